@@ -1,0 +1,48 @@
+# The whole set-up: `make run` and `make test` install what is missing,
+# configure, build, then start Talox or run every test.
+
+PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
+            libbenchmark-dev tmux srecord binutils
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+BUILD_RUN   := build/release
+BUILD_TEST  := build/test
+BUILD_FUZZ  := build/fuzz
+JOBS        ?= $(shell nproc)
+
+.PHONY: all run test deps build-run build-test bench fuzz clean
+
+all: build-run
+
+deps:
+	@tools/install-deps $(PACKAGES)
+
+$(BUILD_RUN)/build.ninja: | deps
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALOX_TESTS=OFF -DTALOX_BENCHMARKS=ON
+
+$(BUILD_TEST)/build.ninja: | deps
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALOX_SANITIZE=ON
+
+build-run: deps $(BUILD_RUN)/build.ninja
+	cmake --build $(BUILD_RUN) -j $(JOBS)
+
+build-test: deps $(BUILD_TEST)/build.ninja
+	cmake --build $(BUILD_TEST) -j $(JOBS)
+
+run: build-run
+	$(BUILD_RUN)/src/talox $(ARGS)
+
+test: build-test
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+
+bench: build-run
+	benchmarks/run $(BUILD_RUN)
+
+fuzz:
+	@tools/install-deps $(FUZZ_PACKAGES) $(PACKAGES)
+	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,57 @@
+#pragma once
+// The virtual PC text screen: 80 x 25 cells (code page 437 character in the
+// low byte, PC attribute in the high byte), held in memory. A display backend
+// (terminal or headless) shows it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using Cell = uint16_t;
+
+struct VideoInfo {
+    int mode;     // 3 colour text, 7 monochrome
+    int columns;
+    int rows;
+};
+
+enum class CursorShape { Normal, Solid };
+
+VideoInfo video_info();
+// Sets a video mode; text modes only. Returns false when it is not supported.
+bool video_set_mode(int mode);
+
+// Rectangle transfers with 1-based inclusive corners. A rectangle that is not
+// wholly on the screen is refused (returns false, nothing copied).
+bool video_write(int left, int top, int right, int bottom, const Cell* cells);
+bool video_read(int left, int top, int right, int bottom, Cell* cells);
+
+// Cursor in the BIOS's 0-based coordinates; a row at or below the screen
+// height hides it.
+void video_cursor_set(int column, int row);
+void video_cursor_get(int& column, int& row);
+void video_cursor_shape(CursorShape shape);
+
+// Sends what changed to the display. Key waits and key polls flush by
+// themselves; long operations without key polls call this.
+void video_flush();
+
+void speaker_beep();
+
+// Display backends.
+class Display {
+public:
+    virtual ~Display() = default;
+    // Show the screen; the backend sends only what changed since the last call.
+    virtual void present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
+                         CursorShape shape) = 0;
+    virtual bool monochrome() const = 0;
+    virtual void beep() = 0;
+    // Give the real terminal back to the user (shell, converter) and take it again.
+    virtual void suspend() = 0;
+    virtual void resume() = 0;
+};
+
+// Installs the display; the virtual screen is cleared to the given size.
+void display_set(std::unique_ptr<Display> display, int columns = 80, int rows = 25);
+Display* display_get();
+void display_reset();

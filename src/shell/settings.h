@@ -1,0 +1,79 @@
+#pragma once
+// The program's settings and run-time state: plain globals that every part of
+// the program reads and writes directly. They reach the configuration file
+// only at shutdown.
+#include <cstdint>
+#include <string>
+
+constexpr int TEXT_FIELD = 80;       // fixed text fields of the configuration file
+constexpr int CONFIG_FILE_BYTES = 397;
+
+// Persistent settings, in file order.
+extern int16_t reserved_a;
+extern int16_t verify_load;
+extern int16_t verify_save;
+extern int16_t display_swap;
+extern int16_t rom_range_only;
+extern int16_t ignore_case;
+extern int16_t search_entire_scope;
+extern int16_t blank_fill;
+extern int16_t reserved_b;
+extern uint8_t data_width;
+extern int16_t reserved_c;
+extern char file_path[TEXT_FIELD];
+extern uint16_t memory_kb;
+extern uint16_t io_base[4];
+extern int16_t show_all_chars;
+extern uint8_t slot_config[2];
+extern int16_t slot_rom[2];
+extern uint8_t blank_value;
+extern int16_t out_gbit[4];
+extern int16_t out_reset[4];
+extern int16_t out_user[4];
+extern int16_t split_mode;
+extern int16_t reset_hold_ms;
+extern int8_t reset_mode;
+extern uint16_t unit_count;
+extern int16_t swap_bytes;
+extern int16_t reminder_off;
+extern int16_t file_format;
+extern char ext_load_program[TEXT_FIELD];
+extern char ext_save_program[TEXT_FIELD];
+extern char ext_switch[TEXT_FIELD];
+
+// Run-time state given defaults at start-up, not stored.
+extern uint32_t load_start;
+extern uint32_t save_from;
+extern uint32_t save_to;
+extern uint8_t slot_index[2];
+extern uint8_t slot_bank[2];
+extern int16_t slot_doubler;
+extern int16_t ext_load_ready;
+extern int16_t ext_save_ready;
+extern std::string hex_history;
+extern std::string ascii_history;
+extern int16_t memory_modified;
+extern int16_t command_busy;
+
+// Command-line state.
+extern int16_t scan_item_enabled;
+extern int16_t remain_after_load;
+extern int16_t source_given;
+extern char source_path[TEXT_FIELD];
+extern std::string inf_path;
+
+// File formats of file_format.
+constexpr int16_t FORMAT_BINARY = 0;
+constexpr int16_t FORMAT_INTEL = 1;
+constexpr int16_t FORMAT_MOTOROLA = 2;
+constexpr int16_t FORMAT_EXTERNAL = 3;
+
+// Assigns every setting and every piece of run-time state its default.
+void settings_defaults();
+// Reads the configuration file into the settings; 0 when it cannot be opened.
+int settings_read(const std::string& path);
+// Writes the settings; silent on failure. Returns 1 when written.
+int settings_write(const std::string& path);
+// Where the configuration file lives: TALOX_INF, else
+// $XDG_CONFIG_HOME/talox/talox.inf (default ~/.config/talox/talox.inf).
+std::string settings_default_path();

@@ -1,0 +1,75 @@
+#pragma once
+// Screen, colour schemes, frames, canvases and windows.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/screen.h"
+#include "ui/control.h"
+
+struct Window;
+using KeyHook = void (*)(Window* window, int16_t ascii, int16_t scan);
+
+struct Window {
+    int16_t enabled = 0;
+    int16_t active = 0;
+    int16_t hot_key = -1;
+    int16_t hot_index = -1;
+    char title[32] = {};
+    Canvas canvas;
+    std::vector<Cell> save_under;    // empty: no save-under
+    int16_t x = 1, y = 1;
+    int16_t scheme = 0;
+    int16_t frame_style = -1;
+    std::vector<ControlEntry> controls;  // control_count = controls.size()
+    int16_t focus_index = -1;
+    int16_t shown = 0;
+    Canvas shadow;                   // cells empty: no shadow
+    std::vector<Cell> shadow_saved;
+    KeyHook key_hook = nullptr;
+
+    int16_t control_count() const { return static_cast<int16_t>(controls.size()); }
+    ~Window();  // closes the window (restoring the screen) and destroys its controls
+};
+
+using WindowPtr = std::unique_ptr<Window>;
+
+// Globals.
+extern int16_t screen_busy;
+extern int16_t force_mono;
+extern int16_t video_mode;      // 7 means monochrome
+extern int16_t screen_columns;
+extern int16_t screen_rows;
+extern uint8_t scheme_table[8][5];  // the live colour table
+
+inline bool mono_mode() { return video_mode == 7; }
+
+// Frame style characters: TL, top, TR, sides, BL, bottom, BR.
+extern const uint8_t frame_chars[6][7];
+
+void screen_init();
+void screen_restore();
+int screen_put(int left, int top, int right, int bottom, const Cell* cells);
+int screen_get(int left, int top, int right, int bottom, Cell* cells);
+void cursor_hide();
+
+void canvas_fill(Cell* cells, Cell word, int n);
+void canvas_frame(Canvas& canvas, int x, int y, int w, int h, int style, uint8_t attr);
+void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode);
+void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t attr);
+void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch);
+void canvas_fill_cells(Canvas& canvas, int x, int y, int n, uint8_t ch, uint8_t attr);
+void canvas_text(Canvas& canvas, int x, int y, const char* text, int width);
+void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* text, int width);
+void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text);
+void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre, const char* text);
+
+// x or y below 1 centres the window. Null when memory runs out.
+WindowPtr window_create(int x, int y, int width, int height, int frame_style, int scheme, const char* title,
+                        bool want_save_under, bool want_shadow, KeyHook key_hook);
+void window_open(Window* window);
+void window_redraw(Window* window);
+void window_close(Window* window);
+void window_destroy(WindowPtr& window);  // null accepted
+void window_set_title(Window* window, const char* text);
+void window_put_title_row(Window* window);
