@@ -1,0 +1,42 @@
+#pragma once
+// BIOS key pairs of the keys the program uses: (scan << 8) | ascii.
+#include "platform/keyboard.h"
+
+constexpr KeyCode KEY_ESC = key_pair(27, 0x01);
+constexpr KeyCode KEY_ENTER = key_pair(13, 0x1C);
+constexpr KeyCode KEY_TAB = key_pair(9, 0x0F);
+constexpr KeyCode KEY_SHIFT_TAB = key_pair(0, 0x0F);
+constexpr KeyCode KEY_BACKSPACE = key_pair(8, 0x0E);
+constexpr KeyCode KEY_SPACE = key_pair(' ', 0x39);
+constexpr KeyCode KEY_INSERT = key_pair(0, 0x52);
+constexpr KeyCode KEY_DELETE = key_pair(0, 0x53);
+constexpr KeyCode KEY_UP = key_pair(0, 0x48);
+constexpr KeyCode KEY_DOWN = key_pair(0, 0x50);
+constexpr KeyCode KEY_LEFT = key_pair(0, 0x4B);
+constexpr KeyCode KEY_RIGHT = key_pair(0, 0x4D);
+constexpr KeyCode KEY_HOME = key_pair(0, 0x47);
+constexpr KeyCode KEY_END = key_pair(0, 0x4F);
+constexpr KeyCode KEY_PGUP = key_pair(0, 0x49);
+constexpr KeyCode KEY_PGDN = key_pair(0, 0x51);
+constexpr KeyCode KEY_CTRL_LEFT = key_pair(0, 0x73);
+constexpr KeyCode KEY_CTRL_RIGHT = key_pair(0, 0x74);
+constexpr KeyCode KEY_CTRL_END = key_pair(0, 0x75);
+constexpr KeyCode KEY_CTRL_PGDN = key_pair(0, 0x76);
+constexpr KeyCode KEY_CTRL_HOME = key_pair(0, 0x77);
+constexpr KeyCode KEY_CTRL_PGUP = key_pair(0, 0x84);
+constexpr KeyCode KEY_SHIFT_F2 = key_pair(0, 0x55);
+
+constexpr KeyCode key_f(int n) { return key_pair(0, static_cast<uint8_t>(0x3A + n)); }      // F1..F10
+constexpr KeyCode key_alt_f(int n) { return key_pair(0, static_cast<uint8_t>(0x67 + n)); }  // Alt+F1..F10
+
+// Alt+letter ('A'..'Z'), Alt+digit ('0'..'9') and Alt+'='; 0 for other characters.
+constexpr KeyCode key_alt(char c) {
+    constexpr uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
+                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (c >= 'A' && c <= 'Z') return key_pair(0, letters[c - 'A']);
+    if (c >= '1' && c <= '9') return key_pair(0, static_cast<uint8_t>(0x78 + (c - '1')));
+    if (c == '0') return key_pair(0, 0x81);
+    if (c == '=') return key_pair(0, 0x83);
+    return 0;
+}
