@@ -1,5 +1,6 @@
 #pragma once
 // The control table, the dialog loop and push buttons.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,6 +19,7 @@ enum ControlKind : int16_t {
     KIND_MENU_BAR = 7,
     KIND_OPTION_GROUP = 8,
 };
+constexpr int CONTROL_KINDS = 9;
 
 enum KeyResult : int16_t { NotHandled = 0, AtTop = 2, AtBottom = 3, Handled = 6 };
 
@@ -45,20 +47,57 @@ struct DialogResult {
     int16_t scan = 0;
 };
 
-// Operations each kind supplies; null where the kind has none.
+// Operations each kind supplies; null where the kind has none. A kind without
+// focus or unfocus never takes the focus; one without draw is not drawn.
+//
+// key: offered the key when the control has the focus. Its result means, by kind:
+//   list box, grid list, menu bar: 0 not handled, Handled (6) handled, any other
+//   value ends the dialog with that code; edit field, option group: nonzero =
+//   handled. Check boxes need none (dialog_run ends on Space itself); push
+//   buttons, progress bars and static texts have none.
+//
+// The remaining three serve the menu bar and the option group only, so that
+// the dialog loop needs no knowledge of their records:
+//
+// find_hot_key(control, code, result): called by window_find_hot_key for an
+//   enabled control whose own header hot_key is not code. Searches the
+//   control's parts: the menu bar its menus (result.item = k when menu k's
+//   title answers; also result.menu_entry = j when enabled item j of menu k
+//   answers), the option group its enabled items (result.item = k). Returns 1
+//   when something answered (result filled), 0 otherwise (result untouched).
+//
+// hot_select(control, result, already_focused): called by dialog_run after a
+//   hot key found this control with result.item >= 0 and no menu item
+//   (result.menu_entry < 0).
+//   Menu bar: already_focused false: make menu result.item the current menu
+//     (called before the menu bar receives the focus); true: open menu
+//     result.item.
+//   Option group (called after the group has received the focus, or when it
+//     had it already): unfocus the current item, focus item result.item and
+//     pass Enter to option_group_key, which sets or toggles it.
+//
+// current_item(control, result): menu bar only; called when its key operation
+//   ended the dialog: result.item = the current menu, result.menu_entry = that
+//   menu's current item.
 struct ControlOps {
-    void (*focus)(ControlHeader*);
-    void (*unfocus)(ControlHeader*);
-    void (*draw)(ControlHeader*);
-    int16_t (*key)(ControlHeader*, int16_t ascii, int16_t scan);
+    void (*focus)(ControlHeader*) = nullptr;
+    void (*unfocus)(ControlHeader*) = nullptr;
+    void (*draw)(ControlHeader*) = nullptr;
+    int16_t (*key)(ControlHeader*, int16_t ascii, int16_t scan) = nullptr;
+    int16_t (*find_hot_key)(ControlHeader*, int16_t code, DialogResult& result) = nullptr;
+    void (*hot_select)(ControlHeader*, DialogResult& result, bool already_focused) = nullptr;
+    void (*current_item)(ControlHeader*, DialogResult& result) = nullptr;
 };
-// Each control family registers its kind's operations when it is linked in.
+// Each control family's constructor registers its kind's operations before it
+// calls window_add_control (registration at static-initialisation time is not
+// reliable with static libraries). An unregistered kind has all-null operations.
 void control_ops_register(ControlKind kind, const ControlOps& ops);
 const ControlOps& control_ops(ControlKind kind);
 
-// Alt scan code of an upper-case letter, digit or '='; -1 for others.
+// Alt scan code of a letter (either case), digit or '='; -1 for others.
 int16_t hot_key_code(char ch);
 
+// 1, or 0 for a null window or control (the control is then dropped).
 int16_t window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control);
 int16_t window_focused_control(Window* window);
 void window_focus_control(Window* window, int index);
@@ -68,6 +107,9 @@ int16_t window_prev_control(Window* window, int index);
 void window_activate(Window* window);
 void window_deactivate(Window* window);
 int16_t window_find_hot_key(Window* window, int16_t code, DialogResult& result);
+// The modal loop; the window stays open and active afterwards. A push
+// button's or check box's hot key ends it with that control and code 1, also
+// when the control has the focus already.
 DialogResult dialog_run(Window* window);
 
 struct PushButton : ControlHeader {
@@ -77,7 +119,10 @@ struct PushButton : ControlHeader {
 };
 
 extern uint8_t button_palette[5];
+extern const uint8_t button_palette_colour[5];
+extern const uint8_t button_palette_mono[5];
 
+// The button belongs to the window's control table.
 PushButton* button_create(int x, int y, const char* label, int hot_index, bool shadow, Window* window);
 void button_focus(PushButton* button);
 void button_unfocus(PushButton* button);

@@ -40,19 +40,34 @@ extern int16_t force_mono;
 extern int16_t video_mode;      // 7 means monochrome
 extern int16_t screen_columns;
 extern int16_t screen_rows;
+extern int16_t mode_changed;    // start-up switched the video mode
+extern int16_t start_mode;      // the mode found at start-up
 extern uint8_t scheme_table[8][5];  // the live colour table
+extern const uint8_t scheme_colour[8][5];
+extern const uint8_t scheme_mono[8][5];
+
+// Console mode (batch runs without a terminal): message boxes and progress
+// windows write plain lines to standard error, and nothing touches the screen.
+extern int16_t ui_console;
+// Writes one line to standard error (console mode's output).
+void console_line(const char* text);
 
 inline bool mono_mode() { return video_mode == 7; }
 
 // Frame style characters: TL, top, TR, sides, BL, bottom, BR.
 extern const uint8_t frame_chars[6][7];
 
+// Reads the video mode and size, decides on monochrome and sets the live colour table.
 void screen_init();
 void screen_restore();
+// 1-based inclusive corners; a rectangle not wholly on the screen is not
+// transferred. Both return 1.
 int screen_put(int left, int top, int right, int bottom, const Cell* cells);
 int screen_get(int left, int top, int right, int bottom, Cell* cells);
 void cursor_hide();
 
+// Canvas drawing: 0-based cells; counts run on across row ends. Cells past the
+// canvas are dropped.
 void canvas_fill(Cell* cells, Cell word, int n);
 void canvas_frame(Canvas& canvas, int x, int y, int w, int h, int style, uint8_t attr);
 void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode);

@@ -1,0 +1,106 @@
+#include <cctype>
+#include <cstring>
+
+#include "ui/control.h"
+#include "ui/window.h"
+
+const uint8_t button_palette_colour[5] = {0x20, 0x2F, 0x2E, 0x27, 0x08};
+const uint8_t button_palette_mono[5] = {0x07, 0x70, 0x0F, 0x00, 0x00};
+uint8_t button_palette[5] = {0x20, 0x2F, 0x2E, 0x27, 0x08};
+
+namespace {
+
+enum Slot { NORMAL = 0, FOCUSED = 1, HOT = 2, DISABLED = 3, SHADOW = 4 };
+
+int label_length(const PushButton* button) { return button->canvas.width; }
+
+// The whole label in the slot's attribute, then the hot-key letter's foreground.
+void paint(PushButton* button, int slot) {
+    canvas_set_attr(button->canvas, 0, 0, label_length(button), button_palette[slot], 0);
+    if (slot != DISABLED && button->hot_index >= 0 && button->hot_index < label_length(button))
+        canvas_set_attr(button->canvas, button->hot_index, 0, 1, button_palette[HOT], 1);
+    button_draw(button);
+}
+
+PushButton* as_button(ControlHeader* control) { return static_cast<PushButton*>(control); }
+
+void register_ops() {
+    ControlOps ops;
+    ops.focus = [](ControlHeader* c) { button_focus(as_button(c)); };
+    ops.unfocus = [](ControlHeader* c) { button_unfocus(as_button(c)); };
+    ops.draw = [](ControlHeader* c) { button_draw(as_button(c)); };
+    control_ops_register(KIND_PUSH_BUTTON, ops);
+}
+
+}  // namespace
+
+PushButton* button_create(int x, int y, const char* label, int hot_index, bool shadow, Window* window) {
+    if (!window) return nullptr;
+    auto button = std::make_unique<PushButton>();
+    std::strncpy(button->label, label ? label : "", sizeof button->label - 1);
+    const int length = static_cast<int>(std::strlen(button->label));
+    if (length < 1) return nullptr;
+    button->canvas.width = static_cast<int16_t>(length);
+    button->canvas.height = 1;
+    button->canvas.cells.assign(static_cast<size_t>(length), 0);
+    button->enabled = 1;
+    button->focused = 0;
+    button->hot_key = -1;
+    button->hot_index = static_cast<int16_t>(hot_index);
+    button->x = static_cast<int16_t>(x);
+    button->y = static_cast<int16_t>(y);
+    button->owner = window;
+
+    std::memcpy(button_palette, mono_mode() ? button_palette_mono : button_palette_colour, sizeof button_palette);
+
+    if (shadow) {
+        canvas_set_attr(window->canvas, x + 1, y, length, button_palette[SHADOW], 1);
+        canvas_fill_chars(window->canvas, x + 1, y, length, 0xDC);
+        canvas_set_attr(window->canvas, x + 1, y + 1, length, button_palette[SHADOW], 1);
+        canvas_fill_chars(window->canvas, x + 1, y + 1, length, 0xDF);
+    }
+    canvas_text_attr_at(button->canvas, 0, 0, button_palette[NORMAL], 0, button->label);
+    if (hot_index >= 0 && hot_index < length) {
+        canvas_set_attr(button->canvas, hot_index, 0, 1, button_palette[HOT], 1);
+        button->hot_key = hot_key_code(static_cast<char>(std::toupper(static_cast<unsigned char>(button->label[hot_index]))));
+    }
+
+    register_ops();
+    PushButton* result = button.get();
+    if (!window_add_control(window, KIND_PUSH_BUTTON, std::move(button))) return nullptr;
+    return result;
+}
+
+void button_focus(PushButton* button) {
+    if (!button) return;
+    button->focused = 1;
+    paint(button, FOCUSED);
+}
+
+void button_unfocus(PushButton* button) {
+    if (!button) return;
+    button->focused = 0;
+    paint(button, NORMAL);
+}
+
+void button_enable(PushButton* button) {
+    if (!button) return;
+    button->enabled = 1;
+    button->focused = 0;
+    paint(button, NORMAL);
+}
+
+void button_disable(PushButton* button) {
+    if (!button) return;
+    button->enabled = 0;
+    button->focused = 0;
+    paint(button, DISABLED);
+}
+
+void button_draw(PushButton* button) {
+    if (!button || !button->owner || !button->owner->shown) return;
+    const Window* owner = button->owner;
+    const int left = owner->x + button->x;
+    const int top = owner->y + button->y;
+    screen_put(left, top, left + label_length(button) - 1, top, button->canvas.cells.data());
+}

@@ -1,0 +1,245 @@
+#include <cctype>
+
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+#include "ui/control.h"
+#include "ui/window.h"
+
+namespace {
+
+ControlOps kind_ops[CONTROL_KINDS];
+const ControlOps no_ops;
+
+constexpr int16_t SCAN_DELETE = 0x53;
+constexpr int16_t SCAN_SHIFT_TAB = 0x0F;
+constexpr int16_t SCAN_UP = 0x48;
+constexpr int16_t SCAN_DOWN = 0x50;
+constexpr int16_t SCAN_LEFT = 0x4B;
+constexpr int16_t SCAN_RIGHT = 0x4D;
+
+bool valid(const Window* window, int index) {
+    return window && index >= 0 && index < static_cast<int>(window->controls.size());
+}
+
+bool is_hot_key_code(int16_t scan) {
+    return (scan >= 0x10 && scan <= 0x32) || (scan >= 0x3B && scan <= 0x44) || (scan >= 0x68 && scan <= 0x71) ||
+           (scan >= 0x78 && scan <= 0x83);
+}
+
+ControlKind kind_of(const Window* window, int index) { return window->controls[static_cast<size_t>(index)].kind; }
+ControlHeader* control_of(const Window* window, int index) {
+    return window->controls[static_cast<size_t>(index)].control.get();
+}
+
+// Unfocuses from (when any) and focuses to.
+void move_focus(Window* window, int from, int to) {
+    if (from >= 0) window_unfocus_control(window, from);
+    window_focus_control(window, to);
+}
+
+// What a hot key does once window_find_hot_key named control f. True when the dialog ends.
+bool hot_key_hit(Window* window, int cur, int f, DialogResult& result) {
+    if (result.menu_entry >= 0) {
+        if (cur >= 0) window_unfocus_control(window, cur);
+        result.control = static_cast<int16_t>(f);
+        result.code = 1;
+        return true;
+    }
+    if (f < 0) return false;
+    const ControlKind kind = kind_of(window, f);
+    ControlHeader* control = control_of(window, f);
+    const ControlOps& ops = control_ops(kind);
+    const bool select = ops.hot_select && result.item >= 0 &&
+                        (kind == KIND_MENU_BAR || kind == KIND_OPTION_GROUP);
+    const bool chooses = kind == KIND_PUSH_BUTTON || kind == KIND_CHECK_BOX;
+    if (f == cur && !chooses) {
+        if (select) ops.hot_select(control, result, true);
+        return false;
+    }
+    // A button's hot key chooses it also when it has the focus already.
+    if (f != cur) {
+        if (select && kind == KIND_MENU_BAR) ops.hot_select(control, result, false);
+        move_focus(window, cur, f);
+    }
+    if (chooses) {
+        result.control = static_cast<int16_t>(f);
+        result.code = 1;
+        return true;
+    }
+    if (select && kind == KIND_OPTION_GROUP) ops.hot_select(control, result, false);
+    return false;
+}
+
+}  // namespace
+
+void control_ops_register(ControlKind kind, const ControlOps& ops) {
+    if (kind >= 0 && kind < CONTROL_KINDS) kind_ops[kind] = ops;
+}
+
+const ControlOps& control_ops(ControlKind kind) {
+    return kind >= 0 && kind < CONTROL_KINDS ? kind_ops[kind] : no_ops;
+}
+
+int16_t hot_key_code(char ch) {
+    const KeyCode key = key_alt(ch);
+    return key ? static_cast<int16_t>(key_scan(key)) : -1;
+}
+
+int16_t window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control) {
+    if (!window || !control) return 0;
+    window->controls.push_back(ControlEntry{kind, std::move(control)});
+    return 1;
+}
+
+int16_t window_focused_control(Window* window) {
+    if (!window) return -1;
+    for (size_t i = 0; i < window->controls.size(); ++i)
+        if (window->controls[i].control->focused == 1) return static_cast<int16_t>(i);
+    return -1;
+}
+
+void window_focus_control(Window* window, int index) {
+    if (!valid(window, index)) return;
+    const ControlOps& ops = control_ops(kind_of(window, index));
+    if (ops.focus) ops.focus(control_of(window, index));
+}
+
+void window_unfocus_control(Window* window, int index) {
+    if (!valid(window, index)) return;
+    const ControlOps& ops = control_ops(kind_of(window, index));
+    if (ops.unfocus) ops.unfocus(control_of(window, index));
+}
+
+int16_t window_next_control(Window* window, int index) {
+    if (!window) return static_cast<int16_t>(index);
+    const int count = static_cast<int>(window->controls.size());
+    for (int step = 1; step <= count; ++step) {
+        const int j = ((index + step) % count + count) % count;
+        if (j != index && control_of(window, j)->enabled) return static_cast<int16_t>(j);
+    }
+    return static_cast<int16_t>(index);
+}
+
+int16_t window_prev_control(Window* window, int index) {
+    if (!window) return static_cast<int16_t>(index);
+    const int count = static_cast<int>(window->controls.size());
+    for (int step = 1; step <= count; ++step) {
+        const int j = ((index - step) % count + count) % count;
+        if (j != index && control_of(window, j)->enabled) return static_cast<int16_t>(j);
+    }
+    return static_cast<int16_t>(index);
+}
+
+void window_activate(Window* window) {
+    if (!window) return;
+    window->active = 1;
+    if (window->focus_index >= 0) window_focus_control(window, window->focus_index);
+}
+
+void window_deactivate(Window* window) {
+    if (!window) return;
+    const int16_t focused = window_focused_control(window);
+    if (focused >= 0) {
+        window->focus_index = focused;
+        window_unfocus_control(window, focused);
+    }
+    window->active = 0;
+}
+
+int16_t window_find_hot_key(Window* window, int16_t code, DialogResult& result) {
+    result.item = -1;
+    result.menu_entry = -1;
+    if (!window) return -1;
+    for (size_t i = 0; i < window->controls.size(); ++i) {
+        ControlEntry& entry = window->controls[i];
+        ControlHeader* control = entry.control.get();
+        if (!control->enabled) continue;
+        if (control->hot_key == code) return static_cast<int16_t>(i);
+        const ControlOps& ops = control_ops(entry.kind);
+        if (ops.find_hot_key) {
+            DialogResult found = result;
+            if (ops.find_hot_key(control, code, found)) {
+                result.item = found.item;
+                result.menu_entry = found.menu_entry;
+                return static_cast<int16_t>(i);
+            }
+        }
+    }
+    return -1;
+}
+
+DialogResult dialog_run(Window* window) {
+    for (;;) {
+        const int16_t cur = window_focused_control(window);
+        DialogResult result;
+        result.control = cur;
+        const KeyCode key = key_read();
+        int16_t ascii = key_ascii(key);
+        int16_t scan = ascii == 0 ? key_scan(key) : 0;
+        if (ascii == 8) {
+            ascii = 0;
+            scan = SCAN_DELETE;
+        }
+        result.ascii = ascii;
+        result.scan = scan;
+
+        bool handled = false;
+        if (cur >= 0) {
+            const ControlKind kind = kind_of(window, cur);
+            ControlHeader* control = control_of(window, cur);
+            const ControlOps& ops = control_ops(kind);
+            switch (kind) {
+            case KIND_LIST_BOX:
+            case KIND_GRID_LIST:
+            case KIND_MENU_BAR: {
+                const int16_t v = ops.key ? ops.key(control, ascii, scan) : int16_t{NotHandled};
+                if (v == Handled) {
+                    handled = true;
+                } else if (v != NotHandled) {
+                    result.code = v;
+                    if (kind == KIND_MENU_BAR && ops.current_item) ops.current_item(control, result);
+                    return result;
+                }
+                break;
+            }
+            case KIND_EDIT_FIELD:
+            case KIND_OPTION_GROUP:
+                handled = ops.key && ops.key(control, ascii, scan) != 0;
+                break;
+            case KIND_CHECK_BOX:
+                if (ascii == ' ') {
+                    result.code = 1;
+                    return result;
+                }
+                break;
+            default:
+                break;
+            }
+        }
+
+        if (!handled) {
+            if (ascii == 13) {
+                result.code = 1;
+                return result;
+            }
+            if (ascii == 27) {
+                result.control = -1;
+                result.code = -1;
+                return result;
+            }
+            if (ascii > 0 && ascii < 128 && std::isalnum(ascii))
+                scan = hot_key_code(static_cast<char>(std::toupper(ascii)));
+            if (is_hot_key_code(scan)) {
+                const int16_t f = window_find_hot_key(window, scan, result);
+                if (hot_key_hit(window, cur, f, result)) return result;
+            } else if (ascii == 0 && (scan == SCAN_SHIFT_TAB || scan == SCAN_UP || scan == SCAN_LEFT)) {
+                const int16_t to = window_prev_control(window, cur);
+                if (to != cur) move_focus(window, cur, to);
+            } else if (ascii == 9 || (ascii == 0 && (scan == SCAN_RIGHT || scan == SCAN_DOWN))) {
+                const int16_t to = window_next_control(window, cur);
+                if (to != cur) move_focus(window, cur, to);
+            }
+        }
+        if (window->key_hook) window->key_hook(window, ascii, scan);
+    }
+}

@@ -1,0 +1,337 @@
+#include "ui/edit_field.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/screen.h"
+#include "ui/control_paint.h"
+#include "ui/window.h"
+
+int16_t insert_mode = 1;
+
+namespace {
+constexpr uint8_t colour_palette[6] = {0x1F, 0x5F, 0x78, 0x7F, 0x7E, 0x7A};
+constexpr uint8_t mono_palette[6] = {0x07, 0x70, 0x07, 0x0F, 0x0F, 0x07};
+
+enum Slot { INPUT = 0, SELECTED = 1, LABEL = 2, LABEL_FOCUSED = 3, HOT = 4, INDICATOR = 5 };
+
+int16_t width_of(const EditField* f) { return f->canvas.width; }
+
+void reset(EditField* f) {
+    f->dirty = 1;
+    f->scroll = f->max_scroll = f->max_column = 0;
+    f->selection_start = f->selection_length = 0;
+    f->column = f->length = 0;
+    std::memset(f->text, 0, sizeof f->text);
+}
+
+void limits(EditField* f) {
+    f->max_scroll = static_cast<int16_t>(std::max(0, f->length - width_of(f) + 1));
+    f->max_column = static_cast<int16_t>(std::min<int>(width_of(f) - 1, f->length));
+}
+
+void place_cursor(EditField* f) {
+    if (!f->focused || !f->owner) return;
+    video_cursor_set(f->owner->x + f->x + f->column - 1, f->owner->y + f->y - 1);
+}
+
+// The selected cells that lie inside the shown part of the text.
+void paint_selection(EditField* f, uint8_t attr) {
+    if (f->selection_length <= 0) return;
+    int first = std::max(0, f->selection_start - f->scroll);
+    int end = std::min<int>(width_of(f), f->selection_start + f->selection_length - f->scroll);
+    if (end > first) canvas_set_attr(f->canvas, first, 0, end - first, attr, 0);
+}
+
+void repaint(EditField* f) {
+    if (!f->dirty) return;
+    f->dirty = 0;
+    canvas_fill_cells(f->canvas, 0, 0, width_of(f), ' ', edit_field_palette[INPUT]);
+    canvas_text_at(f->canvas, 0, 0, 0, f->text + f->scroll);
+    if (f->focused) paint_selection(f, edit_field_palette[SELECTED]);
+    edit_field_draw(f);
+}
+
+void drop_selection(EditField* f) {
+    if (f->selection_length <= 0) return;
+    paint_selection(f, edit_field_palette[INPUT]);
+    f->selection_length = 0;
+    edit_field_draw(f);
+}
+
+int label_cells(const EditField* f) {
+    int n = static_cast<int>(std::strlen(f->label));
+    int room = f->label_canvas.width - (f->label_mode == 0 ? 1 : 0);
+    return std::min(n, room);
+}
+
+void paint_label(EditField* f, uint8_t attr) {
+    if (!f->has_label) return;
+    int n = label_cells(f);
+    if (n > 0) canvas_set_attr(f->label_canvas, 0, 0, n, attr, 0);
+    if (f->hot_key >= 0 && f->hot_index < n) {
+        canvas_set_attr(f->label_canvas, f->hot_index, 0, 1, edit_field_palette[HOT], 1);
+    }
+}
+
+void cursor_left(EditField* f) {
+    if (f->column > 0 && f->scroll <= f->max_scroll) {
+        --f->column;
+        place_cursor(f);
+    } else if (f->scroll > 0) {
+        --f->scroll;
+        f->dirty = 1;
+    }
+    repaint(f);
+}
+
+void cursor_right(EditField* f) {
+    if (f->column < f->max_column) {
+        ++f->column;
+        place_cursor(f);
+    } else if (f->scroll < f->max_scroll) {
+        ++f->scroll;
+        f->dirty = 1;
+    }
+    repaint(f);
+}
+
+void insert_char(EditField* f, char ch) {
+    ch = f->filter(ch);
+    if (ch == 0 || f->length >= f->capacity) return;
+    int p = f->scroll + f->column;
+    std::memmove(f->text + p + 1, f->text + p, static_cast<size_t>(f->length - p + 1));
+    ++f->length;
+    f->text[p] = ch;
+    limits(f);
+    f->dirty = 1;
+    cursor_right(f);
+}
+
+void overwrite_char(EditField* f, char ch) {
+    char stored = f->filter(ch);
+    if (stored == 0) return;
+    int p = f->scroll + f->column;
+    if (p >= f->length) {
+        insert_char(f, ch);
+        return;
+    }
+    f->text[p] = stored;
+    limits(f);
+    f->dirty = 1;
+    cursor_right(f);
+}
+
+void delete_char(EditField* f) {
+    int p = f->scroll + f->column;
+    if (f->length == 0 || p == 0) return;
+    std::memmove(f->text + p - 1, f->text + p, static_cast<size_t>(f->length - p + 1));
+    --f->length;
+    limits(f);
+    f->dirty = 1;
+    cursor_left(f);
+}
+
+void op_focus(ControlHeader* c) { edit_field_focus(static_cast<EditField*>(c)); }
+void op_unfocus(ControlHeader* c) { edit_field_unfocus(static_cast<EditField*>(c)); }
+void op_draw(ControlHeader* c) { edit_field_draw(static_cast<EditField*>(c)); }
+int16_t op_key(ControlHeader* c, int16_t ascii, int16_t scan) {
+    return edit_field_key(static_cast<EditField*>(c), ascii, scan);
+}
+
+void register_ops() {
+    ControlOps ops{};
+    ops.focus = op_focus;
+    ops.unfocus = op_unfocus;
+    ops.draw = op_draw;
+    ops.key = op_key;
+    control_ops_register(KIND_EDIT_FIELD, ops);
+}
+}  // namespace
+
+uint8_t edit_field_palette[6] = {0x1F, 0x5F, 0x78, 0x7F, 0x7E, 0x7A};
+
+
+EditField::~EditField() { cursor_hide(); }
+
+EditField* edit_field_create(int x, int y, int width, int height, const char* label, int hot_index, int label_mode,
+                             int max_length, CharFilter filter, Window* window) {
+    if (max_length < 1 || max_length > 256) max_length = 256;
+    if (!label) label = "";
+    auto field = std::make_unique<EditField>();
+    copy_label(field->label, label);
+    int label_length = static_cast<int>(std::strlen(field->label));
+    int label_width = label_mode == 0 ? width : std::max(width, label_length);
+    canvas_alloc(field->canvas, width, height);
+    canvas_alloc(field->label_canvas, label_width, 1);
+    field->owner = window;
+    field->filter = filter ? filter : printable_filter;
+    field->hot_index = static_cast<int16_t>(hot_index);
+    field->capacity = static_cast<int16_t>(max_length - 1);
+    field->x = static_cast<int16_t>(x);
+    field->y = static_cast<int16_t>(y);
+    field->enabled = 1;
+    field->focused = 0;
+    field->label_mode = static_cast<int16_t>(label_mode);
+
+    uint8_t fill = ' ';
+    palette_select(edit_field_palette, colour_palette, mono_palette);
+    if (mono_mode()) {
+        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
+        fill = 0xC4;
+    }
+    canvas_fill_cells(field->label_canvas, 0, 0, width, fill, edit_field_palette[LABEL]);
+    canvas_fill_cells(field->canvas, 0, 0, width, ' ', edit_field_palette[INPUT]);
+
+    reset(field.get());
+    field->hot_key = -1;
+    if (label_length > 0) {
+        field->has_label = 1;
+        canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], 0, field->label);
+        field->hot_key = label_hot_key(field->label, hot_index, -1);
+        if (field->hot_key >= 0 && hot_index < field->label_canvas.width) {
+            canvas_set_attr(field->label_canvas, hot_index, 0, 1, edit_field_palette[HOT], 1);
+        }
+        if (label_mode == 0) canvas_set_attr(field->label_canvas, width - 1, 0, 1, edit_field_palette[INDICATOR], 0);
+    }
+
+    register_ops();
+    EditField* result = field.get();
+    if (!window_add_control(window, KIND_EDIT_FIELD, std::move(field))) return nullptr;
+    return result;
+}
+
+void edit_field_set_text(EditField* field, const char* text) {
+    reset(field);
+    std::strncpy(field->text, text ? text : "", static_cast<size_t>(field->capacity));
+    field->text[field->capacity] = 0;
+    field->length = static_cast<int16_t>(std::strlen(field->text));
+    field->selection_length = field->length;
+    limits(field);
+    if (field->scroll < field->max_scroll) field->scroll = field->max_scroll;
+    field->column = field->max_column;
+    repaint(field);
+    place_cursor(field);
+}
+
+void edit_field_get_text(const EditField* field, char* destination) {
+    std::memcpy(destination, field->text, static_cast<size_t>(field->length) + 1);
+}
+
+void edit_field_draw(EditField* field) {
+    Window* w = field->owner;
+    if (!w || !w->shown) return;
+    int width = width_of(field);
+    if (field->has_label && field->label_mode == 0) {
+        uint8_t mark = 0xFE;
+        if (field->length > 0 && field->max_scroll > 0) {
+            if (field->scroll == 0) {
+                mark = 0x1A;
+            } else if (field->scroll >= field->max_scroll - 1) {
+                mark = 0x1B;
+            } else {
+                mark = 0x1D;
+            }
+        }
+        cell_set_char(field->label_canvas, width - 1, 0, mark);
+    }
+    canvas_to_screen(field->canvas, w->x + field->x, w->y + field->y, width);
+    if (!field->has_label) return;
+    if (field->label_mode == 0) {
+        canvas_to_screen(field->label_canvas, w->x + field->x, w->y + field->y - 1);
+    } else {
+        int n = static_cast<int>(std::strlen(field->label));
+        canvas_to_screen(field->label_canvas, w->x + field->x - 1 - n, w->y + field->y, n);
+    }
+}
+
+void edit_field_focus(EditField* field) {
+    field->focused = 1;
+    paint_label(field, edit_field_palette[LABEL_FOCUSED]);
+    paint_selection(field, edit_field_palette[SELECTED]);
+    edit_field_draw(field);
+    place_cursor(field);
+}
+
+void edit_field_unfocus(EditField* field) {
+    field->focused = 0;
+    cursor_hide();
+    paint_label(field, edit_field_palette[LABEL]);
+    paint_selection(field, edit_field_palette[INPUT]);
+    edit_field_draw(field);
+}
+
+void set_insert_mode(int16_t flag) {
+    insert_mode = flag;
+    video_cursor_shape(flag ? CursorShape::Normal : CursorShape::Solid);
+}
+
+int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
+    if (ascii == 0) {
+        if (scan != 0x52) drop_selection(field);
+        switch (scan) {
+            case 0x47:  // Home
+                if (field->scroll > 0) {
+                    field->scroll = 0;
+                    field->dirty = 1;
+                    repaint(field);
+                }
+                field->column = 0;
+                place_cursor(field);
+                return Handled;
+            case 0x4F:  // End
+                if (field->scroll < field->max_scroll) {
+                    field->scroll = field->max_scroll;
+                    field->dirty = 1;
+                    repaint(field);
+                }
+                field->column = field->max_column;
+                place_cursor(field);
+                return Handled;
+            case 0x4B:
+                cursor_left(field);
+                return Handled;
+            case 0x4D:
+                cursor_right(field);
+                return Handled;
+            case 0x52:
+                set_insert_mode(insert_mode ? 0 : 1);
+                return Handled;
+            case 0x53:
+                delete_char(field);
+                return Handled;
+            case 0x77:  // Ctrl+Home
+                reset(field);
+                repaint(field);
+                place_cursor(field);
+                return Handled;
+            default:
+                return NotHandled;
+        }
+    }
+    if (ascii < 0x20 || ascii > 0x7E) return NotHandled;
+    if (field->selection_length > 0) {
+        reset(field);
+        repaint(field);
+        place_cursor(field);
+    }
+    if (insert_mode) {
+        insert_char(field, static_cast<char>(ascii));
+    } else {
+        overwrite_char(field, static_cast<char>(ascii));
+    }
+    return Handled;
+}
+
+char printable_filter(char ch) {
+    auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c <= 0x7E ? ch : 0;
+}
+
+char hex_digit_filter(char ch) {
+    if (ch >= '0' && ch <= '9') return ch;
+    if (ch >= 'A' && ch <= 'F') return ch;
+    if (ch >= 'a' && ch <= 'f') return static_cast<char>(ch - 32);
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One-line text entry with horizontal scrolling, insert/overwrite and a character filter.
+#include <cstdint>
+
+#include "ui/canvas.h"
+#include "ui/control.h"
+
+struct Window;
+
+// Returns the character to store, or 0 to refuse it.
+using CharFilter = char (*)(char ch);
+
+struct EditField : ControlHeader {
+    Canvas canvas;  // the input area
+    int16_t x = 0, y = 0;
+    int16_t scroll = 0;
+    int16_t max_scroll = 0;
+    int16_t max_column = 0;
+    int16_t dirty = 0;
+    int16_t has_label = 0;
+    int16_t label_mode = 0;  // 0: label above with a scroll indicator; else left of the field
+    int16_t column = 0;
+    int16_t length = 0;
+    int16_t capacity = 0;
+    int16_t selection_start = 0;
+    int16_t selection_length = 0;
+    char text[256] = {};
+    Canvas label_canvas;
+    CharFilter filter = nullptr;
+    Window* owner = nullptr;
+    ~EditField() override;
+};
+
+extern int16_t insert_mode;  // shared by all fields, 1 = insert
+extern uint8_t edit_field_palette[6];
+
+// max_length counts the terminating NUL; below 1 or above 256 it is taken as 256.
+// A null filter selects printable_filter.
+EditField* edit_field_create(int x, int y, int width, int height, const char* label, int hot_index, int label_mode,
+                             int max_length, CharFilter filter, Window* window);
+void edit_field_set_text(EditField* field, const char* text);
+// destination holds at least capacity + 1 characters.
+void edit_field_get_text(const EditField* field, char* destination);
+void edit_field_focus(EditField* field);
+void edit_field_unfocus(EditField* field);
+void edit_field_draw(EditField* field);
+int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan);
+void set_insert_mode(int16_t flag);
+
+char printable_filter(char ch);
+char hex_digit_filter(char ch);
+

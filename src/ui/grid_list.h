@@ -1,0 +1,70 @@
+#pragma once
+// Records shown as cells of a grid, laid out along rows or down columns, scrolled both ways.
+#include <cstdint>
+
+#include "ui/canvas.h"
+#include "ui/control.h"
+
+struct Window;
+struct GridList;
+
+using GridPaintItem = void (*)(GridList* grid, int16_t column, int16_t row, int16_t index);
+using GridKey = int16_t (*)(GridList* grid, int16_t ascii, int16_t scan);
+using GridMoved = void (*)(GridList* grid);
+using GridTypeAhead = void (*)(GridList* grid, int16_t ch);
+
+struct GridList : ControlHeader {
+    Canvas canvas;
+    int16_t x = 0, y = 0;
+    int16_t visible_columns = 1, visible_rows = 1;
+    int16_t total_columns = 0, total_rows = 0;
+    int16_t cell_width = 1;
+    int16_t cell_height = 1;
+    int16_t first_column = 0, first_row = 0;
+    int16_t max_first_column = 0, max_first_row = 0;
+    int16_t cursor_column = -1, cursor_row = -1;
+    int16_t column_major = 0;
+    int16_t count = 0;
+    int16_t record_size = 0;
+    int16_t shift = 0;
+    int16_t wrap_across = 0;
+    int16_t wrap_down = 0;
+    const void* records = nullptr;  // a record's text starts at its first byte
+    Canvas label_canvas;
+    int16_t user[3] = {};
+    GridPaintItem paint_item = nullptr;
+    GridKey key = nullptr;
+    GridMoved moved = nullptr;
+    GridTypeAhead type_ahead = nullptr;
+    Window* owner = nullptr;
+};
+
+extern uint8_t grid_list_palette[8];
+
+// Null paint_item, key and type_ahead select the defaults; moved may stay null.
+GridList* grid_list_create(int x, int y, int width, int height, int visible_columns, int visible_rows,
+                           int total_columns, int total_rows, int count, int record_size, int wrap_across,
+                           int wrap_down, int column_major, const void* records, const char* label, int hot_index,
+                           GridPaintItem paint_item, GridKey key, GridMoved moved, GridTypeAhead type_ahead,
+                           Window* window);
+void grid_list_set_items(GridList* grid, int total_columns, int total_rows, int count, int record_size,
+                         const void* records);
+void grid_list_show_from(GridList* grid, int index);
+// 1 when index is out of range, else whether the grid was repainted.
+int16_t grid_list_select(GridList* grid, int index);
+void grid_list_move_cursor(GridList* grid, int column, int row);
+void grid_list_focus(GridList* grid);
+void grid_list_unfocus(GridList* grid);
+void grid_list_draw(GridList* grid);
+
+// Record index of a grid position, and the position of a record.
+int grid_list_index(const GridList* grid, int column, int row);
+void grid_list_position(const GridList* grid, int index, int& column, int& row);
+// The current record, -1 when the grid is empty.
+int grid_list_current(const GridList* grid);
+const char* grid_list_text(const GridList* grid, int index);
+
+void grid_list_paint_item(GridList* grid, int16_t column, int16_t row, int16_t index);
+int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan);
+void grid_list_type_ahead(GridList* grid, int16_t ch);
+

@@ -1,0 +1,385 @@
+#include "ui/list_box.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "ui/control_paint.h"
+
+namespace {
+constexpr uint8_t colour_palette[11] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31, 0x38, 0x1F, 0x3A};
+constexpr uint8_t mono_palette[11] = {0x07, 0x70, 0x07, 0x0F, 0x0F, 0x07, 0x0F, 0x07, 0x07, 0x70, 0x0F};
+
+enum Slot { AREA = 0, CURSOR = 1, LABEL = 2, LABEL_FOCUSED = 3, HOT = 4, INDICATOR = 5, CURSOR_IDLE = 6 };
+
+int16_t width_of(const ListBox* l) { return l->canvas.width; }
+int16_t height_of(const ListBox* l) { return l->canvas.height; }
+
+void limits(ListBox* l) {
+    l->max_top = static_cast<int16_t>(std::max(0, l->count - height_of(l)));
+    l->max_row = static_cast<int16_t>(std::min<int>(height_of(l), l->count) - 1);
+}
+
+void clear_area(ListBox* l) {
+    if (l->paint_rows) {
+        l->paint_rows(l, 1, 1);
+    } else {
+        canvas_fill_cells(l->canvas, 0, 0, width_of(l) * height_of(l), ' ', list_box_palette[AREA]);
+    }
+}
+
+void call_moved(ListBox* l) {
+    if (l->moved) l->moved(l);
+}
+
+void paint_label(ListBox* l, uint8_t attr) {
+    int n = std::min<int>(static_cast<int>(std::strlen(l->label)), l->label_canvas.width - 1);
+    if (n > 0) canvas_set_attr(l->label_canvas, 0, 0, n, attr, 0);
+    if (l->hot_key >= 0) canvas_set_attr(l->label_canvas, l->hot_index, 0, 1, list_box_palette[HOT], 1);
+}
+
+// Rewrites the cursor row's text from position `shift`.
+void rewrite_row(ListBox* l) {
+    canvas_fill_chars(l->canvas, 1, l->row, width_of(l) - 2, ' ');
+    canvas_text(l->canvas, 1, l->row, list_box_text(l, l->top + l->row) + l->shift, 0);
+    list_box_highlight(l, 1);
+    list_box_draw(l);
+}
+
+void op_focus(ControlHeader* c) { list_box_focus(static_cast<ListBox*>(c)); }
+void op_unfocus(ControlHeader* c) { list_box_unfocus(static_cast<ListBox*>(c)); }
+void op_draw(ControlHeader* c) { list_box_draw(static_cast<ListBox*>(c)); }
+int16_t op_key(ControlHeader* c, int16_t ascii, int16_t scan) {
+    auto* l = static_cast<ListBox*>(c);
+    return l->key(l, ascii, scan);
+}
+
+void register_ops() {
+    ControlOps ops{};
+    ops.focus = op_focus;
+    ops.unfocus = op_unfocus;
+    ops.draw = op_draw;
+    ops.key = op_key;
+    control_ops_register(KIND_LIST_BOX, ops);
+}
+}  // namespace
+
+uint8_t list_box_palette[11] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31, 0x38, 0x1F, 0x3A};
+
+
+ListBox* list_box_create(int x, int y, int width, int height, int count, int record_size, int alt_offset,
+                         const void* records, const char* label, int hot_index, ListPaintItem paint_item, ListKey key,
+                         ListMoved moved, ListTypeAhead type_ahead, ListPaintRows paint_rows, Window* window) {
+    auto list = std::make_unique<ListBox>();
+    canvas_alloc(list->canvas, width, height);
+    canvas_alloc(list->label_canvas, width, 1);
+    list->paint_item = paint_item ? paint_item : list_box_paint_item;
+    list->key = key ? key : list_box_key;
+    list->moved = moved;
+    list->type_ahead = type_ahead ? type_ahead : list_box_type_ahead;
+    list->paint_rows = paint_rows;
+    list->owner = window;
+    list->hot_index = static_cast<int16_t>(hot_index);
+    list->user[1] = list->user[2] = 0;
+    copy_label(list->label, label);
+
+    uint8_t fill = ' ';
+    palette_select(list_box_palette, colour_palette, mono_palette);
+    if (mono_mode()) {
+        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
+        fill = 0xC4;
+    }
+    canvas_fill_cells(list->label_canvas, 0, 0, width, fill, list_box_palette[LABEL]);
+    clear_area(list.get());
+    canvas_text_attr(list->label_canvas, 0, 0, list_box_palette[LABEL], list->label, 0);
+    list->hot_key = label_hot_key(list->label, hot_index, -1);
+    if (list->hot_key >= 0 && hot_index < width) {
+        canvas_set_attr(list->label_canvas, hot_index, 0, 1, list_box_palette[HOT], 1);
+    }
+    canvas_set_attr(list->label_canvas, width - 1, 0, 1, list_box_palette[INDICATOR], 0);
+
+    list->x = static_cast<int16_t>(x);
+    list->y = static_cast<int16_t>(y);
+    list->focused = 0;
+    list->enabled = 1;
+    list->text_offset = 0;
+    list_box_set_items(list.get(), count, record_size, alt_offset, records);
+
+    register_ops();
+    ListBox* result = list.get();
+    if (!window_add_control(window, KIND_LIST_BOX, std::move(list))) return nullptr;
+    return result;
+}
+
+void list_box_set_items(ListBox* list, int count, int record_size, int alt_offset, const void* records) {
+    list->count = static_cast<int16_t>(std::max(count, 0));
+    list->record_size = static_cast<int16_t>(record_size);
+    list->alt_offset = static_cast<int16_t>(alt_offset);
+    list->records = records;
+    if (list->text_offset != 0) list->text_offset = list->alt_offset;
+    list->shift = 0;
+    list->user[0] = 0;
+    list->top = 0;
+    list->row = static_cast<int16_t>(list->count > 0 ? 0 : -1);
+    limits(list);
+}
+
+const char* list_box_text(const ListBox* list, int index) {
+    return static_cast<const char*>(list->records) + static_cast<ptrdiff_t>(index) * list->record_size +
+           list->text_offset;
+}
+
+void list_box_show_from(ListBox* list, int first) {
+    clear_area(list);
+    int end = std::min<int>(list->count, first + height_of(list));
+    if (end <= 0) canvas_text(list->canvas, 1, 0, "- None -", 0);
+    for (int i = 0; first + i < end; ++i) {
+        list->paint_item(list, 1, static_cast<int16_t>(i), static_cast<int16_t>(first + i));
+    }
+    list->top = static_cast<int16_t>(first);
+    list_box_highlight(list, 1);
+    list_box_draw(list);
+}
+
+void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index) {
+    canvas_text(list->canvas, column, row, list_box_text(list, index), 0);
+}
+
+void list_box_highlight(ListBox* list, int on) {
+    if (list->paint_rows) {
+        list->paint_rows(list, 0, static_cast<int16_t>(on));
+        return;
+    }
+    if (list->row < 0) return;
+    uint8_t attr = !on ? list_box_palette[AREA] : list->focused ? list_box_palette[CURSOR] : list_box_palette[CURSOR_IDLE];
+    canvas_set_attr(list->canvas, 0, list->row, width_of(list), attr, 0);
+}
+
+void list_box_move_row(ListBox* list, int row) {
+    list_box_highlight(list, 0);
+    list->row = static_cast<int16_t>(row);
+    list_box_highlight(list, 1);
+    call_moved(list);
+    list_box_draw(list);
+}
+
+void list_box_draw(ListBox* list) {
+    Window* w = list->owner;
+    if (!w || !w->shown) return;
+    uint8_t mark = 0xFE;
+    if (list->count > 0 && list->max_top > 0) {
+        mark = list->top == 0 ? 0x19 : list->top == list->max_top ? 0x18 : 0x12;
+    }
+    cell_set_char(list->label_canvas, width_of(list) - 1, 0, mark);
+    canvas_to_screen(list->canvas, w->x + list->x, w->y + list->y);
+    canvas_to_screen(list->label_canvas, w->x + list->x, w->y + list->y - 1);
+}
+
+void list_box_focus(ListBox* list) {
+    list->focused = 1;
+    paint_label(list, list_box_palette[LABEL_FOCUSED]);
+    list_box_highlight(list, 1);
+    list_box_draw(list);
+    call_moved(list);
+}
+
+void list_box_unfocus(ListBox* list) {
+    list->focused = 0;
+    cursor_hide();
+    paint_label(list, list_box_palette[LABEL]);
+    list_box_highlight(list, 1);
+    list_box_draw(list);
+}
+
+int16_t list_box_select(ListBox* list, int index) {
+    if (index < 0 || index >= list->count) return 1;
+    int height = height_of(list);
+    int centred = std::max(0, index - (height - 1) / 2);
+    int16_t repainted = 0;
+    if (index < list->top) {
+        list_box_show_from(list, centred);
+        repainted = 1;
+    } else if (index >= list->top + height) {
+        list_box_show_from(list, std::min<int>(centred, list->max_top));
+        repainted = 1;
+    }
+    if (list->row != index - list->top) list_box_move_row(list, index - list->top);
+    return repainted;
+}
+
+int16_t list_box_line_up(ListBox* list) {
+    list_box_shift_reset(list);
+    if (list->count <= 0) return Handled;
+    if (list->row >= 1) {
+        list_box_move_row(list, list->row - 1);
+        return Handled;
+    }
+    if (list->top == 0) return AtTop;
+    int width = width_of(list);
+    list_box_highlight(list, 0);
+    --list->top;
+    std::memmove(list->canvas.cells.data() + width, list->canvas.cells.data(),
+                 sizeof(Cell) * static_cast<size_t>(width) * (height_of(list) - 1));
+    canvas_fill_chars(list->canvas, 1, 0, width - 1, ' ');
+    list->paint_item(list, 1, 0, list->top);
+    list_box_highlight(list, 1);
+    call_moved(list);
+    list_box_draw(list);
+    return Handled;
+}
+
+int16_t list_box_line_down(ListBox* list) {
+    list_box_shift_reset(list);
+    if (list->count <= 0) return Handled;
+    if (list->row < list->max_row) {
+        list_box_move_row(list, list->row + 1);
+        return Handled;
+    }
+    if (list->top == list->max_top) return AtBottom;
+    int width = width_of(list);
+    int height = height_of(list);
+    list_box_highlight(list, 0);
+    std::memmove(list->canvas.cells.data(), list->canvas.cells.data() + width,
+                 sizeof(Cell) * static_cast<size_t>(width) * (height - 1));
+    canvas_fill_chars(list->canvas, 1, height - 1, width - 1, ' ');
+    list->paint_item(list, 1, static_cast<int16_t>(height - 1), static_cast<int16_t>(list->top + height));
+    list_box_highlight(list, 1);
+    ++list->top;
+    call_moved(list);
+    list_box_draw(list);
+    return Handled;
+}
+
+int16_t list_box_page_up(ListBox* list) {
+    list_box_shift_reset(list);
+    if (list->count <= 0) return Handled;
+    if (list->top <= 0) {
+        if (list->row <= 0) return AtTop;
+        list_box_move_row(list, 0);
+    } else {
+        list_box_show_from(list, std::max(0, list->top - height_of(list)));
+    }
+    return Handled;
+}
+
+int16_t list_box_page_down(ListBox* list) {
+    list_box_shift_reset(list);
+    if (list->count <= 0) return Handled;
+    if (list->top == list->max_top) {
+        if (list->row == list->max_row) return AtBottom;
+        list_box_move_row(list, list->max_row);
+    } else {
+        list_box_show_from(list, std::min<int>(list->top + height_of(list), list->max_top));
+    }
+    return Handled;
+}
+
+int16_t list_box_first(ListBox* list) {
+    list_box_shift_reset(list);
+    if (list->count <= 0) return Handled;
+    if (list->top == 0 && list->row == 0) return AtTop;
+    list->row = 0;
+    call_moved(list);
+    list_box_show_from(list, 0);
+    return Handled;
+}
+
+int16_t list_box_last(ListBox* list) {
+    list_box_shift_reset(list);
+    if (list->count <= 0) return Handled;
+    if (list->top == list->max_top && list->row == list->max_row) return AtBottom;
+    list->row = list->max_row;
+    call_moved(list);
+    list_box_show_from(list, list->max_top);
+    return Handled;
+}
+
+void list_box_shift_left(ListBox* list) {
+    if (list->row < 0) return;
+    const char* text = list_box_text(list, list->top + list->row);
+    if (static_cast<int>(std::strlen(text + list->shift)) < width_of(list) - 1) return;
+    ++list->shift;
+    rewrite_row(list);
+}
+
+void list_box_shift_right(ListBox* list) {
+    if (list->row < 0 || list->shift <= 0) return;
+    --list->shift;
+    rewrite_row(list);
+}
+
+void list_box_shift_reset(ListBox* list) {
+    if (list->shift == 0) return;
+    list->shift = 0;
+    rewrite_row(list);
+}
+
+void list_box_type_ahead(ListBox* list, int16_t ch) {
+    list_box_shift_reset(list);
+    if (list->count <= 0) return;
+    int wanted = std::toupper(ch & 0xFF);
+    for (int i = 0; i < list->count; ++i) {
+        auto first = static_cast<unsigned char>(*(static_cast<const char*>(list->records) +
+                                                  static_cast<ptrdiff_t>(i) * list->record_size));
+        if (std::toupper(first) >= wanted) {
+            list_box_select(list, i);
+            return;
+        }
+    }
+    list_box_select(list, list->count - 1);
+}
+
+int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan) {
+    if (ascii != 0) {
+        if (std::isalpha(ascii & 0xFF) && ascii < 0x80) {
+            list->type_ahead(list, ascii);
+            return Handled;
+        }
+        return NotHandled;
+    }
+    switch (scan) {
+        case 0x3C:  // F2: the alternate text
+            list_box_shift_reset(list);
+            if (list->alt_offset > 0) {
+                list->text_offset = static_cast<int16_t>(list->text_offset ? 0 : list->alt_offset);
+                list_box_show_from(list, list->top);
+            }
+            return Handled;
+        case 0x47:  // Home: the first visible record
+            if (list->count > 0 && list->row > 0) {
+                list_box_shift_reset(list);
+                list_box_move_row(list, 0);
+            }
+            return Handled;
+        case 0x48:
+            return list_box_line_up(list);
+        case 0x49:
+            return list_box_page_up(list);
+        case 0x4F:  // End: the last visible record
+            if (list->count > 0 && list->row < list->max_row) {
+                list_box_shift_reset(list);
+                list_box_move_row(list, list->max_row);
+            }
+            return Handled;
+        case 0x50:
+            return list_box_line_down(list);
+        case 0x51:
+            return list_box_page_down(list);
+        case 0x73:
+            list_box_shift_right(list);
+            return Handled;
+        case 0x74:
+            list_box_shift_left(list);
+            return Handled;
+        case 0x75:
+        case 0x77:
+            return Handled;
+        case 0x76:
+            return list_box_last(list);
+        case 0x84:
+            return list_box_first(list);
+        default:
+            return NotHandled;
+    }
+}

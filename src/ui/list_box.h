@@ -1,0 +1,71 @@
+#pragma once
+// A scrolling list of fixed-size records drawn through replaceable callbacks.
+#include <cstdint>
+
+#include "ui/canvas.h"
+#include "ui/control.h"
+
+struct Window;
+struct ListBox;
+
+using ListPaintItem = void (*)(ListBox* list, int16_t column, int16_t row, int16_t index);
+using ListKey = int16_t (*)(ListBox* list, int16_t ascii, int16_t scan);
+using ListMoved = void (*)(ListBox* list);
+using ListTypeAhead = void (*)(ListBox* list, int16_t ch);
+using ListPaintRows = void (*)(ListBox* list, int16_t mode, int16_t on);
+
+struct ListBox : ControlHeader {
+    Canvas canvas;  // columns 0 and width - 1 are margins
+    int16_t x = 0, y = 0;
+    int16_t top = 0;
+    int16_t max_top = 0;
+    int16_t max_row = -1;
+    int16_t row = -1;
+    int16_t count = 0;
+    int16_t record_size = 0;
+    int16_t alt_offset = 0;
+    int16_t text_offset = 0;
+    int16_t shift = 0;
+    const void* records = nullptr;
+    Canvas label_canvas;
+    int16_t user[3] = {};
+    ListPaintItem paint_item = nullptr;
+    ListKey key = nullptr;
+    ListMoved moved = nullptr;
+    ListTypeAhead type_ahead = nullptr;
+    ListPaintRows paint_rows = nullptr;
+    Window* owner = nullptr;
+};
+
+extern uint8_t list_box_palette[11];
+
+// Null paint_item, key and type_ahead select the defaults; moved and paint_rows may stay null.
+ListBox* list_box_create(int x, int y, int width, int height, int count, int record_size, int alt_offset,
+                         const void* records, const char* label, int hot_index, ListPaintItem paint_item, ListKey key,
+                         ListMoved moved, ListTypeAhead type_ahead, ListPaintRows paint_rows, Window* window);
+void list_box_set_items(ListBox* list, int count, int record_size, int alt_offset, const void* records);
+void list_box_show_from(ListBox* list, int first);
+// 1 when index is out of range, else whether the rows were repainted.
+int16_t list_box_select(ListBox* list, int index);
+void list_box_move_row(ListBox* list, int row);
+void list_box_highlight(ListBox* list, int on);
+void list_box_focus(ListBox* list);
+void list_box_unfocus(ListBox* list);
+void list_box_draw(ListBox* list);
+int16_t list_box_line_up(ListBox* list);
+int16_t list_box_line_down(ListBox* list);
+int16_t list_box_page_up(ListBox* list);
+int16_t list_box_page_down(ListBox* list);
+int16_t list_box_first(ListBox* list);
+int16_t list_box_last(ListBox* list);
+void list_box_shift_left(ListBox* list);
+void list_box_shift_right(ListBox* list);
+void list_box_shift_reset(ListBox* list);
+
+// The text of a record as the default painter shows it (at text_offset).
+const char* list_box_text(const ListBox* list, int index);
+
+void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index);
+int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan);
+void list_box_type_ahead(ListBox* list, int16_t ch);
+

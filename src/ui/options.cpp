@@ -1,0 +1,321 @@
+#include "ui/options.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "ui/control_paint.h"
+
+namespace {
+constexpr uint8_t colour_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
+constexpr uint8_t mono_palette[6] = {0x07, 0x0F, 0x0F, 0x07, 0x07, 0x0F};
+
+enum Slot { NORMAL = 0, FOCUSED = 1, HOT = 2, DISABLED = 3, TITLE = 4, TITLE_FOCUSED = 5 };
+
+constexpr int INNER_SCHEME = 7;
+
+bool is_toggle(const CheckBox* box) { return box->style >= TOGGLE_STYLE; }
+
+int hot_column(const CheckBox* box) { return is_toggle(box) ? box->hot_index : box->hot_index + 4; }
+
+void paint_look(CheckBox* box, uint8_t attr, bool hot) {
+    canvas_set_attr(box->canvas, 0, 0, box->canvas.width, attr, 0);
+    if (hot && box->hot_key != 0) canvas_set_attr(box->canvas, hot_column(box), 0, 1, check_box_palette[HOT], 1);
+    check_box_draw(box);
+}
+
+bool valid_item(const OptionGroup* group, int index) { return index >= 0 && index < group->count; }
+
+void paint_title(OptionGroup* group, uint8_t attr) {
+    int n = std::min<int>(static_cast<int>(std::strlen(group->label)), group->canvas.width);
+    if (n > 0) canvas_set_attr(group->canvas, 0, 0, n, attr, 0);
+    if (group->hot_key >= 0) canvas_set_attr(group->canvas, group->hot_index, 0, 1, check_box_palette[HOT], 1);
+}
+
+void put_title(OptionGroup* group) {
+    Window* w = group->owner;
+    if (w && w->shown) canvas_to_screen(group->canvas, w->x + group->x, w->y + group->y);
+}
+
+// The hot-key choice of an item: it takes the focus inside the group and is set as by Enter.
+void choose_item(OptionGroup* group, int index) {
+    option_group_unfocus_item(group);
+    option_group_focus_item(group, index);
+    option_group_key(group, 13, 0);
+}
+
+void box_focus(ControlHeader* c) { check_box_focus(static_cast<CheckBox*>(c)); }
+void box_unfocus(ControlHeader* c) { check_box_unfocus(static_cast<CheckBox*>(c)); }
+void box_draw(ControlHeader* c) { check_box_draw(static_cast<CheckBox*>(c)); }
+
+void group_focus(ControlHeader* c) { option_group_focus(static_cast<OptionGroup*>(c)); }
+void group_unfocus(ControlHeader* c) { option_group_unfocus(static_cast<OptionGroup*>(c)); }
+void group_draw(ControlHeader* c) { option_group_draw(static_cast<OptionGroup*>(c)); }
+int16_t group_key(ControlHeader* c, int16_t ascii, int16_t scan) {
+    return option_group_key(static_cast<OptionGroup*>(c), ascii, scan);
+}
+
+int16_t group_find_hot_key(ControlHeader* c, int16_t code, DialogResult& result) {
+    auto* group = static_cast<OptionGroup*>(c);
+    for (int k = 0; k < group->count; ++k) {
+        const CheckBox* item = group->items[static_cast<size_t>(k)];
+        if (item->enabled && item->hot_key == code) {
+            result.item = static_cast<int16_t>(k);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void group_hot_select(ControlHeader* c, DialogResult& result, bool) {
+    auto* group = static_cast<OptionGroup*>(c);
+    if (valid_item(group, result.item)) choose_item(group, result.item);
+}
+
+void register_box_ops() {
+    ControlOps ops{};
+    ops.focus = box_focus;
+    ops.unfocus = box_unfocus;
+    ops.draw = box_draw;
+    control_ops_register(KIND_CHECK_BOX, ops);
+}
+
+void register_group_ops() {
+    ControlOps ops{};
+    ops.focus = group_focus;
+    ops.unfocus = group_unfocus;
+    ops.draw = group_draw;
+    ops.key = group_key;
+    ops.find_hot_key = group_find_hot_key;
+    ops.hot_select = group_hot_select;
+    control_ops_register(KIND_OPTION_GROUP, ops);
+}
+}  // namespace
+
+uint8_t check_box_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
+
+
+CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int style, const char* off_text,
+                           const char* on_text, Window* window) {
+    auto box = std::make_unique<CheckBox>();
+    copy_label(box->label, label);
+    box->label_length = static_cast<int16_t>(std::strlen(box->label));
+    box->style = static_cast<int16_t>(style);
+    if (is_toggle(box.get())) {
+        std::strncpy(box->off_text, off_text ? off_text : "", sizeof box->off_text - 1);
+        std::strncpy(box->on_text, on_text ? on_text : "", sizeof box->on_text - 1);
+    }
+    int width = box->label_length + (is_toggle(box.get()) ? static_cast<int>(std::strlen(box->off_text)) : 4);
+    canvas_alloc(box->canvas, std::max(width, 1), 1);
+    box->enabled = 1;
+    box->focused = 0;
+    box->hot_key = 0;
+    box->state = 0;
+    box->hot_index = static_cast<int16_t>(hot_index);
+    box->x = static_cast<int16_t>(x);
+    box->y = static_cast<int16_t>(y);
+    box->owner = window;
+
+    palette_select(check_box_palette, colour_palette, mono_palette);
+    uint8_t attr = check_box_palette[NORMAL];
+    if (is_toggle(box.get())) {
+        canvas_fill_cells(box->canvas, 0, 0, box->canvas.width, ' ', attr);
+        canvas_text_attr_at(box->canvas, box->label_length, 0, attr, 0, box->off_text);
+        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, box->label);
+    } else {
+        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, style == RADIO_STYLE ? "( ) " : "[ ] ");
+        canvas_text_attr_at(box->canvas, 4, 0, attr, 0, box->label);
+    }
+    box->hot_key = label_hot_key(box->label, hot_index, 0);
+    if (box->hot_key != 0) canvas_set_attr(box->canvas, hot_column(box.get()), 0, 1, check_box_palette[HOT], 1);
+
+    register_box_ops();
+    CheckBox* result = box.get();
+    if (!window_add_control(window, KIND_CHECK_BOX, std::move(box))) return nullptr;
+    return result;
+}
+
+void check_box_set(CheckBox* box, int16_t state) {
+    ScreenBusy busy;
+    box->state = state;
+    if (is_toggle(box)) {
+        canvas_text_at(box->canvas, box->label_length, 0, 0, state ? box->on_text : box->off_text);
+    } else if (box->style == RADIO_STYLE) {
+        cell_set_char(box->canvas, 1, 0, state ? 0x07 : ' ');
+    } else {
+        cell_set_char(box->canvas, 1, 0, state ? 'X' : ' ');
+    }
+    check_box_draw(box);
+}
+
+int16_t check_box_get(const CheckBox* box) { return box->state; }
+
+void check_box_focus(CheckBox* box) {
+    box->focused = 1;
+    paint_look(box, check_box_palette[FOCUSED], true);
+}
+
+void check_box_unfocus(CheckBox* box) {
+    box->focused = 0;
+    paint_look(box, check_box_palette[NORMAL], true);
+}
+
+void check_box_enable(CheckBox* box) {
+    box->enabled = 1;
+    box->focused = 0;
+    paint_look(box, check_box_palette[NORMAL], true);
+}
+
+void check_box_disable(CheckBox* box) {
+    box->enabled = 0;
+    box->focused = 0;
+    paint_look(box, check_box_palette[DISABLED], false);
+}
+
+void check_box_draw(CheckBox* box) {
+    ScreenBusy busy;
+    Window* w = box->owner;
+    if (w && w->shown) canvas_to_screen(box->canvas, w->x + box->x, w->y + box->y);
+}
+
+OptionGroup* option_group_create(int x, int y, int width, int height, int capacity, int exclusive, const char* title,
+                                 int hot_index, Window* window) {
+    auto group = std::make_unique<OptionGroup>();
+    canvas_alloc(group->canvas, width, 1);
+    group->items.reserve(static_cast<size_t>(std::max(capacity, 0)));
+    group->enabled = 1;
+    group->focused = 0;
+    group->current = 0;
+    group->selected = 0;
+    group->count = 0;
+    group->exclusive = static_cast<int16_t>(exclusive);
+    group->hot_index = static_cast<int16_t>(hot_index);
+    group->x = static_cast<int16_t>(x);
+    group->y = static_cast<int16_t>(y);
+    group->owner = window;
+    copy_label(group->label, title);
+
+    group->inner = window_create(window->x + x, window->y + y + 1, width, height, -1, INNER_SCHEME, "", false, false,
+                                 nullptr);
+    if (!group->inner) return nullptr;
+
+    uint8_t fill = ' ';
+    palette_select(check_box_palette, colour_palette, mono_palette);
+    if (mono_mode()) {
+        canvas_frame(window->canvas, x - 1, y, width + 2, height + 2, 1, 0x07);
+        fill = 0xC4;
+    }
+    canvas_fill_cells(group->canvas, 0, 0, width, fill, check_box_palette[TITLE]);
+    canvas_text_attr(group->canvas, 0, 0, check_box_palette[TITLE], group->label, 0);
+    group->hot_key = label_hot_key(group->label, hot_index, -1);
+    if (group->hot_key >= 0 && hot_index < width) {
+        canvas_set_attr(group->canvas, hot_index, 0, 1, check_box_palette[HOT], 1);
+    }
+
+    register_group_ops();
+    OptionGroup* result = group.get();
+    if (!window_add_control(window, KIND_OPTION_GROUP, std::move(group))) return nullptr;
+    return result;
+}
+
+int16_t option_group_add(int x, int y, const char* label, int hot_index, int style, const char* off_text,
+                         const char* on_text, OptionGroup* group) {
+    if (group->items.size() >= group->items.capacity()) return 0;
+    CheckBox* box = check_box_create(x, y, label, hot_index, style, off_text, on_text, group->inner.get());
+    if (!box) return 0;
+    group->items.push_back(box);
+    group->count = static_cast<int16_t>(group->items.size());
+    return 1;
+}
+
+void option_group_set(OptionGroup* group, int index, int16_t state) {
+    if (!valid_item(group, index)) return;
+    group->selected = static_cast<int16_t>(index);
+    check_box_set(group->items[static_cast<size_t>(index)], state);
+}
+
+int16_t option_group_get(const OptionGroup* group, int index) {
+    return valid_item(group, index) ? check_box_get(group->items[static_cast<size_t>(index)]) : 0;
+}
+
+void option_group_focus_item(OptionGroup* group, int index) {
+    if (!valid_item(group, index)) return;
+    group->current = static_cast<int16_t>(index);
+    group->inner->focus_index = static_cast<int16_t>(index);
+    check_box_focus(group->items[static_cast<size_t>(index)]);
+}
+
+void option_group_unfocus_item(OptionGroup* group) {
+    if (valid_item(group, group->current)) check_box_unfocus(group->items[static_cast<size_t>(group->current)]);
+}
+
+void option_group_enable_item(OptionGroup* group, int index) {
+    if (valid_item(group, index)) check_box_enable(group->items[static_cast<size_t>(index)]);
+}
+
+void option_group_disable_item(OptionGroup* group, int index) {
+    if (valid_item(group, index)) check_box_disable(group->items[static_cast<size_t>(index)]);
+}
+
+void option_group_focus(OptionGroup* group) {
+    group->focused = 1;
+    paint_title(group, check_box_palette[TITLE_FOCUSED]);
+    put_title(group);
+    // A group entered before any item was focused starts on its current item.
+    if (group->inner->focus_index < 0) group->inner->focus_index = group->current;
+    window_activate(group->inner.get());
+}
+
+void option_group_unfocus(OptionGroup* group) {
+    group->focused = 0;
+    paint_title(group, check_box_palette[TITLE]);
+    put_title(group);
+    window_deactivate(group->inner.get());
+}
+
+void option_group_draw(OptionGroup* group) {
+    put_title(group);
+    Window* w = group->owner;
+    if (!w || !w->shown) return;
+    window_open(group->inner.get());
+    // Opening leaves the inner window inactive; a focused group keeps its focused item.
+    if (group->focused) window_activate(group->inner.get());
+}
+
+int16_t option_group_key(OptionGroup* group, int16_t ascii, int16_t scan) {
+    int c = group->current;
+    if (ascii == 0) {
+        int next = c;
+        switch (scan) {
+            case 0x47:  // Home
+                if (c <= 0) return Handled;
+                next = 0;
+                break;
+            case 0x48:
+            case 0x4B:
+                next = window_prev_control(group->inner.get(), c);
+                break;
+            case 0x4D:
+            case 0x50:
+                next = window_next_control(group->inner.get(), c);
+                break;
+            case 0x4F:  // End: disabled items are not skipped here
+                next = group->count - 1;
+                break;
+            default:
+                return NotHandled;
+        }
+        if (next != c && valid_item(group, next)) {
+            option_group_unfocus_item(group);
+            option_group_focus_item(group, next);
+        }
+        return Handled;
+    }
+    if (ascii == 13 || ascii == 32) {
+        if (!valid_item(group, c)) return Handled;
+        if (group->exclusive) option_group_set(group, group->selected, 0);
+        option_group_set(group, c, option_group_get(group, c) ? 0 : 1);
+        return Handled;
+    }
+    return NotHandled;
+}

@@ -1,0 +1,328 @@
+#include "ui/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+int16_t screen_busy = 0;
+int16_t force_mono = 0;
+int16_t video_mode = 3;
+int16_t screen_columns = 80;
+int16_t screen_rows = 25;
+int16_t mode_changed = 0;
+int16_t start_mode = 3;
+int16_t ui_console = 0;
+
+const uint8_t scheme_colour[8][5] = {
+    {0x7E, 0x7F, 0x1E, 0x31, 0x17}, {0x7E, 0x7F, 0x2F, 0x3F, 0x17}, {0x7E, 0x7F, 0x4F, 0x38, 0x17},
+    {0x7E, 0x7F, 0x5F, 0x31, 0x17}, {0x7E, 0x7F, 0x78, 0x31, 0x17}, {0x1F, 0x07, 0x78, 0x31, 0x17},
+    {0x71, 0x71, 0x78, 0x31, 0x17}, {0x38, 0x38, 0x78, 0x31, 0x17},
+};
+const uint8_t scheme_mono[8][5] = {
+    {0x0F, 0x07, 0x70, 0x07, 0x70}, {0x0F, 0x07, 0x70, 0x07, 0x70}, {0x0F, 0x07, 0x70, 0x07, 0x70},
+    {0x0F, 0x07, 0x70, 0x07, 0x70}, {0x0F, 0x07, 0x70, 0x07, 0x70}, {0x0F, 0x07, 0x07, 0x07, 0x70},
+    {0x0F, 0x07, 0x07, 0x07, 0x70}, {0x0F, 0x07, 0x07, 0x07, 0x70},
+};
+uint8_t scheme_table[8][5] = {};
+
+const uint8_t frame_chars[6][7] = {
+    {0xD5, 0xCD, 0xB8, 0xB3, 0xC0, 0xC4, 0xD9}, {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xC4, 0xD9},
+    {0xB3, 0xDB, 0xB3, 0xB3, 0xC0, 0xC4, 0xD9}, {0xC9, 0xCD, 0xBB, 0xBA, 0xC8, 0xCD, 0xBC},
+    {0xDB, 0xDB, 0xDB, 0x20, 0xDB, 0xDB, 0xDB}, {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20},
+};
+
+namespace {
+
+struct Busy {
+    Busy() { ++screen_busy; }
+    ~Busy() { --screen_busy; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+};
+
+constexpr Cell make_cell(uint8_t ch, uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
+
+// The cells from (x, y) on for n cells, cut to the canvas: callers keep within
+// it, and a slip must not write past the buffer.
+struct Run {
+    size_t start = 0;
+    size_t count = 0;
+};
+
+Run run_of(const Canvas& canvas, int x, int y, int n) {
+    const long size = static_cast<long>(canvas.cells.size());
+    long start = static_cast<long>(y) * canvas.width + x;
+    long end = start + n;
+    start = std::max(start, 0L);
+    end = std::min(end, size);
+    if (n <= 0 || start >= end) return {};
+    return {static_cast<size_t>(start), static_cast<size_t>(end - start)};
+}
+
+void fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch) {
+    Run r = run_of(canvas, x, y, n);
+    for (size_t i = r.start; i < r.start + r.count; ++i)
+        canvas.cells[i] = static_cast<Cell>((canvas.cells[i] & 0xFF00) | ch);
+}
+
+// Writes n characters of text from (x, y); with attr >= 0 also the attribute.
+void put_chars(Canvas& canvas, int x, int y, const char* text, int n, int attr) {
+    Run r = run_of(canvas, x, y, n);
+    // Cells cut off at the front would shift the text; skip those characters.
+    const long skipped = static_cast<long>(r.start) - (static_cast<long>(y) * canvas.width + x);
+    for (size_t i = 0; i < r.count; ++i) {
+        const auto ch = static_cast<uint8_t>(text[i + static_cast<size_t>(skipped)]);
+        Cell& cell = canvas.cells[r.start + i];
+        cell = attr >= 0 ? make_cell(ch, static_cast<uint8_t>(attr)) : static_cast<Cell>((cell & 0xFF00) | ch);
+    }
+}
+
+// The "..." truncation of canvas_text and canvas_text_attr; attr < 0 writes characters only.
+void text_cut(Canvas& canvas, int x, int y, const char* text, int width, int attr) {
+    const int n = static_cast<int>(std::strlen(text));
+    const int limit = width > 0 ? x + width : canvas.width;
+    if (x + n <= limit - 1) {
+        put_chars(canvas, x, y, text, n, attr);
+    } else if (n > 3 && limit > 3) {
+        text_cut(canvas, limit - 4, y, "...", 0, attr);
+        put_chars(canvas, x, y, text, limit - x - 4, attr);
+    } else {
+        put_chars(canvas, x, y, text, limit - x - 1, attr);
+    }
+}
+
+void text_clip(Canvas& canvas, int x, int y, int centre, const char* text, int attr) {
+    int n = static_cast<int>(std::strlen(text));
+    if (centre) x = std::max((canvas.width - n) / 2, 0);
+    if (x + n > canvas.width) n = canvas.width - x;
+    if (n <= 0) return;
+    put_chars(canvas, x, y, text, n, attr);
+}
+
+void copy_title(char (&dest)[32], const char* text) {
+    std::strncpy(dest, text ? text : "", sizeof dest - 1);
+    dest[sizeof dest - 1] = 0;
+}
+
+bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow_saved.empty(); }
+
+}  // namespace
+
+void console_line(const char* text) {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void screen_init() {
+    mode_changed = 0;
+    VideoInfo info = video_info();
+    int mode = info.mode == 2 ? 7 : info.mode;
+    if (force_mono || mode == 7) {
+        mode = 7;
+        std::memcpy(scheme_table, scheme_mono, sizeof scheme_table);
+    } else {
+        std::memcpy(scheme_table, scheme_colour, sizeof scheme_table);
+        if (mode == 0 || mode == 1) {
+            start_mode = static_cast<int16_t>(mode);
+            video_set_mode(3);
+            info = video_info();
+            mode = info.mode;
+            mode_changed = 1;
+        }
+    }
+    video_mode = static_cast<int16_t>(mode);
+    screen_columns = static_cast<int16_t>(info.columns);
+    screen_rows = static_cast<int16_t>(info.rows);
+    video_cursor_shape(CursorShape::Normal);
+}
+
+void screen_restore() {
+    if (mode_changed) video_set_mode(start_mode);
+    video_cursor_shape(CursorShape::Normal);
+}
+
+int screen_put(int left, int top, int right, int bottom, const Cell* cells) {
+    Busy busy;
+    if (!ui_console) video_write(left, top, right, bottom, cells);
+    return 1;
+}
+
+int screen_get(int left, int top, int right, int bottom, Cell* cells) {
+    Busy busy;
+    if (!ui_console) video_read(left, top, right, bottom, cells);
+    return 1;
+}
+
+void cursor_hide() {
+    if (!ui_console) video_cursor_set(1, screen_rows + 1);
+}
+
+void canvas_fill(Cell* cells, Cell word, int n) {
+    for (int i = 0; i < n; ++i) cells[i] = word;
+}
+
+void canvas_frame(Canvas& canvas, int x, int y, int w, int h, int style, uint8_t attr) {
+    if (style < 0 || style > 5) return;
+    const uint8_t* f = frame_chars[style];
+    const int bottom = y + h - 1;
+    const int right = x + w - 1;
+    canvas_fill_cells(canvas, x, y, 1, f[0], attr);
+    canvas_fill_cells(canvas, x + 1, y, w - 2, f[1], attr);
+    canvas_fill_cells(canvas, right, y, 1, f[2], attr);
+    for (int row = y + 1; row < bottom; ++row) {
+        canvas_fill_cells(canvas, x, row, 1, f[3], attr);
+        canvas_fill_cells(canvas, right, row, 1, f[3], attr);
+    }
+    canvas_fill_cells(canvas, x, bottom, 1, f[4], attr);
+    canvas_fill_cells(canvas, x + 1, bottom, w - 2, f[5], attr);
+    canvas_fill_cells(canvas, right, bottom, 1, f[6], attr);
+}
+
+void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode) {
+    Run r = run_of(canvas, x, y, n);
+    for (size_t i = r.start; i < r.start + r.count; ++i) {
+        const auto old = static_cast<uint8_t>(canvas.cells[i] >> 8);
+        uint8_t now = attr;
+        if (mode == 1)
+            now = static_cast<uint8_t>((attr & 0x0F) | (old & 0xF0));
+        else if (mode != 0)
+            now = static_cast<uint8_t>((attr & 0xF0) | (old & 0x0F));
+        canvas.cells[i] = make_cell(static_cast<uint8_t>(canvas.cells[i] & 0xFF), now);
+    }
+}
+
+void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t attr) {
+    for (int row = 0; row < std::max(rows, 1); ++row) canvas_set_attr(canvas, x, y + row, n, attr, 0);
+}
+
+void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch) {
+    Busy busy;
+    fill_chars(canvas, x, y, n, ch);
+}
+
+void canvas_fill_cells(Canvas& canvas, int x, int y, int n, uint8_t ch, uint8_t attr) {
+    Run r = run_of(canvas, x, y, n);
+    std::fill_n(canvas.cells.begin() + static_cast<long>(r.start), r.count, make_cell(ch, attr));
+}
+
+void canvas_text(Canvas& canvas, int x, int y, const char* text, int width) {
+    Busy busy;
+    text_cut(canvas, x, y, text ? text : "", width, -1);
+}
+
+void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* text, int width) {
+    text_cut(canvas, x, y, text ? text : "", width, attr);
+}
+
+void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text) {
+    Busy busy;
+    text_clip(canvas, x, y, centre, text ? text : "", -1);
+}
+
+void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre, const char* text) {
+    text_clip(canvas, x, y, centre, text ? text : "", attr);
+}
+
+WindowPtr window_create(int x, int y, int width, int height, int frame_style, int scheme, const char* title,
+                        bool want_save_under, bool want_shadow, KeyHook key_hook) {
+    if (width < 1 || height < 1) return nullptr;
+    auto w = std::make_unique<Window>();
+    const size_t cells = static_cast<size_t>(width) * height;
+    w->canvas.width = w->shadow.width = static_cast<int16_t>(width);
+    w->canvas.height = w->shadow.height = static_cast<int16_t>(height);
+    w->canvas.cells.assign(cells, 0);
+    if (want_save_under) w->save_under.assign(cells, 0);
+    if (want_shadow && !mono_mode()) {
+        w->shadow.cells.assign(cells, 0);
+        w->shadow_saved.assign(cells, 0);
+    }
+    w->frame_style = static_cast<int16_t>(frame_style);
+    w->scheme = static_cast<int16_t>(std::clamp(scheme, 0, 7));
+    w->shown = 0;
+    w->active = 0;
+    w->focus_index = -1;
+    copy_title(w->title, title);
+    if (x < 1 || y < 1) {
+        x = (screen_columns - width) / 2 + 1;
+        y = (screen_rows - height) / 2 + 1;
+    }
+    w->x = static_cast<int16_t>(x);
+    w->y = static_cast<int16_t>(y);
+    w->key_hook = key_hook;
+
+    const uint8_t* slots = scheme_table[w->scheme];
+    canvas_fill(w->canvas.cells.data(), make_cell(' ', slots[0]), static_cast<int>(cells));
+    if (frame_style >= 0 && frame_style <= 2) {
+        canvas_frame(w->canvas, 0, 0, width, height, 5, slots[1]);
+        canvas_frame(w->canvas, 1, 0, width - 2, height, frame_style, slots[1]);
+    } else if (frame_style >= 3 && frame_style <= 5) {
+        canvas_frame(w->canvas, 0, 0, width, height, frame_style, slots[1]);
+    }
+    char own[32];
+    std::memcpy(own, w->title, sizeof own);
+    window_set_title(w.get(), own);
+    return w;
+}
+
+void window_set_title(Window* window, const char* text) {
+    if (!window) return;
+    copy_title(window->title, text);
+    if (!window->title[0]) return;
+    const int width = window->canvas.width;
+    const int style = window->frame_style >= 0 && window->frame_style <= 5 ? window->frame_style : 5;
+    const uint8_t* slots = scheme_table[window->scheme];
+    canvas_fill_cells(window->canvas, 2, 0, width - 4, frame_chars[style][1], slots[1]);
+    if (static_cast<int>(std::strlen(window->title)) > width - 4) window->title[std::max(width - 4, 0)] = 0;
+    canvas_text_attr_at(window->canvas, 0, 0, slots[2], 1, window->title);
+}
+
+void window_put_title_row(Window* window) {
+    if (!window || !window->shown) return;
+    screen_put(window->x, window->y, window->x + window->canvas.width - 1, window->y, window->canvas.cells.data());
+}
+
+void window_open(Window* window) {
+    if (!window) return;
+    window_deactivate(window);
+    window->shown = 1;
+    const int right = window->x + window->canvas.width - 1;
+    const int bottom = window->y + window->canvas.height - 1;
+    if (has_shadow(window)) {
+        const int sl = window->x + 2, st = window->y + 1, sr = right + 2, sb = bottom + 1;
+        screen_get(sl, st, sr, sb, window->shadow.cells.data());
+        screen_get(sl, st, sr, sb, window->shadow_saved.data());
+        for (Cell& cell : window->shadow.cells) cell = static_cast<Cell>((cell & 0x00FF) | 0x0800);
+        screen_put(sl, st, sr, sb, window->shadow.cells.data());
+    }
+    if (!window->save_under.empty()) screen_get(window->x, window->y, right, bottom, window->save_under.data());
+    window_redraw(window);
+}
+
+void window_redraw(Window* window) {
+    if (!window || !window->shown) return;
+    screen_put(window->x, window->y, window->x + window->canvas.width - 1, window->y + window->canvas.height - 1,
+               window->canvas.cells.data());
+    for (ControlEntry& entry : window->controls) {
+        const ControlOps& ops = control_ops(entry.kind);
+        if (ops.draw) ops.draw(entry.control.get());
+    }
+}
+
+void window_close(Window* window) {
+    if (!window || !window->shown) return;
+    if (window->active) window_deactivate(window);
+    window->shown = 0;
+    const int right = window->x + window->canvas.width - 1;
+    const int bottom = window->y + window->canvas.height - 1;
+    if (!window->save_under.empty()) screen_put(window->x, window->y, right, bottom, window->save_under.data());
+    if (has_shadow(window))
+        screen_put(window->x + 2, window->y + 1, right + 2, bottom + 1, window->shadow_saved.data());
+}
+
+Window::~Window() {
+    window_close(this);
+    controls.clear();
+}
+
+void window_destroy(WindowPtr& window) { window.reset(); }

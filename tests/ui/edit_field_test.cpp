@@ -1,0 +1,257 @@
+#include "ui/edit_field.h"
+
+#include <string>
+
+#include "platform/keys.h"
+#include "support/harness.h"
+#include "ui/window.h"
+
+namespace {
+
+// The test window sits at screen (1, 1), so a control at window (x, y) shows at screen (x + 1, y + 1).
+class EditFieldTest : public TaloxTest {
+protected:
+    explicit EditFieldTest(bool mono = false) : TaloxTest(mono) {}
+
+    void SetUp() override {
+        TaloxTest::SetUp();
+        set_insert_mode(1);
+        window = window_create(1, 1, 40, 12, 3, 3, " Test ", true, false, nullptr);
+        ASSERT_TRUE(window);
+    }
+    void TearDown() override {
+        window.reset();
+        TaloxTest::TearDown();
+    }
+
+    EditField* make(int width, int max_length, const char* label = "Name", int mode = 0,
+                    CharFilter filter = nullptr) {
+        EditField* f = edit_field_create(5, 4, width, 1, label, 0, mode, max_length, filter, window.get());
+        window_open(window.get());
+        return f;
+    }
+
+    void press(EditField* f, KeyCode key) { edit_field_key(f, key_ascii(key), key_ascii(key) ? 0 : key_scan(key)); }
+    void type_into(EditField* f, const std::string& s) {
+        for (char c : s) press(f, key_char(static_cast<uint8_t>(c)));
+    }
+    std::string text(EditField* f) {
+        char buffer[257] = {};
+        edit_field_get_text(f, buffer);
+        return buffer;
+    }
+    std::string shown(int width) { return screen_text(6, 5, width); }
+    int cursor_column() {
+        int column = 0, row = 0;
+        video_cursor_get(column, row);
+        return column + 1;
+    }
+
+    WindowPtr window;
+};
+
+class EditFieldMonoTest : public EditFieldTest {
+protected:
+    EditFieldMonoTest() : EditFieldTest(true) {}
+};
+
+TEST_F(EditFieldTest, WidthNineHoldsEightAndFirstKeyReplacesSelection) {
+    EditField* f = make(9, 9);
+    edit_field_focus(f);
+    edit_field_set_text(f, "12345678");
+    EXPECT_EQ(f->column, 8);
+    EXPECT_EQ(f->selection_length, 8);
+    EXPECT_EQ(shown(9), "12345678 ");
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(screen_attr(6 + i, 5), 0x5F) << i;
+    EXPECT_EQ(screen_attr(14, 5), 0x1F);
+    EXPECT_EQ(cursor_column(), 6 + 8);
+
+    type_into(f, "F");
+    EXPECT_EQ(text(f), "F");
+    EXPECT_EQ(f->column, 1);
+    EXPECT_EQ(shown(9), "F        ");
+    EXPECT_EQ(screen_attr(6, 5), 0x1F);
+    EXPECT_EQ(cursor_column(), 7);
+
+    type_into(f, "abcdefgh");
+    EXPECT_EQ(text(f), "Fabcdefg");
+}
+
+TEST_F(EditFieldTest, EndThenLeftKeepsTextAndDropsSelection) {
+    EditField* f = make(9, 9);
+    edit_field_focus(f);
+    edit_field_set_text(f, "12345678");
+    press(f, KEY_END);
+    press(f, KEY_LEFT);
+    EXPECT_EQ(text(f), "12345678");
+    EXPECT_EQ(f->column, 7);
+    EXPECT_EQ(f->selection_length, 0);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(screen_attr(6 + i, 5), 0x1F) << i;
+    type_into(f, "x");  // the field is full
+    EXPECT_EQ(text(f), "12345678");
+    press(f, KEY_DELETE);
+    type_into(f, "x");
+    EXPECT_EQ(text(f), "123456x8");
+}
+
+TEST_F(EditFieldTest, TypingPastTheWidthScrollsAndHomeShowsTheStart) {
+    EditField* f = make(5, 0);
+    edit_field_focus(f);
+    struct Step {
+        char c;
+        int scroll;
+        int column;
+        const char* screen;
+    };
+    const Step steps[] = {
+        {'a', 0, 1, "a    "}, {'b', 0, 2, "ab   "}, {'c', 0, 3, "abc  "}, {'d', 0, 4, "abcd "},
+        {'e', 1, 4, "bcde "},   {'f', 2, 4, "cdef "}, {'g', 3, 4, "defg "},
+    };
+    for (const Step& s : steps) {
+        type_into(f, std::string(1, s.c));
+        EXPECT_EQ(f->scroll, s.scroll) << s.c;
+        EXPECT_EQ(f->column, s.column) << s.c;
+        EXPECT_EQ(shown(5), s.screen) << s.c;
+    }
+    press(f, KEY_HOME);
+    EXPECT_EQ(f->scroll, 0);
+    EXPECT_EQ(f->column, 0);
+    EXPECT_EQ(shown(5), "abcde");
+    EXPECT_EQ(cursor_column(), 6);
+}
+
+TEST_F(EditFieldTest, ScrollIndicatorFollowsTheShownPart) {
+    EditField* f = make(5, 0, "Start");
+    edit_field_focus(f);
+    auto indicator = [&] { return screen_char(10, 4); };
+    EXPECT_EQ(indicator(), 0xFE);
+    EXPECT_EQ(screen_attr(10, 4), 0x7A);
+    edit_field_set_text(f, "abc");
+    EXPECT_EQ(indicator(), 0xFE);
+    edit_field_set_text(f, "abcdefgh");  // the end is shown
+    EXPECT_EQ(indicator(), 0x1B);
+    press(f, KEY_HOME);
+    EXPECT_EQ(indicator(), 0x1A);
+    for (int i = 0; i < 5; ++i) press(f, KEY_RIGHT);
+    EXPECT_EQ(f->scroll, 1);
+    EXPECT_EQ(indicator(), 0x1D);
+    EXPECT_EQ(screen_text(6, 4, 4), "Star");
+    EXPECT_EQ(screen_attr(6, 4) & 0x0F, 0x0E);  // hot letter
+    EXPECT_EQ(screen_attr(7, 4), 0x7F);          // label while focused
+}
+
+TEST_F(EditFieldTest, FiltersDecideWhatIsStored) {
+    EditField* f = make(9, 9, "Hex", 0, hex_digit_filter);
+    edit_field_focus(f);
+    type_into(f, "g");
+    EXPECT_EQ(text(f), "");
+    type_into(f, "a1F z");
+    EXPECT_EQ(text(f), "A1F");
+
+    struct Case {
+        char in;
+        char hex;
+        char printable;
+    };
+    const Case cases[] = {{'0', '0', '0'}, {'9', '9', '9'}, {'f', 'F', 'f'}, {'A', 'A', 'A'},
+                          {'G', 0, 'G'},   {' ', 0, ' '},   {'~', 0, '~'},   {'\x7F', 0, 0}, {'\n', 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(hex_digit_filter(c.in), c.hex) << int(c.in);
+        EXPECT_EQ(printable_filter(c.in), c.printable) << int(c.in);
+    }
+}
+
+TEST_F(EditFieldTest, DeleteRemovesTheCharacterBeforeTheCursor) {
+    EditField* f = make(9, 0);
+    edit_field_focus(f);
+    type_into(f, "123");
+    press(f, KEY_DELETE);
+    EXPECT_EQ(text(f), "12");
+    EXPECT_EQ(f->column, 2);
+    press(f, KEY_HOME);
+    press(f, KEY_DELETE);  // nothing before the cursor
+    EXPECT_EQ(text(f), "12");
+}
+
+TEST_F(EditFieldTest, OverwriteReplacesAndAppendsAtTheEnd) {
+    EditField* f = make(9, 0);
+    edit_field_focus(f);
+    type_into(f, "abcd");
+    press(f, KEY_INSERT);
+    EXPECT_EQ(insert_mode, 0);
+    video_flush();
+    EXPECT_EQ(display().cursor_shape(), CursorShape::Solid);
+    press(f, KEY_HOME);
+    press(f, KEY_RIGHT);
+    press(f, KEY_RIGHT);
+    type_into(f, "X");
+    EXPECT_EQ(text(f), "abXd");
+    press(f, KEY_END);
+    type_into(f, "e");
+    EXPECT_EQ(text(f), "abXde");
+    press(f, KEY_INSERT);
+    EXPECT_EQ(insert_mode, 1);
+    video_flush();
+    EXPECT_EQ(display().cursor_shape(), CursorShape::Normal);
+}
+
+TEST_F(EditFieldTest, CtrlHomeEmptiesTheField) {
+    EditField* f = make(9, 0);
+    edit_field_focus(f);
+    edit_field_set_text(f, "selected");
+    press(f, KEY_CTRL_HOME);
+    EXPECT_EQ(text(f), "");
+    EXPECT_EQ(shown(9), "         ");
+    type_into(f, "abc");
+    press(f, KEY_LEFT);
+    press(f, KEY_CTRL_HOME);
+    EXPECT_EQ(text(f), "");
+    EXPECT_EQ(f->column, 0);
+}
+
+TEST_F(EditFieldTest, OutOfRangeLengthsGiveTwoHundredFiftyFive) {
+    for (int max_length : {0, 300, -5}) {
+        EditField* f = make(9, max_length);
+        EXPECT_EQ(f->capacity, 255) << max_length;
+    }
+    EditField* f = make(9, 0);
+    edit_field_set_text(f, std::string(300, 'x').c_str());
+    EXPECT_EQ(text(f).size(), 255u);
+}
+
+TEST_F(EditFieldTest, LabelLeftOfTheFieldEndsTwoColumnsBefore) {
+    edit_field_create(10, 4, 6, 1, "Fill:", 0, 1, 0, nullptr, window.get());
+    window_open(window.get());
+    EXPECT_EQ(screen_text(5, 5, 12), "Fill:       ");
+    EXPECT_EQ(screen_attr(5, 5), 0x7E);  // the hot letter F
+    EXPECT_EQ(screen_attr(6, 5), 0x78);
+    EXPECT_EQ(screen_attr(11, 5), 0x1F);  // the input area
+}
+
+TEST_F(EditFieldTest, EnterEndsTheDialogAndLettersAreTyped) {
+    EditField* f = make(9, 0);
+    window_focus_control(window.get(), 0);
+    window_activate(window.get());
+    type("c1");
+    keys({KEY_BACKSPACE, KEY_ENTER});
+    DialogResult r = dialog_run(window.get());
+    EXPECT_EQ(r.control, 0);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(text(f), "c");
+}
+
+TEST_F(EditFieldMonoTest, MonochromeFramesTheFieldAndUsesTheMonoPalette) {
+    EditField* f = make(6, 0);
+    edit_field_focus(f);
+    edit_field_set_text(f, "ab");
+    EXPECT_EQ(screen_char(5, 4), 0xDA);  // frame corner left of the label row
+    EXPECT_EQ(screen_char(5, 5), 0xB3);
+    EXPECT_EQ(screen_char(12, 6), 0xD9);
+    EXPECT_EQ(screen_text(6, 4, 4), "Name");
+    EXPECT_EQ(screen_char(10, 4), 0xC4);  // the label row's fill
+    EXPECT_EQ(screen_attr(6, 5), 0x70);   // selected
+    EXPECT_EQ(screen_attr(8, 5), 0x07);
+    EXPECT_EQ(screen_attr(7, 4), 0x0F);   // label while focused
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "support/harness.h"
+#include "ui/message_box.h"
+#include "ui/window.h"
+
+namespace {
+
+class MessageBoxTest : public TaloxTest {
+protected:
+    void SetUp() override {
+        TaloxTest::SetUp();
+        set_monochrome(false);
+    }
+    void TearDown() override {
+        ui_console = 0;
+        TaloxTest::TearDown();
+    }
+
+    // Keys that first let one tick pass, on which the screen is photographed.
+    void photograph_then(std::initializer_list<KeyCode> list) {
+        shot.clear();
+        tick_handler_set([this] {
+            if (!shot.empty()) return;
+            shot.resize(80 * 25);
+            video_read(1, 1, 80, 25, shot.data());
+        });
+        pause(60);
+        keys(list);
+    }
+    uint8_t shot_char(int col, int row) const { return static_cast<uint8_t>(shot[static_cast<size_t>((row - 1) * 80 + col - 1)]); }
+    uint8_t shot_attr(int col, int row) const {
+        return static_cast<uint8_t>(shot[static_cast<size_t>((row - 1) * 80 + col - 1)] >> 8);
+    }
+    std::string shot_text(int col, int row, int len) const {
+        std::string s;
+        for (int i = 0; i < len; ++i) s += static_cast<char>(shot_char(col + i, row));
+        return s;
+    }
+    std::vector<Cell> read_screen() const {
+        std::vector<Cell> cells(80 * 25);
+        video_read(1, 1, 80, 25, cells.data());
+        return cells;
+    }
+
+    std::vector<Cell> shot;
+};
+
+TEST_F(MessageBoxTest, ShortTextGeometry) {
+    const auto before = read_screen();
+    photograph_then({KEY_ENTER});
+    EXPECT_EQ(message_box("Not found.", nullptr, 1), 0);
+    ASSERT_FALSE(shot.empty());
+    // Columns 21..60, rows 9..16.
+    EXPECT_EQ(shot_char(21, 9), 0xC9);
+    EXPECT_EQ(shot_char(60, 9), 0xBB);
+    EXPECT_EQ(shot_char(21, 16), 0xC8);
+    EXPECT_EQ(shot_char(60, 16), 0xBC);
+    EXPECT_EQ(shot_text(36, 9, 9), " Message ");
+    EXPECT_EQ(shot_attr(36, 9), 0x4F);
+    EXPECT_EQ(shot_text(24, 11, 10), "Not found.");
+    EXPECT_EQ(shot_text(47, 14, 6), "  OK  ");
+    EXPECT_EQ(shot_attr(47, 14), 0x2F) << "OK has the focus";
+    EXPECT_EQ(shot_attr(61, 10), 0x08) << "shadow";
+    EXPECT_EQ(read_screen(), before);
+}
+
+TEST_F(MessageBoxTest, WideTextAndSecondLineGeometry) {
+    const std::string fifty(50, 'x');
+    photograph_then({KEY_ESC});
+    EXPECT_EQ(message_box(fifty.c_str(), nullptr, 2), -1);
+    // 56 columns from column 13: OK at window column 33, Cancel at 42.
+    EXPECT_EQ(shot_char(13, 9), 0xC9);
+    EXPECT_EQ(shot_char(68, 9), 0xBB);
+    EXPECT_EQ(shot_text(16, 11, 50), fifty);
+    EXPECT_EQ(shot_text(46, 14, 6), "  OK  ");
+    EXPECT_EQ(shot_text(55, 14, 10), "  Cancel  ");
+
+    const std::string second(60, 'y');
+    photograph_then({KEY_ENTER});
+    EXPECT_EQ(message_box("Cannot open file", second.c_str(), 1), 0);
+    // 66 columns from column 8; the second line at window column 4.
+    EXPECT_EQ(shot_char(8, 9), 0xC9);
+    EXPECT_EQ(shot_char(73, 9), 0xBB);
+    EXPECT_EQ(shot_text(11, 11, 16), "Cannot open file");
+    EXPECT_EQ(shot_text(12, 12, 60), second);
+    EXPECT_EQ(shot_text(60, 14, 6), "  OK  ");
+}
+
+TEST_F(MessageBoxTest, TextWiderThanScreenIsCutSoTheBoxShows) {
+    const std::string long_text(100, 'a');
+    const std::string long_path = "/home/user/projects/" + std::string(100, 'p') + "/image.hex";
+    photograph_then({key_char('c')});
+    EXPECT_EQ(message_box(long_text.c_str(), long_path.c_str(), 3), 0);
+    ASSERT_FALSE(shot.empty());
+    // The box takes the whole width; both lines end in "..." inside the frame.
+    EXPECT_EQ(shot_char(1, 9), 0xC9);
+    EXPECT_EQ(shot_char(80, 9), 0xBB);
+    EXPECT_EQ(shot_text(4, 11, 76), std::string(73, 'a') + "...");
+    EXPECT_EQ(shot_char(80, 11), 0xBA);
+    EXPECT_EQ(shot_text(5, 12, 75), long_path.substr(0, 72) + "...");
+    EXPECT_EQ(shot_char(80, 12), 0xBA);
+    EXPECT_EQ(shot_text(49, 14, 6), "  OK  ");
+    EXPECT_EQ(shot_text(58, 14, 6), "  No  ");
+    EXPECT_EQ(shot_text(67, 14, 10), "  Cancel  ");
+}
+
+TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndReturnsDefault) {
+    struct Case {
+        int buttons;
+        int16_t want;
+    } cases[] = {{1, 0}, {2, 1}, {3, 1}};
+    const auto before = read_screen();
+    ui_console = 1;
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const int16_t got = message_box("File not found.", "/tmp/x.hex", c.buttons);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(err, "File not found.\n/tmp/x.hex\n");
+    }
+    testing::internal::CaptureStderr();
+    message_box("Done.", nullptr, 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Done.\n");
+    EXPECT_EQ(read_screen(), before);
+}
+
+TEST_F(MessageBoxTest, ProgressBarFill) {
+    WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
+    ProgressBar* bar = progress_bar_create(4, 2, 32, 1, 0, 9, w.get());
+    ASSERT_NE(bar, nullptr);
+    auto filled = [&] {
+        int n = 0;
+        for (Cell c : bar->canvas.cells) n += (c & 0xFF) == 0xDB;
+        return n;
+    };
+    EXPECT_EQ(filled(), 0);
+    EXPECT_EQ(bar->canvas.cells[0] >> 8, 0x3A);
+    struct Case {
+        int value, cells;
+    } cases[] = {{0, 0}, {1, 3}, {5, 17}, {9, 32}};
+    for (const Case& c : cases) {
+        ProgressBar* fresh = progress_bar_create(4, 3, 32, 1, 0, 9, w.get());
+        progress_bar_set(fresh, c.value);
+        int n = 0;
+        for (Cell cell : fresh->canvas.cells) n += (cell & 0xFF) == 0xDB;
+        EXPECT_EQ(n, c.cells) << c.value;
+    }
+    progress_bar_set(bar, 5);
+    progress_bar_set(bar, 2);
+    EXPECT_EQ(filled(), 17) << "a smaller value leaves the longer bar";
+    progress_bar_set(bar, 100);
+    EXPECT_EQ(filled(), 32);
+
+    ProgressBar* empty = progress_bar_create(4, 4, 10, 1, 0, 0, w.get());
+    int n = 0;
+    for (Cell cell : empty->canvas.cells) n += (cell & 0xFF) == 0xDB;
+    EXPECT_EQ(n, 10) << "minimum = maximum is full at once";
+    ProgressBar* low = progress_bar_create(4, 4, 10, 1, 5, 15, w.get());
+    progress_bar_set(low, -3);
+    n = 0;
+    for (Cell cell : low->canvas.cells) n += (cell & 0xFF) == 0xDB;
+    EXPECT_EQ(n, 0);
+    progress_bar_set(nullptr, 3);
+}
+
+TEST_F(MessageBoxTest, MonochromeProgressBarGetsFrame) {
+    set_monochrome(true);
+    WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
+    ProgressBar* bar = progress_bar_create(4, 2, 32, 1, 0, 9, w.get());
+    EXPECT_EQ(bar->canvas.cells[0] >> 8, 0x0F);
+    const Canvas& c = w->canvas;
+    auto cell = [&](int x, int y) { return c.cells[static_cast<size_t>(y * c.width + x)]; };
+    EXPECT_EQ(cell(3, 1), 0x07DA);
+    EXPECT_EQ(cell(36, 1), 0x07BF);
+    EXPECT_EQ(cell(3, 2), 0x07B3);
+    EXPECT_EQ(cell(36, 3), 0x07D9);
+}
+
+TEST_F(MessageBoxTest, StaticTextCutsAndKeepsLastColumnBlank) {
+    WindowPtr w = window_create(1, 1, 30, 5, 3, 2, "", false, false, nullptr);
+    StaticText* text = static_text_create(2, 1, 10, 1, -1, w.get());
+    StaticText* fixed = static_text_create(2, 2, 10, 1, 0x1E, w.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->attribute, scheme_table[2][4]);
+    EXPECT_EQ(fixed->attribute, 0x1E);
+    window_open(w.get());
+    static_text_set(text, 0, "ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(screen_text(3, 2, 10), "ABCDEF... ");
+    static_text_set(text, 1, "XY");
+    EXPECT_EQ(screen_text(3, 2, 10), " XY       ");
+    EXPECT_EQ(screen_attr(4, 2), scheme_table[2][4]);
+    static_text_set(nullptr, 0, "ignored");
+    EXPECT_EQ(screen_busy, 0);
+    window_close(w.get());
+    static_text_set(text, 0, "HIDDEN");
+    EXPECT_FALSE(screen_contains("HIDDEN"));
+}
+
+TEST_F(MessageBoxTest, ProgressWindowLayoutAndEscape) {
+    const auto before = read_screen();
+    ProgressBar* bar = nullptr;
+    WindowPtr w = progress_window_open(" Loading ", 10, bar);
+    ASSERT_TRUE(w);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(w->x, 21);
+    EXPECT_EQ(w->y, 10);
+    EXPECT_EQ(screen_char(22, 10), 0xD5);
+    EXPECT_EQ(screen_text(36, 10, 9), " Loading ");
+    EXPECT_EQ(screen_text(30, 14, 22), "Press ESC Key To Abort");
+    EXPECT_EQ(screen_attr(23, 14), scheme_table[1][4]);
+    EXPECT_EQ(screen_attr(58, 14), scheme_table[1][4]);
+    EXPECT_EQ(screen_attr(22, 14), scheme_table[1][1]);
+    EXPECT_EQ(screen_text(25, 12, 32), std::string(32, ' '));
+    progress_bar_set(bar, 9);
+    progress_bar_draw(bar);
+    EXPECT_EQ(screen_text(25, 12, 32), std::string(32, '\xDB'));
+
+    EXPECT_FALSE(progress_escape());
+    keys({key_char('a')});
+    EXPECT_FALSE(progress_escape());
+    EXPECT_EQ(keys_left(), 0u) << "other keys are read and dropped";
+    keys({KEY_ESC});
+    EXPECT_TRUE(progress_escape());
+    window_destroy(w);
+    EXPECT_EQ(read_screen(), before);
+
+    WindowPtr scan = progress_window_open(" Scanning ", 4, bar, false);
+    EXPECT_EQ(scan->canvas.height, 5);
+    EXPECT_FALSE(screen_contains("Press ESC Key To Abort"));
+}
+
+TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
+    const auto before = read_screen();
+    ui_console = 1;
+    testing::internal::CaptureStderr();
+    ProgressBar* bar = nullptr;
+    WindowPtr w = progress_window_open(" Loading ", 21, bar);
+    for (int step = 0; step < 21; ++step) {
+        progress_bar_set(bar, step);
+        progress_bar_draw(bar);
+    }
+    window_destroy(w);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err,
+              "Loading 0%\nLoading 10%\nLoading 20%\nLoading 30%\nLoading 40%\nLoading 50%\nLoading 60%\n"
+              "Loading 70%\nLoading 80%\nLoading 90%\nLoading 100%\n");
+    keys({KEY_ESC});
+    EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
+    EXPECT_EQ(read_screen(), before);
+}
+
+TEST_F(MessageBoxTest, WaitWindowTakesHalfSecondSteps) {
+    const auto before = read_screen();
+    const uint64_t start = clock_ms();
+    const int presents = display().presents();
+    wait_window(5, " Initializing ");
+    EXPECT_EQ(clock_ms() - start, 5000u);
+    EXPECT_GE(display().presents() - presents, 10) << "each step is shown";
+    EXPECT_EQ(read_screen(), before);
+
+    ui_console = 1;
+    testing::internal::CaptureStderr();
+    const uint64_t again = clock_ms();
+    wait_window(1, " Wait ");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Wait\n");
+    EXPECT_EQ(clock_ms() - again, 1000u);
+    EXPECT_EQ(read_screen(), before);
+}
+
+}  // namespace
