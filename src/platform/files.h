@@ -32,6 +32,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    friend class FileFactory;
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     int fd_;
     std::string path_;
@@ -95,3 +96,10 @@ void verify_flag_set(bool on);
 // concerned. Returns true to retry, false to fail the call.
 using CriticalErrorHook = std::function<bool(int code, const std::string& path, bool retry_allowed)>;
 void critical_error_hook_set(CriticalErrorHook hook);
+// The critical-error code of an errno value met while reading, writing or
+// doing anything else with a file; -1 for an ordinary failure.
+enum class FileDirection { Read, Write, Other };
+int critical_error_code(int error, FileDirection direction);
+
+// The mount points /proc/mounts text names under /media, /mnt and /run/media.
+std::vector<std::string> removable_mounts(const std::string& mounts_text);

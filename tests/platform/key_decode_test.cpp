@@ -1,0 +1,158 @@
+#include "platform/key_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/keys.h"
+
+namespace {
+
+using Keys = std::basic_string<KeyCode>;
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    KeyCode key;
+};
+
+// xterm (normal and application cursor modes), tmux, rxvt and the Linux console.
+const Case CASES[] = {
+    {"a", "a", key_pair('a', 0x1E)},
+    {"Q", "Q", key_pair('Q', 0x10)},
+    {"7", "7", key_pair('7', 0x08)},
+    {"space", " ", KEY_SPACE},
+    {"Enter", "\r", KEY_ENTER},
+    {"Enter as LF", "\n", KEY_ENTER},
+    {"Tab", "\t", KEY_TAB},
+    {"Backspace DEL", "\x7f", KEY_BACKSPACE},
+    {"Backspace BS", "\b", KEY_BACKSPACE},
+    {"Esc", "\x1b", KEY_ESC},
+    {"Ctrl+C", "\x03", key_pair(3, 0x2E)},
+    {"Shift+Tab", "\x1b[Z", KEY_SHIFT_TAB},
+    {"Up", "\x1b[A", KEY_UP},
+    {"Up app", "\x1bOA", KEY_UP},
+    {"Down", "\x1b[B", KEY_DOWN},
+    {"Down app", "\x1bOB", KEY_DOWN},
+    {"Right", "\x1b[C", KEY_RIGHT},
+    {"Right app", "\x1bOC", KEY_RIGHT},
+    {"Left", "\x1b[D", KEY_LEFT},
+    {"Left app", "\x1bOD", KEY_LEFT},
+    {"Shift+Left", "\x1b[1;2D", KEY_LEFT},
+    {"Shift+Up rxvt", "\x1b[a", KEY_UP},
+    {"Home xterm", "\x1b[H", KEY_HOME},
+    {"Home app", "\x1bOH", KEY_HOME},
+    {"Home tmux", "\x1b[1~", KEY_HOME},
+    {"Home rxvt", "\x1b[7~", KEY_HOME},
+    {"End xterm", "\x1b[F", KEY_END},
+    {"End app", "\x1bOF", KEY_END},
+    {"End tmux", "\x1b[4~", KEY_END},
+    {"End rxvt", "\x1b[8~", KEY_END},
+    {"Insert", "\x1b[2~", KEY_INSERT},
+    {"Delete", "\x1b[3~", KEY_DELETE},
+    {"PgUp", "\x1b[5~", KEY_PGUP},
+    {"PgDn", "\x1b[6~", KEY_PGDN},
+    {"F1", "\x1bOP", key_f(1)},
+    {"F2", "\x1bOQ", key_f(2)},
+    {"F3", "\x1bOR", key_f(3)},
+    {"F4", "\x1bOS", key_f(4)},
+    {"F1 vt220", "\x1b[11~", key_f(1)},
+    {"F4 vt220", "\x1b[14~", key_f(4)},
+    {"F1 console", "\x1b[[A", key_f(1)},
+    {"F5 console", "\x1b[[E", key_f(5)},
+    {"F5", "\x1b[15~", key_f(5)},
+    {"F6", "\x1b[17~", key_f(6)},
+    {"F7", "\x1b[18~", key_f(7)},
+    {"F8", "\x1b[19~", key_f(8)},
+    {"F9", "\x1b[20~", key_f(9)},
+    {"F10", "\x1b[21~", key_f(10)},
+    {"Shift+F2", "\x1b[1;2Q", KEY_SHIFT_F2},
+    {"Shift+F2 old xterm", "\x1bO2Q", KEY_SHIFT_F2},
+    {"Shift+F2 vt220", "\x1b[12;2~", KEY_SHIFT_F2},
+    {"Shift+F1", "\x1b[1;2P", key_pair(0, 0x54)},
+    {"Ctrl+F1", "\x1b[1;5P", key_pair(0, 0x5E)},
+    {"Alt+F1", "\x1b[1;3P", key_alt_f(1)},
+    {"Alt+F4", "\x1b[1;3S", key_alt_f(4)},
+    {"Alt+F5", "\x1b[15;3~", key_alt_f(5)},
+    {"Alt+F10", "\x1b[21;3~", key_alt_f(10)},
+    {"Alt+F1 Esc prefix", "\x1b\x1bOP", key_alt_f(1)},
+    {"Alt+F10 Esc prefix", "\x1b\x1b[21~", key_alt_f(10)},
+    {"Alt+x", "\x1bx", key_alt('X')},
+    {"Alt+X", "\x1bX", key_alt('X')},
+    {"Alt+F letter", "\x1b" "f", key_alt('F')},
+    {"Alt+3", "\x1b" "3", key_alt('3')},
+    {"Alt+0", "\x1b" "0", key_alt('0')},
+    {"Ctrl+Left", "\x1b[1;5D", KEY_CTRL_LEFT},
+    {"Ctrl+Right", "\x1b[1;5C", KEY_CTRL_RIGHT},
+    {"Ctrl+Left rxvt", "\x1bOd", KEY_CTRL_LEFT},
+    {"Ctrl+Right rxvt", "\x1bOc", KEY_CTRL_RIGHT},
+    {"Ctrl+Left old xterm", "\x1bO5D", KEY_CTRL_LEFT},
+    {"Ctrl+Home", "\x1b[1;5H", KEY_CTRL_HOME},
+    {"Ctrl+Home tmux", "\x1b[1;5~", KEY_CTRL_HOME},
+    {"Ctrl+End", "\x1b[1;5F", KEY_CTRL_END},
+    {"Ctrl+End tmux", "\x1b[4;5~", KEY_CTRL_END},
+    {"Ctrl+PgUp", "\x1b[5;5~", KEY_CTRL_PGUP},
+    {"Ctrl+PgDn", "\x1b[6;5~", KEY_CTRL_PGDN},
+    {"Ctrl+PgUp rxvt", "\x1b[5^", KEY_CTRL_PGUP},
+    {"e acute", "\xc3\xa9", key_pair(0x82, 0)},
+};
+
+TEST(KeyDecode, EachSequenceGivesItsBiosPair) {
+    for (const Case& c : CASES) {
+        EXPECT_EQ(key_decode_all(c.bytes), Keys(1, c.key)) << c.what;
+    }
+}
+
+TEST(KeyDecode, KeysWithoutABiosPairAreDropped) {
+    const char* dropped[] = {
+        "\x1b[23~", "\x1b[24~",   // F11, F12
+        "\x1b[1;5A", "\x1b[1;3D",  // Ctrl+Up, Alt+Left
+        "\x1b[99~", "\x1b[?1;2c",  // unknown, a device report
+        "\x1b[1;9P",               // Meta+F1
+        "\xe2\x82\xac",            // euro sign, not in code page 437
+        "\x80",                    // a stray continuation byte
+    };
+    for (const char* bytes : dropped) {
+        EXPECT_TRUE(key_decode_all(bytes).empty()) << "sequence of " << std::string(bytes).size() << " bytes gave a key";
+    }
+}
+
+TEST(KeyDecode, SequencesInOneReadSplitIntoKeys) {
+    EXPECT_EQ(key_decode_all("ab\x1b[A\x1bx\r"), (Keys{key_char('a'), key_char('b'), KEY_UP, key_alt('x'), KEY_ENTER}));
+    EXPECT_EQ(key_decode_all("\x1b\x1b"), (Keys{KEY_ESC, KEY_ESC}));
+    EXPECT_EQ(key_decode_all("\x1b\r"), (Keys{KEY_ESC, KEY_ENTER}));
+    EXPECT_EQ(key_decode_all("\x1b[99~z"), (Keys{key_char('z')}));
+}
+
+TEST(KeyDecode, EscWaitsForTheRestOfASequence) {
+    KeyDecoder decoder;
+    KeyCode key = 0;
+    decoder.feed("\x1b", 1);
+    EXPECT_FALSE(decoder.next(key));
+    EXPECT_TRUE(decoder.incomplete());
+    decoder.feed("[1;", 3);
+    EXPECT_FALSE(decoder.next(key));
+    decoder.feed("5C", 2);
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(key, KEY_CTRL_RIGHT);
+    EXPECT_FALSE(decoder.incomplete());
+
+    decoder.feed("\x1b", 1);
+    EXPECT_FALSE(decoder.next(key));
+    decoder.expire();
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(key, KEY_ESC);
+    EXPECT_FALSE(decoder.next(key));
+}
+
+TEST(KeyDecode, SplitUtf8WaitsForItsLastByte) {
+    KeyDecoder decoder;
+    KeyCode key = 0;
+    decoder.feed("\xc3", 1);
+    EXPECT_FALSE(decoder.next(key));
+    decoder.feed("\xbc", 1);  // u with diaeresis
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(key, key_pair(0x81, 0));
+}
+
+}  // namespace

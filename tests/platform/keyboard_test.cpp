@@ -1,0 +1,82 @@
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+class KeyboardTest : public TaloxTest {};
+
+TEST_F(KeyboardTest, PauseAdvancesTheVirtualClockWithTicks) {
+    std::vector<uint64_t> ticks;
+    tick_handler_set([&] { ticks.push_back(clock_ms()); });
+    pause(500);
+    keys({KEY_ENTER});
+    const uint64_t start = clock_ms();
+    EXPECT_EQ(key_read(), KEY_ENTER);
+    EXPECT_EQ(clock_ms() - start, 500u);
+    // One tick per 55 ms of waiting.
+    ASSERT_EQ(ticks.size(), 500u / 55u);
+    for (size_t i = 0; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - start, 55u * (i + 1));
+}
+
+TEST_F(KeyboardTest, KeysComeInOrderWithoutTimePassing) {
+    int ticks = 0;
+    tick_handler_set([&] { ++ticks; });
+    keys({KEY_TAB, key_alt('C')});
+    type("aZ!");
+    EXPECT_EQ(key_read(), KEY_TAB);
+    EXPECT_EQ(key_read(), key_alt('C'));
+    EXPECT_EQ(key_read(), key_pair('a', 0x1E));
+    EXPECT_EQ(key_read(), key_pair('Z', 0x2C));
+    EXPECT_EQ(key_read(), key_pair('!', 0x02));
+    EXPECT_EQ(ticks, 0);
+    EXPECT_EQ(clock_ms(), 0u);
+}
+
+TEST_F(KeyboardTest, KeyPressedLeavesTheKeyForKeyRead) {
+    EXPECT_FALSE(key_pressed());
+    keys({KEY_ESC, key_f(1)});
+    EXPECT_TRUE(key_pressed());
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(key_read(), KEY_ESC);
+    EXPECT_EQ(key_read(), key_f(1));
+    EXPECT_EQ(keys_left(), 0u);
+}
+
+TEST_F(KeyboardTest, KeyPressedDoesNotWaitThroughAPause) {
+    pause(100);
+    keys({KEY_ESC});
+    EXPECT_FALSE(key_pressed());
+    EXPECT_EQ(key_read(), KEY_ESC);
+}
+
+TEST_F(KeyboardTest, KeyWaitAndPollFlushTheScreen) {
+    const Cell cell = 0x1F41;
+    ASSERT_TRUE(video_write(1, 1, 1, 1, &cell));
+    key_pressed();
+    EXPECT_EQ(display().cells().at(0), cell);
+    const Cell other = 0x1F42;
+    ASSERT_TRUE(video_write(1, 1, 1, 1, &other));
+    keys({KEY_ENTER});
+    key_read();
+    EXPECT_EQ(display().cells().at(0), other);
+}
+
+TEST_F(KeyboardTest, RunningOutOfKeysFailsInsteadOfHanging) {
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(key_read(), ScriptExhausted), "script does not have");
+}
+
+TEST_F(KeyboardTest, DelayMovesTheVirtualClock) {
+    clock_delay_ms(1234);
+    EXPECT_EQ(clock_ms(), 1234u);
+    clock_advance_ms(6);
+    EXPECT_EQ(clock_ms(), 1240u);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/display_headless.h"
+#include "platform/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+class ScreenTest : public TaloxTest {};
+
+TEST_F(ScreenTest, RefusesRectanglesNotWhollyOnTheScreen) {
+    struct Case {
+        int left, top, right, bottom;
+    };
+    const Case refused[] = {
+        {0, 1, 10, 1},  {1, 0, 10, 1},  {1, 1, 81, 1},  {1, 1, 10, 26}, {80, 25, 81, 26},
+        {10, 1, 9, 1},  {1, 5, 1, 4},   {-3, -3, 2, 2}, {81, 1, 81, 1},
+    };
+    std::vector<Cell> marker(81 * 26, 0x4141);
+    std::vector<Cell> out(81 * 26, 0x1234);
+    for (const Case& c : refused) {
+        EXPECT_FALSE(video_write(c.left, c.top, c.right, c.bottom, marker.data()))
+            << c.left << "," << c.top << " - " << c.right << "," << c.bottom;
+        EXPECT_FALSE(video_read(c.left, c.top, c.right, c.bottom, out.data()));
+    }
+    EXPECT_EQ(out[0], 0x1234) << "a refused read copied cells";
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen_text(row), std::string(80, ' ')) << "row " << row;
+}
+
+TEST_F(ScreenTest, RectangleRoundTripsAndLandsWhereAsked) {
+    std::vector<Cell> in(4 * 3);
+    for (size_t i = 0; i < in.size(); ++i) in[i] = static_cast<Cell>(0x1E00 | ('a' + i));
+    ASSERT_TRUE(video_write(77, 23, 80, 25, in.data()));
+    EXPECT_EQ(screen_text(77, 23, 4), "abcd");
+    EXPECT_EQ(screen_text(77, 25, 4), "ijkl");
+    EXPECT_EQ(screen_char(76, 23), ' ');
+    EXPECT_EQ(screen_attr(80, 25), 0x1E);
+    EXPECT_EQ(screen_attr(76, 25), 0x07);
+    std::vector<Cell> out(in.size());
+    ASSERT_TRUE(video_read(77, 23, 80, 25, out.data()));
+    EXPECT_EQ(out, in);
+}
+
+TEST_F(ScreenTest, FlushShowsScreenAndCursorOnTheDisplay) {
+    const Cell cell = 0x4F58;
+    ASSERT_TRUE(video_write(3, 2, 3, 2, &cell));
+    video_cursor_set(5, 7);
+    video_cursor_shape(CursorShape::Solid);
+    EXPECT_EQ(display().presents(), 0);
+    video_flush();
+    ASSERT_EQ(display().cells().size(), 80u * 25u);
+    EXPECT_EQ(display().cells()[1 * 80 + 2], cell);
+    EXPECT_EQ(display().cursor_column(), 5);
+    EXPECT_EQ(display().cursor_row(), 7);
+    EXPECT_EQ(display().cursor_shape(), CursorShape::Solid);
+    speaker_beep();
+    EXPECT_EQ(display().beeps(), 1);
+}
+
+TEST_F(ScreenTest, ModeFollowsTheDisplay) {
+    EXPECT_EQ(video_info().mode, 3);
+    EXPECT_EQ(video_info().columns, 80);
+    EXPECT_EQ(video_info().rows, 25);
+    set_monochrome(true);
+    EXPECT_EQ(video_info().mode, 7);
+    EXPECT_FALSE(video_set_mode(3));
+    EXPECT_TRUE(video_set_mode(7));
+    set_monochrome(false);
+    EXPECT_FALSE(video_set_mode(1));
+    EXPECT_TRUE(video_set_mode(7));
+    EXPECT_EQ(video_info().mode, 7);
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "support/harness.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/keys.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+#include "shell/settings.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+// Keys, and pauses of pause_ms milliseconds.
+struct KeyScript {
+    struct Item {
+        KeyCode key;
+        unsigned pause_ms;
+    };
+    std::deque<Item> items;
+    const TaloxTest* test = nullptr;
+};
+
+namespace {
+
+constexpr const char* ENV_NAMES[] = {"TALOX_INF", "TALOX_SIM", "TMPDIR", "TALOX_BOARD"};
+std::vector<std::optional<std::string>> saved_env;
+
+class ScriptSource : public KeySource {
+public:
+    explicit ScriptSource(std::shared_ptr<KeyScript> script) : script_(std::move(script)) {}
+
+    bool wait(KeyCode& key, unsigned timeout_ms) override {
+        auto& items = script_->items;
+        if (items.empty()) {
+            ADD_FAILURE() << "key_read waits for a key the script does not have. Screen:\n"
+                          << script_->test->screen_dump();
+            throw ScriptExhausted{};
+        }
+        auto& front = items.front();
+        if (front.pause_ms == 0) {
+            key = front.key;
+            items.pop_front();
+            return true;
+        }
+        const unsigned step = std::min(front.pause_ms, timeout_ms);
+        clock_advance_ms(step);
+        front.pause_ms -= step;
+        if (front.pause_ms == 0) items.pop_front();
+        return false;
+    }
+
+    bool poll(KeyCode& key) override {
+        auto& items = script_->items;
+        if (items.empty() || items.front().pause_ms != 0) return false;
+        key = items.front().key;
+        items.pop_front();
+        return true;
+    }
+
+private:
+    std::shared_ptr<KeyScript> script_;
+};
+
+}  // namespace
+
+TaloxTest::TaloxTest(bool monochrome) : monochrome_(monochrome) {}
+TaloxTest::~TaloxTest() = default;
+
+void TaloxTest::SetUp() {
+    saved_env.clear();
+    for (const char* name : ENV_NAMES) {
+        const char* value = std::getenv(name);
+        saved_env.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    std::string pattern = (fs::temp_directory_path() / "talox-test-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a temporary directory";
+    dir_ = pattern;
+    config_file_ = path("talox.inf");
+    bench_dir_ = path("sim");
+    fs::create_directory(bench_dir_);
+    fs::create_directory(path("tmp"));
+    setenv("TALOX_INF", config_file_.c_str(), 1);
+    setenv("TALOX_SIM", bench_dir_.c_str(), 1);
+    setenv("TMPDIR", path("tmp").c_str(), 1);
+    unsetenv("TALOX_BOARD");
+    saved_cwd_ = fs::current_path().string();
+
+    settings_defaults();
+    board_backend_set(nullptr);
+    clock_use_virtual(true);
+    set_monochrome(monochrome_);
+    script_ = std::make_shared<KeyScript>();
+    script_->test = this;
+    key_source_set(std::make_unique<ScriptSource>(script_));
+    tick_handler_set(nullptr);
+    quit_handler_set(nullptr);
+    critical_error_hook_set(nullptr);
+    verify_flag_set(false);
+}
+
+void TaloxTest::TearDown() {
+    board_backend_set(nullptr);
+    key_source_set(nullptr);
+    tick_handler_set(nullptr);
+    quit_handler_set(nullptr);
+    critical_error_hook_set(nullptr);
+    verify_flag_set(false);
+    display_reset();
+    display_ = nullptr;
+    clock_use_virtual(false);
+    std::error_code ignored;
+    if (!saved_cwd_.empty()) fs::current_path(saved_cwd_, ignored);
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    for (size_t i = 0; i < saved_env.size(); ++i) {
+        if (saved_env[i])
+            setenv(ENV_NAMES[i], saved_env[i]->c_str(), 1);
+        else
+            unsetenv(ENV_NAMES[i]);
+    }
+}
+
+void TaloxTest::keys(std::initializer_list<KeyCode> list) {
+    for (KeyCode key : list) script_->items.push_back({key, 0});
+}
+
+void TaloxTest::type(const std::string& text) {
+    for (char c : text) script_->items.push_back({key_char(static_cast<uint8_t>(c)), 0});
+}
+
+void TaloxTest::pause(unsigned ms) {
+    if (ms > 0) script_->items.push_back({0, ms});
+}
+
+size_t TaloxTest::keys_left() const { return script_->items.size(); }
+
+void TaloxTest::set_monochrome(bool on) {
+    monochrome_ = on;
+    display_ = headless_start(on);
+    ui_console = 0;
+    screen_busy = 0;
+    force_mono = 0;
+    screen_init();
+}
+
+std::string TaloxTest::screen_text(int col, int row, int len) const {
+    std::string out;
+    for (int i = 0; i < len; ++i) out += static_cast<char>(screen_char(col + i, row));
+    return out;
+}
+
+std::string TaloxTest::screen_text(int row) const { return screen_text(1, row, video_info().columns); }
+
+uint8_t TaloxTest::screen_char(int col, int row) const {
+    Cell cell = 0;
+    EXPECT_TRUE(video_read(col, row, col, row, &cell)) << "cell " << col << "," << row << " is off the screen";
+    return static_cast<uint8_t>(cell & 0xFF);
+}
+
+uint8_t TaloxTest::screen_attr(int col, int row) const {
+    Cell cell = 0;
+    EXPECT_TRUE(video_read(col, row, col, row, &cell)) << "cell " << col << "," << row << " is off the screen";
+    return static_cast<uint8_t>(cell >> 8);
+}
+
+bool TaloxTest::screen_contains(const std::string& text) const {
+    for (int row = 1; row <= video_info().rows; ++row) {
+        if (screen_text(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string TaloxTest::screen_dump() const {
+    std::string out;
+    for (int row = 1; row <= video_info().rows; ++row) out += cp437_to_utf8(screen_text(row)) + "\n";
+    return out;
+}
+
+std::string TaloxTest::path(const std::string& name) const { return dir_ + "/" + name; }

@@ -1,0 +1,62 @@
+#pragma once
+// The fixture every test starts from: a temporary directory holding the
+// configuration file (TALOX_INF), the simulated bench (TALOX_SIM) and TMPDIR;
+// default settings; no board backend; the headless display with screen_init()
+// done; the virtual clock at 0; a scripted keyboard; no tick, quit or
+// critical-error handler. TearDown undoes all of it (and the current directory).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "platform/display_headless.h"
+#include "platform/keyboard.h"
+
+// Thrown by key_read when the script has no key left (after ADD_FAILURE), so a
+// test that waits for a key it was never given ends instead of hanging.
+struct ScriptExhausted {};
+
+struct KeyScript;
+
+class TaloxTest : public ::testing::Test {
+public:
+    explicit TaloxTest(bool monochrome = false);
+    ~TaloxTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // Scripted keys, taken in order by key_read and key_pressed.
+    void keys(std::initializer_list<KeyCode> list);
+    void type(const std::string& text);                  // each character as its key
+    void pause(unsigned ms);                              // key_read waits this long, with ticks
+    size_t keys_left() const;                            // script items not yet taken
+
+    // Reinstalls the headless display (cleared) in colour or monochrome and
+    // runs screen_init() again.
+    void set_monochrome(bool on);
+    HeadlessDisplay& display() { return *display_; }
+
+    // The virtual screen, by 1-based column and row.
+    std::string screen_text(int row) const;              // the row's cells as CP437 bytes
+    std::string screen_text(int col, int row, int len) const;
+    uint8_t screen_char(int col, int row) const;
+    uint8_t screen_attr(int col, int row) const;
+    bool screen_contains(const std::string& text) const;  // on any one row
+    std::string screen_dump() const;                     // the whole screen in UTF-8, for messages
+
+    const std::string& dir() const { return dir_; }      // the temporary directory
+    std::string path(const std::string& name) const;     // a path inside it
+    const std::string& config_file() const { return config_file_; }
+    const std::string& bench_dir() const { return bench_dir_; }
+
+private:
+    bool monochrome_;
+    std::shared_ptr<KeyScript> script_;
+    HeadlessDisplay* display_ = nullptr;
+    std::string dir_;
+    std::string config_file_;
+    std::string bench_dir_;
+    std::string saved_cwd_;
+};
