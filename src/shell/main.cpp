@@ -1,1 +1,52 @@
-int main() { return 0; }
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/display_terminal.h"
+#include "platform/signals.h"
+#include "shell/cmdline.h"
+#include "shell/startup.h"
+#include "ui/window.h"
+
+namespace {
+
+void put(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+}
+
+// The terminal for the screen; a batch run without one reports in plain lines.
+bool start_screen(const CommandLine& line) {
+    std::string error;
+    if (terminal_start(line.force_mono != 0, error)) return true;
+    if (line.batch()) {
+        ui_console = 1;
+        signals_install();
+        return true;
+    }
+    put(stderr, "talox: " + error + ": the Talox screen needs a terminal (a batch load runs without one)\n");
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const CommandLine line = cmdline_parse(argc, argv);
+    switch (line.action) {
+    case CommandLine::Action::Usage: put(stdout, cmdline_usage(false)); return EXIT_OK;
+    case CommandLine::Action::Help: put(stdout, cmdline_usage(true)); return EXIT_OK;
+    case CommandLine::Action::Version: put(stdout, cmdline_version()); return EXIT_OK;
+    case CommandLine::Action::Error: put(stderr, line.message + "\n"); return EXIT_USAGE;
+    case CommandLine::Action::Run: break;
+    }
+
+    RunHooks hooks;
+    hooks.start_screen = [&line] { return start_screen(line); };
+    hooks.leave = [](int status) {
+        terminal_stop();
+        std::exit(status);
+    };
+    const int status = talox_run(line, hooks);
+    terminal_stop();
+    return status;
+}

@@ -80,11 +80,6 @@ static_assert(sizeof(int16_t) == 2 && sizeof(uint16_t) == 2);
 // The file is little-endian, as is every host this builds for.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
-void set_text(char* field, const char* text) {
-    std::memset(field, 0, TEXT_FIELD);
-    std::strncpy(field, text, TEXT_FIELD - 1);
-}
-
 bool text_terminated(const char* field) { return std::memchr(field, 0, TEXT_FIELD) != nullptr; }
 
 // A damaged file must not crash or mislead the program: fields the rest of the
@@ -96,13 +91,20 @@ void settings_sanitize() {
     if (file_format < 0 || file_format > 3) file_format = 0;
     if (split_mode < 0 || split_mode > 1) split_mode = 0;
     if (reset_mode < -1 || reset_mode > 1) reset_mode = -1;
-    if (!text_terminated(file_path)) set_text(file_path, "*.*");
-    if (!text_terminated(ext_load_program)) set_text(ext_load_program, "");
-    if (!text_terminated(ext_save_program)) set_text(ext_save_program, "");
-    if (!text_terminated(ext_switch)) set_text(ext_switch, "");
+    if (!text_terminated(file_path)) text_field_set(file_path, "*.*");
+    if (!text_terminated(ext_load_program)) text_field_set(ext_load_program, "");
+    if (!text_terminated(ext_save_program)) text_field_set(ext_save_program, "");
+    if (!text_terminated(ext_switch)) text_field_set(ext_switch, "");
 }
 
 }  // namespace
+
+bool text_field_set(char* field, const std::string& text) {
+    if (text.size() > static_cast<size_t>(TEXT_FIELD - 1) || text.find('\0') != std::string::npos) return false;
+    std::memset(field, 0, TEXT_FIELD);
+    std::memcpy(field, text.data(), text.size());
+    return true;
+}
 
 void settings_defaults() {
     reserved_a = 0;
@@ -116,7 +118,7 @@ void settings_defaults() {
     reserved_b = 1;
     data_width = 8;
     reserved_c = 0;
-    set_text(file_path, "*.*");
+    text_field_set(file_path, "*.*");
     memory_kb = 2;
     io_base[0] = 0x300;
     io_base[1] = io_base[2] = io_base[3] = 0;
@@ -133,9 +135,9 @@ void settings_defaults() {
     swap_bytes = 0;
     reminder_off = 0;
     file_format = 0;
-    set_text(ext_load_program, "");
-    set_text(ext_save_program, "");
-    set_text(ext_switch, "");
+    text_field_set(ext_load_program, "");
+    text_field_set(ext_save_program, "");
+    text_field_set(ext_switch, "");
 
     load_start = save_from = save_to = 0;
     slot_index[0] = slot_index[1] = 0;
@@ -151,7 +153,7 @@ void settings_defaults() {
     scan_item_enabled = 0;
     remain_after_load = 0;
     source_given = 0;
-    set_text(source_path, "");
+    text_field_set(source_path, "");
 }
 
 int settings_read(const std::string& path) {
@@ -165,12 +167,12 @@ int settings_read(const std::string& path) {
 int settings_write(const std::string& path) {
     // Written beside the old file and renamed over it, so a crash never
     // leaves half a file.
-    std::string dir = path_dirname(path);
     std::string temp;
-    auto file = temp_file_create(dir, ".tmp", temp);
+    auto file = temp_file_create(path_dirname(path), ".tmp", temp);
     if (!file) return 0;
     bool ok = true;
     for (const Field& f : fields) ok = file->write(f.data, f.size) == static_cast<long>(f.size) && ok;
+    ok = file->sync() && ok;
     file.reset();
     if (!ok || !file_rename(temp, path)) {
         file_delete(temp);
@@ -182,7 +184,8 @@ int settings_write(const std::string& path) {
 std::string settings_default_path() {
     std::string named = env_get("TALOX_INF");
     if (!named.empty()) return named;
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
     std::string base = env_get("XDG_CONFIG_HOME");
-    if (base.empty()) base = path_join(home_dir(), ".config");
+    if (base.empty() || base[0] != '/') base = path_join(home_dir(), ".config");
     return path_join(path_join(base, "talox"), "talox.inf");
 }

@@ -74,6 +74,11 @@ void settings_defaults();
 int settings_read(const std::string& path);
 // Writes the settings; silent on failure. Returns 1 when written.
 int settings_write(const std::string& path);
+// Stores text in an 80-byte field: the string, its NUL and zeros after it.
+// A text that does not fit is refused (false) and the field keeps its value,
+// because a cut path would name another file.
+bool text_field_set(char* field, const std::string& text);
+
 // Where the configuration file lives: TALOX_INF, else
 // $XDG_CONFIG_HOME/talox/talox.inf (default ~/.config/talox/talox.inf).
 std::string settings_default_path();

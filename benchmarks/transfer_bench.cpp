@@ -1,0 +1,270 @@
+// The transfer engines on the simulated bench.
+//
+// Without arguments (or with Google Benchmark's flags) it times load_file and
+// save_range in-process on an 8 MB bench. benchmarks/run uses its commands for
+// the whole-process comparison with objcopy and srec_cat:
+//   transfer_bench setup DIR KB FORMAT    bench and configuration in DIR, brought up
+//   transfer_bench load DIR FILE          load FILE as talox's batch run does
+//   transfer_bench save DIR FORMAT FILE   save all of memory to FILE
+//   transfer_bench check DIR FILE         memory from 0 equals FILE
+// FORMAT is binary, intel or motorola. load and save print the peak memory.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hardware/memory.h"
+#include "hardware/registers.h"
+#include "platform/board.h"
+#include "platform/board_sim.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "shell/settings.h"
+#include "shell/work_block.h"
+#include "transfer/load.h"
+#include "transfer/save.h"
+#include "ui/window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint16_t BASE = 0x300;
+constexpr uint16_t BENCH_KB = 8192;
+
+bool parse_format(const std::string& name, int16_t& format) {
+    if (name == "binary") format = FORMAT_BINARY;
+    else if (name == "intel") format = FORMAT_INTEL;
+    else if (name == "motorola") format = FORMAT_MOTOROLA;
+    else return false;
+    return true;
+}
+
+void use_dir(const std::string& dir) {
+    setenv("TALOX_SIM", (dir + "/sim").c_str(), 1);
+    setenv("TALOX_INF", (dir + "/talox.inf").c_str(), 1);
+}
+
+// What talox does before its batch load: board, work block, settings, units, scope.
+bool start(const std::string& dir) {
+    use_dir(dir);
+    ui_console = 1;
+    std::string error;
+    if (!board_open(error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return false;
+    }
+    if (!work_block_allocate(80 * 25 * 2)) return false;
+    settings_defaults();
+    registers_defaults();
+    if (!settings_read(settings_default_path())) {
+        std::fprintf(stderr, "no configuration in %s\n", dir.c_str());
+        return false;
+    }
+    verify_flag_set(verify_save != 0);
+    int needed = 0;
+    for (int u = 0; u < unit_count; ++u) {
+        const int r = unit_detect(u);
+        if (r < 0) {
+            std::fprintf(stderr, "no unit at %Xh\n", io_base[u]);
+            return false;
+        }
+        needed |= r;
+    }
+    // The five-second settling wait of a fresh board is not what is measured.
+    clock_use_virtual(true);
+    units_bring_up(needed);
+    clock_use_virtual(false);
+    scope_set(memory_kb);
+    return true;
+}
+
+int setup(const std::string& dir, uint16_t kb, int16_t format) {
+    fs::create_directories(dir + "/sim");
+    SimBench bench;
+    SimUnit unit;
+    unit.base = BASE;
+    unit.cards[0] = SimCard::PXC;
+    bench.units.push_back(unit);
+    std::string error;
+    if (!sim_bench_save(dir + "/sim", bench, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    settings_defaults();
+    memory_kb = kb;
+    uint8_t code = 0;
+    for (unsigned s = kb / 2u - 1; s != 0; s >>= 1) ++code;
+    slot_config[0] = static_cast<uint8_t>(code | SLOT_WRITE_PROTECT);  // ROM mode
+    slot_config[1] = SLOT_OFF;
+    unit_count = 1;
+    io_base[0] = BASE;
+    file_format = format;
+    verify_load = 1;
+    verify_save = 1;
+    reminder_off = 1;
+    use_dir(dir);
+    if (!settings_write(settings_default_path())) return 1;
+    return start(dir) ? 0 : 1;
+}
+
+// Peak resident memory, and the part of it that is the process's own memory
+// rather than the simulated cards' mapped files.
+void print_memory() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::string out;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0 || line.rfind("RssAnon:", 0) == 0) {
+            std::string value = line.substr(line.find(':') + 1);
+            value.erase(0, value.find_first_not_of(" \t"));
+            out += " " + line.substr(0, line.find(':')) + "=" + value;
+        }
+    }
+    std::printf("memory:%s\n", out.c_str());
+}
+
+int load(const std::string& dir, const std::string& file) {
+    if (!start(dir)) return 1;
+    const int16_t result = load_file(file);
+    print_memory();
+    return result == 1 ? 0 : 1;
+}
+
+int save(const std::string& dir, int16_t format, const std::string& file) {
+    if (!start(dir)) return 1;
+    file_format = format;
+    save_from = 0;
+    save_to = memory_kb * 1024u - 1;
+    std::snprintf(file_path, sizeof file_path, "%s", file.c_str());
+    const int16_t result = save_range();
+    print_memory();
+    return result == 1 ? 0 : 1;
+}
+
+int check(const std::string& dir, const std::string& file) {
+    if (!start(dir)) return 1;
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), {});
+    if (want.size() > memory_kb * 1024u) return 1;
+    for (uint32_t at = 0; at < want.size(); at += BLOCK_BYTES) {
+        block_read(page_buffer, static_cast<uint16_t>(at / BLOCK_BYTES), 0);
+        const size_t n = std::min<size_t>(BLOCK_BYTES, want.size() - at);
+        if (std::memcmp(page_buffer, want.data() + at, n) != 0) {
+            std::fprintf(stderr, "memory differs from %s in the page at %Xh\n", file.c_str(), at);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// In-process benchmarks: one bench and its files in a temporary directory.
+struct Fixture {
+    std::string dir;
+    std::vector<uint8_t> image;
+
+    Fixture() {
+        std::string pattern = (fs::temp_directory_path() / "talox-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        image.resize(BENCH_KB * 1024u);
+        std::mt19937 random(1);
+        for (auto& b : image) b = static_cast<uint8_t>(random());
+        std::ofstream(dir + "/image.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (setup(dir, BENCH_KB, FORMAT_BINARY) != 0) std::abort();
+        // The record files are the engine's own saves of the image.
+        load_file(dir + "/image.bin");
+        save_from = 0;
+        save_to = BENCH_KB * 1024u - 1;
+        for (auto [format, name] : {std::pair{FORMAT_INTEL, "image.hex"}, {FORMAT_MOTOROLA, "image.s28"}}) {
+            file_format = format;
+            std::snprintf(file_path, sizeof file_path, "%s/%s", dir.c_str(), name);
+            if (save_range() != 1) std::abort();
+        }
+        verify_load = 1;
+    }
+    ~Fixture() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void load_benchmark(benchmark::State& state, int16_t format, const char* name) {
+    Fixture& f = fixture();
+    file_format = format;
+    const std::string file = f.dir + "/" + name;
+    for (auto _ : state) {
+        if (load_file(file) != 1) state.SkipWithError("load failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.image.size()));
+    state.counters["file_MB"] = static_cast<double>(file_size(file)) / (1 << 20);
+}
+
+void save_benchmark(benchmark::State& state, int16_t format) {
+    Fixture& f = fixture();
+    file_format = format;
+    std::snprintf(file_path, sizeof file_path, "%s/out", f.dir.c_str());
+    save_from = 0;
+    save_to = BENCH_KB * 1024u - 1;
+    for (auto _ : state) {
+        if (save_range() != 1) state.SkipWithError("save failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.image.size()));
+}
+
+void BM_LoadBinary(benchmark::State& state) { load_benchmark(state, FORMAT_BINARY, "image.bin"); }
+void BM_LoadIntel(benchmark::State& state) { load_benchmark(state, FORMAT_INTEL, "image.hex"); }
+void BM_LoadMotorola(benchmark::State& state) { load_benchmark(state, FORMAT_MOTOROLA, "image.s28"); }
+void BM_SaveBinary(benchmark::State& state) { save_benchmark(state, FORMAT_BINARY); }
+void BM_SaveIntel(benchmark::State& state) { save_benchmark(state, FORMAT_INTEL); }
+void BM_SaveMotorola(benchmark::State& state) { save_benchmark(state, FORMAT_MOTOROLA); }
+
+BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIntel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMotorola)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveIntel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveMotorola)->Unit(benchmark::kMillisecond);
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: transfer_bench [setup DIR KB FORMAT | load DIR FILE | save DIR FORMAT FILE | check DIR FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    int16_t format = 0;
+    if (command == "setup") {
+        if (argc != 5 || !parse_format(argv[4], format)) return usage();
+        return setup(argv[2], static_cast<uint16_t>(std::atoi(argv[3])), format);
+    }
+    if (command == "load") return argc == 4 ? load(argv[2], argv[3]) : usage();
+    if (command == "save") {
+        if (argc != 5 || !parse_format(argv[3], format)) return usage();
+        return save(argv[2], format, argv[4]);
+    }
+    if (command == "check") return argc == 4 ? check(argv[2], argv[3]) : usage();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return usage();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,31 @@
+#include "hex_reader_fuzz.h"
+
+#include <cstdlib>
+
+#include "fuzz_support.h"
+#include "platform/files.h"
+#include "shell/settings.h"
+#include "transfer/conversion.h"
+
+int fuzz_reader(Reader reader, const uint8_t* data, size_t size) {
+    const std::string& dir = fuzz_setup();
+    settings_defaults();
+    // Small enough to keep every image quick to write, large enough for
+    // extended addresses to be masked rather than all land at zero.
+    memory_kb = 128;
+    blank_fill = 1;
+    blank_value = 0xA5;
+    const std::string source = fuzz_input_file(data, size);
+    const std::string image = path_join(dir, "image");
+    file_delete(image);
+    std::string detail;
+    const int16_t code = reader(source, image, &detail);
+    if (code < CONVERT_OK || code >= CONVERSION_CODES)
+        std::abort();
+    if ((code == CONVERT_BAD_FORMAT) == detail.empty())
+        std::abort();
+    if (code == CONVERT_OK && file_size(image) > memory_kb * 1024u)
+        std::abort();
+    file_delete(image);
+    return 0;
+}

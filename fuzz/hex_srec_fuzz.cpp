@@ -1,0 +1,6 @@
+#include "hex_reader_fuzz.h"
+#include "transfer/hex_read.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return fuzz_reader(convert_s_records, data, size);
+}

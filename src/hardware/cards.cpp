@@ -1,0 +1,243 @@
+#include "hardware/cards.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "hardware/registers.h"
+#include "platform/board.h"
+#include "shell/settings.h"
+#include "ui/control.h"
+#include "ui/message_box.h"
+#include "ui/window.h"
+
+const uint8_t CARD_RULES[4][4] = {
+    {5, 0, 2, 0},
+    {1, 0, 4, 3},
+    {2, 0, 2, 0},
+    {1, 3, 4, 0},
+};
+
+const char* const CARD_RULE_MESSAGES[5] = {
+    "Memory card must be in SLOT 0.",
+    "PXB memory card must be used with PXA or PXC card.",
+    "PXC memory card cannot be used with PXA card.",
+    "PXB memory card must be in SLOT 1.",
+    "No memory card found.",
+};
+
+uint8_t card_codes[2];
+
+const uint8_t SCAN_PATTERN[16] = {'T', 't', 'E', 'e', 'S', 's', 'T', 't',
+                                  '-', '-', '1', '1', '2', '2', '3', '3'};
+
+namespace {
+
+constexpr int RULE_NO_CARD = 5;
+constexpr int REF_BYTES = 512;
+constexpr int SAVE_BYTES = 16;
+constexpr int UNSTABLE_READS = 256;
+constexpr uint16_t RAM_NO_REPEAT = 16384;
+constexpr uint16_t REPEAT_OFFSETS[3] = {2048, 4096, 8192};
+
+uint8_t scan_ref_a[REF_BYTES];
+uint8_t scan_ref_b[REF_BYTES];
+
+void scan_get(uint16_t offset, void* dst, size_t count) {
+    window_read(window_addr.segment, static_cast<uint16_t>(window_addr.offset + offset), dst, count);
+}
+
+void scan_put(const void* src, size_t count) { window_write(window_addr.segment, window_addr.offset, src, count); }
+
+bool window_equals(uint16_t offset, const uint8_t* data, size_t count) {
+    uint8_t now[REF_BYTES];
+    scan_get(offset, now, count);
+    return std::memcmp(now, data, count) == 0;
+}
+
+void step_select(int i) {
+    page_write(static_cast<uint8_t>(i >> 1), 0);
+    page_low_write(static_cast<uint8_t>((i & 1) * 2), 0);
+}
+
+// Reads that do not hold still mean nothing answers there.
+bool step_unstable(bool wrapped) {
+    uint8_t first[SAVE_BYTES];
+    scan_get(0, first, SAVE_BYTES);
+    bool unstable = false;
+    for (int reads = 1; reads < UNSTABLE_READS && !unstable && !wrapped; ++reads)
+        unstable = !window_equals(0, first, SAVE_BYTES);
+    return unstable;
+}
+
+uint16_t repeat_distance() {
+    for (uint16_t offset : REPEAT_OFFSETS)
+        if (window_equals(offset, SCAN_PATTERN, SAVE_BYTES)) return offset;
+    return RAM_NO_REPEAT;
+}
+
+void references_refresh(int i) {
+    if (i % 64 == 62) {
+        page_write(0, 0);
+        scan_get(0, scan_ref_a, REF_BYTES);
+    } else if (i % 32 == 0) {
+        scan_get(0, scan_ref_a, REF_BYTES);
+    }
+    if (i % 64 == 63) {
+        page_write(0, 0);
+        scan_get(0, scan_ref_b, REF_BYTES);
+    } else if (i % 32 == 1) {
+        scan_get(0, scan_ref_b, REF_BYTES);
+    }
+}
+
+struct ScanColours {
+    uint8_t rom;
+    uint8_t ram;
+    uint8_t none;
+};
+
+ScanColours scan_colours() {
+    if (mono_mode()) return {0x70, 0x70, 0x70};
+    return {0x1F, 0x4F, 0x3F};
+}
+
+uint8_t mark_colour(const ScanColours& colours, uint8_t mark) {
+    if (mark == SCAN_RAM) return colours.ram;
+    if (mark == SCAN_ROM) return colours.rom;
+    return colours.none;
+}
+
+}  // namespace
+
+uint8_t card_type(uint8_t code) {
+    if (code >= CARD_PXC) return CARD_TYPE_PXC;
+    if (code >= CARD_PXB) return CARD_TYPE_PXB;
+    if (code >= CARD_PXA) return CARD_TYPE_PXA;
+    return CARD_TYPE_NONE;
+}
+
+int cards_check() {
+    for (;;) {
+        cards_detect(0, card_codes);
+        uint8_t rule = CARD_RULES[card_type(card_codes[1])][card_type(card_codes[0])];
+        if (rule == 0) return 1;
+        if (rule == RULE_NO_CARD) {
+            message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, 1);
+            return 0;
+        }
+        cards_power(1, 0);
+        int choice = message_box(CARD_RULE_MESSAGES[rule - 1], "Make adjustment. NOTE: Front faces Target Conn.", 2);
+        cards_power(0, 1);
+        if (choice != 1) return 0;
+    }
+}
+
+void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t& ram_repeat) {
+    // Driving reset would disturb the target for the whole scan.
+    int8_t saved_mode = reset_mode;
+    reset_mode = -1;
+    ProgressBar* bar = nullptr;
+    WindowPtr window = progress_window_open(" Scanning ", SCAN_STEPS, bar, false);
+
+    std::memset(scan_map, SCAN_NONE, SCAN_STEPS);
+    rom_steps = 0;
+    ram_repeat = 0;
+    bool wrapped = false;
+
+    access_begin(0);
+    page_select(0, 0);
+    scan_get(0, scan_ref_a, REF_BYTES);
+    page_low_write(2, 0);
+    scan_get(0, scan_ref_b, REF_BYTES);
+
+    for (int i = 0; i < SCAN_STEPS; ++i) {
+        step_select(i);
+        if (i > 1 && window_equals(0, (i & 1) ? scan_ref_b : scan_ref_a, REF_BYTES)) wrapped = true;
+        if (!step_unstable(wrapped)) {
+            uint8_t saved[SAVE_BYTES];
+            scan_get(0, saved, SAVE_BYTES);
+            scan_put(SCAN_PATTERN, SAVE_BYTES);
+            if (window_equals(0, SCAN_PATTERN, SAVE_BYTES)) {
+                scan_map[i] = SCAN_RAM;
+                if (ram_repeat == 0) ram_repeat = repeat_distance();
+            } else if (!wrapped) {
+                scan_map[i] = SCAN_ROM;
+                ++rom_steps;
+            }
+            // Put back what was there also when the pattern did not read back:
+            // memory with a faulty bit took the rest of it.
+            scan_put(saved, SAVE_BYTES);
+        }
+        references_refresh(i);
+        progress_bar_set(bar, i);
+        progress_bar_draw(bar);
+    }
+
+    access_end(0);
+    window_destroy(window);
+    reset_mode = saved_mode;
+}
+
+ScanTexts scan_texts(const uint8_t (&scan_map)[SCAN_STEPS], uint16_t rom_steps, uint16_t ram_repeat) {
+    ScanTexts texts{};
+    std::snprintf(texts.rom, sizeof texts.rom, "%u Kbyte", static_cast<unsigned>(rom_steps) * 32);
+    std::snprintf(texts.ram, sizeof texts.ram, "%s%u Kbyte", ram_repeat == RAM_NO_REPEAT ? "\xF2" : "",
+                  static_cast<unsigned>(ram_repeat / 1024));
+    if (ram_repeat == 0) return texts;
+    unsigned all = 0xFF;
+    unsigned any = 0;
+    for (int i = 0; i < SCAN_STEPS; ++i) {
+        if (scan_map[i] != SCAN_RAM) continue;
+        all &= static_cast<unsigned>(i);
+        any |= static_cast<unsigned>(i);
+    }
+    for (int bit = 7; bit >= 0; --bit) {
+        unsigned mask = 1u << bit;
+        char c = ((all ^ any) & mask) ? 'X' : ((all & mask) ? '1' : '0');
+        texts.addr[7 - bit] = c;
+    }
+    std::snprintf(texts.bank, sizeof texts.bank, "Bank: %02Xh, Low: %02Xh", all >> 1, (all & 1) * 2);
+    return texts;
+}
+
+void scan_dialog() {
+    ScanColours colours = scan_colours();
+    uint8_t scan_map[SCAN_STEPS];
+    uint16_t rom_steps = 0;
+    uint16_t ram_repeat = 0;
+    memory_scan(scan_map, rom_steps, ram_repeat);
+
+    WindowPtr window = window_create(0, 0, 39, 18, 3, 3, " Memory Scan ", true, true, nullptr);
+    if (!window) return;
+    Canvas& canvas = window->canvas;
+    for (int row = 0; row < 8; ++row) canvas_fill_cells(canvas, 4, 4 + row, 32, ' ', colours.none);
+    canvas_text(canvas, 4, 2, "00112233445566778899AABBCCDDEEFF", 0);
+    canvas_text(canvas, 4, 3, "08080808080808080808080808080808", 0);
+    for (int row = 0; row < 8; ++row) {
+        char label[2] = {static_cast<char>('0' + row), 0};
+        canvas_text(canvas, 3, 4 + row, label, 0);
+    }
+    for (int i = 0; i < SCAN_STEPS; ++i)
+        canvas_fill_cells(canvas, 4 + i % 32, 4 + i / 32, 1, scan_map[i], mark_colour(colours, scan_map[i]));
+
+    ScanTexts texts = scan_texts(scan_map, rom_steps, ram_repeat);
+    canvas_text(canvas, 4, 13, "RAm:", 0);
+    canvas_fill_cells(canvas, 6, 13, 1, SCAN_RAM, colours.ram);
+    canvas_text(canvas, 21, 13, "rOM:", 0);
+    canvas_fill_cells(canvas, 21, 13, 1, SCAN_ROM, colours.rom);
+    canvas_text(canvas, 26, 13, texts.rom, 0);
+    canvas_text(canvas, 9, 13, texts.ram, 0);
+    if (ram_repeat > 0) {
+        canvas_text(canvas, 3, 14, "Addr:", 0);
+        canvas_text(canvas, 9, 14, texts.addr, 0);
+        canvas_text(canvas, 3, 15, texts.bank, 0);
+    }
+    PushButton* ok = button_create(27, 15, "   OK   ", 3, true, window.get());
+    if (ok) button_focus(ok);
+
+    window_open(window.get());
+    window_activate(window.get());
+    // The OK button is the only control, so whatever ends the loop is OK or Esc.
+    dialog_run(window.get());
+    window_destroy(window);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Memory card types and their combination rules, and the memory scan.
+#include <cstdint>
+
+constexpr uint8_t CARD_TYPE_NONE = 0;
+constexpr uint8_t CARD_TYPE_PXA = 1;
+constexpr uint8_t CARD_TYPE_PXB = 2;
+constexpr uint8_t CARD_TYPE_PXC = 3;
+
+// [type in slot 1][type in slot 0]: 0 allowed, else a 1-based CARD_RULE_MESSAGES entry.
+extern const uint8_t CARD_RULES[4][4];
+extern const char* const CARD_RULE_MESSAGES[5];
+
+extern uint8_t card_codes[2];  // unit 0's cards at the last detection
+
+uint8_t card_type(uint8_t code);
+// 1 when unit 0's cards form an allowed combination, 0 when the command must stop.
+int cards_check();
+
+constexpr int SCAN_STEPS = 256;
+constexpr uint32_t SCAN_STEP_BYTES = 32768;
+constexpr uint8_t SCAN_RAM = 'm';
+constexpr uint8_t SCAN_ROM = 'r';
+constexpr uint8_t SCAN_NONE = ' ';
+extern const uint8_t SCAN_PATTERN[16];  // "TtEeSsTt--112233"
+
+// Walks the first 8 MB of unit 0 in 32 KB steps.
+void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t& ram_repeat);
+
+// The texts of the " Memory Scan " window.
+struct ScanTexts {
+    char ram[16];   // "2 Kbyte", with F2h in front at 16384
+    char rom[16];   // "96 Kbyte"
+    char addr[9];   // bits 7..0 of the writable steps' numbers: 0, 1 or X; empty without RAM
+    char bank[32];  // "Bank: 01h, Low: 00h"; empty without RAM
+};
+ScanTexts scan_texts(const uint8_t (&scan_map)[SCAN_STEPS], uint16_t rom_steps, uint16_t ram_repeat);
+
+// Runs the scan and shows the " Memory Scan " window until OK or Esc.
+void scan_dialog();

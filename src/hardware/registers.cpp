@@ -1,0 +1,306 @@
+#include "hardware/registers.h"
+
+#include <cstring>
+
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "shell/settings.h"
+#include "ui/message_box.h"
+
+const uint8_t TEST_PATTERN[PROBE_BYTES] = {'T', 'e', 'S', 't', 'P', 'a', 'T', 't',
+                                           'E', 'r', 'N', '1', '2', '3', '4', '5'};
+uint8_t probe_backup[PROBE_BYTES];
+WindowAddr window_addr = {WINDOW_SEGMENT_LOW, 0};
+int16_t reset_keep;
+int16_t reset_held;
+
+namespace {
+
+constexpr uint16_t SLOT_GROUP_0 = 4;
+constexpr uint16_t SLOT_GROUP_1 = 8;
+constexpr int SETTLE_SECONDS = 5;
+
+// A unit entry without a base has no ports: the low ports belong to the host's
+// own chips, so nothing is ever sent there.
+bool unit_valid(int u) { return u >= 0 && u < 4 && io_base[u] != 0; }
+
+uint8_t reg_in(int u, uint16_t offset) {
+    if (!unit_valid(u)) return 0xFF;
+    return port_in(static_cast<uint16_t>(io_base[u] + offset));
+}
+
+void reg_out(int u, uint16_t offset, uint8_t value) {
+    if (!unit_valid(u)) return;
+    port_out(static_cast<uint16_t>(io_base[u] + offset), value);
+}
+
+// Bits 5 and 6 belong to the board, so every change is a read-modify-write.
+void control_bits(int u, uint8_t mask, uint8_t bits) {
+    uint8_t value = reg_in(u, REG_CONTROL);
+    value = static_cast<uint8_t>((value & ~mask) | (bits & mask));
+    reg_out(u, REG_CONTROL, value);
+}
+
+void window_get(void* dst) { window_read(window_addr.segment, window_addr.offset, dst, PROBE_BYTES); }
+
+void window_put(const void* src) { window_write(window_addr.segment, window_addr.offset, src, PROBE_BYTES); }
+
+bool pattern_seen() {
+    uint8_t now[PROBE_BYTES];
+    window_get(now);
+    return std::memcmp(now, TEST_PATTERN, PROBE_BYTES) == 0;
+}
+
+// Keeps what the window held, writes the pattern and tells whether it reads back.
+bool pattern_answers() {
+    window_get(probe_backup);
+    window_put(TEST_PATTERN);
+    return pattern_seen();
+}
+
+void backup_restore() { window_put(probe_backup); }
+
+// The doubler path probes slot i through port base+4+i.
+uint8_t doubler_slot_probe(int u, int8_t i) {
+    uint8_t code = CARD_NONE;
+    slot_write(SLOT_PROBE, u, 0, i);
+    if (pattern_answers()) {
+        slot_write(SLOT_PROBE2, u, 0, i);
+        code = CARD_PXC;
+        page_write(8, u);
+        if (pattern_seen()) code = CARD_PXA;
+        page_write(0, u);
+        backup_restore();
+    }
+    slot_write(SLOT_OFF, u, 0, i);
+    return code;
+}
+
+void slots_configure(int u) {
+    slot_write(slot_config[0], u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
+    slot_write(slot_config[1], u, slot_bank[1], static_cast<int8_t>(slot_index[1]));
+}
+
+}  // namespace
+
+void registers_defaults() {
+    std::memset(probe_backup, 0, sizeof probe_backup);
+    window_addr = {WINDOW_SEGMENT_LOW, 0};
+    reset_keep = 0;
+    reset_held = 0;
+}
+
+uint8_t page_read(int u) { return reg_in(u, REG_PAGE); }
+
+void page_write(uint8_t value, int u) { reg_out(u, REG_PAGE, value); }
+
+void page_low_write(uint8_t value, int u) { control_bits(u, CTRL_PAGE_LO, value); }
+
+void page_select(uint16_t p, int u) {
+    page_write(static_cast<uint8_t>(p >> 2), u);
+    page_low_write(static_cast<uint8_t>(p & 3), u);
+}
+
+void slot_write(uint8_t value, int u, uint8_t bank, int8_t index) {
+    uint8_t saved = page_read(u);
+    page_write(value, u);
+    reg_out(u, static_cast<uint16_t>(index + (bank == 0 ? SLOT_GROUP_0 : SLOT_GROUP_1)), 0);
+    page_write(saved, u);
+}
+
+void set_gbit_out(int16_t value, int u) {
+    if (u >= 0 && u < 4) out_gbit[u] = value;
+    control_bits(u, CTRL_GBIT_LOW, value ? CTRL_GBIT_LOW : 0);
+}
+
+void set_reset_out(int16_t value, int u) {
+    if (u >= 0 && u < 4) out_reset[u] = value;
+    control_bits(u, CTRL_RESET_LOW, value ? CTRL_RESET_LOW : 0);
+}
+
+void set_user_out(int16_t value, int u) {
+    if (u >= 0 && u < 4) out_user[u] = value;
+    control_bits(u, CTRL_USER_LOW, value ? CTRL_USER_LOW : 0);
+}
+
+void set_data_width(int wide, int u) { control_bits(u, CTRL_WIDE, wide ? CTRL_WIDE : 0); }
+
+uint8_t read_status(int u) { return reg_in(u, REG_STATUS); }
+
+// The reset line used around host accesses is always unit 0's.
+void access_begin(int u) {
+    if (reset_held == 0 && reset_mode >= 0) {
+        set_reset_out(static_cast<int16_t>(reset_mode ^ 1), 0);
+        clock_delay_ms(static_cast<uint16_t>(reset_hold_ms));
+        reset_held = reset_keep;
+    }
+    reg_out(u, REG_MODE, MODE_HOST);
+}
+
+void access_end(int u) {
+    reg_out(u, REG_MODE, MODE_TARGET);
+    if (reset_held == 0 && reset_mode >= 0) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
+}
+
+void reset_hold(int keep) {
+    if (reset_mode < 0) return;
+    reset_keep = static_cast<int16_t>(keep);
+    if (keep == 0) {
+        reset_held = 0;
+        set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
+    }
+}
+
+int unit_detect(int u) {
+    if (!unit_valid(u)) return -1;
+    int result = 0;
+    page_write(PRESENCE_VALUE, u);
+    if (page_read(u) != PRESENCE_VALUE) {
+        reg_out(u, REG_INIT, INIT_VALUE);
+        page_write(PRESENCE_VALUE, u);
+        if (page_read(u) != PRESENCE_VALUE) return -1;
+        result = 1;
+    }
+    window_addr.segment = (read_status(u) & STAT_WINDOW_D400) ? WINDOW_SEGMENT_LOW : WINDOW_SEGMENT_HIGH;
+    window_addr.offset = 0;
+    reg_out(u, REG_MODE, MODE_TARGET);
+    page_write(0, u);
+    page_low_write(0, u);
+    return result;
+}
+
+int slot_doubler_detect(int u) {
+    for (int8_t index = 0; index < 2; ++index) {
+        slot_write(SLOT_OFF, u, 0, index);
+        slot_write(SLOT_OFF, u, 1, index);
+    }
+    slot_write(SLOT_PROBE, u, 0, 0);
+    page_write(0, u);
+    page_low_write(0, u);
+    window_get(probe_backup);
+    window_put(TEST_PATTERN);
+    // On a normal board base+5 is slot 0 again, so switching it off hides the pattern.
+    slot_write(SLOT_OFF, u, 0, 1);
+    int doubler = pattern_seen() ? 1 : 0;
+    slot_write(SLOT_PROBE, u, 0, 0);
+    backup_restore();
+    slot_write(SLOT_OFF, u, 0, 0);
+    if (doubler) {
+        slot_bank[0] = 0;
+        slot_bank[1] = 0;
+        slot_index[0] = 0;
+        slot_index[1] = 1;
+    } else {
+        slot_bank[0] = 0;
+        slot_bank[1] = 1;
+        slot_index[0] = 0;
+        slot_index[1] = 0;
+    }
+    slot_doubler = static_cast<int16_t>(doubler);
+    return doubler;
+}
+
+uint8_t card_probe(int u, int slot) {
+    uint8_t code = CARD_NONE;
+    uint8_t bank = static_cast<uint8_t>(slot & 1);
+    slot_write(SLOT_OFF, u, static_cast<uint8_t>(bank ^ 1), 0);
+    slot_write(SLOT_PROBE, u, bank, 0);
+    if (pattern_answers()) {
+        slot_write(SLOT_PROBE2, u, bank, 0);
+        code = CARD_PXC;
+        page_write(8, u);
+        if (pattern_seen()) code = CARD_PXA;
+        page_write(0, u);
+        backup_restore();
+    } else {
+        page_write(0x40, u);
+        if (pattern_answers()) {
+            code = CARD_PXB;
+            backup_restore();
+        }
+        page_write(0, u);
+    }
+    slot_write(slot_config[0], u, 0, 0);
+    slot_write(slot_config[1], u, 1, 0);
+    return code;
+}
+
+int cards_detect(int u, uint8_t codes[2]) {
+    access_begin(u);
+    slot_doubler_detect(u);
+    codes[0] = codes[1] = CARD_NONE;
+    page_write(0, u);
+    page_low_write(0, u);
+    if (slot_doubler == 0) {
+        codes[0] = card_probe(u, 0);
+        codes[1] = card_probe(u, 1);
+    } else {
+        codes[0] = doubler_slot_probe(u, 0);
+        codes[1] = doubler_slot_probe(u, 1);
+        slot_write(slot_config[0], u, 0, 0);
+        slot_write(slot_config[1], u, 0, 1);
+    }
+    access_end(u);
+    return (codes[0] != 0) + (codes[1] != 0);
+}
+
+int memory_present(int u) {
+    int present = 0;
+    access_begin(u);
+    slot_write(SLOT_PROBE, u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
+    page_select(0, u);
+    if (pattern_answers()) {
+        present = 1;
+        backup_restore();
+    }
+    slot_write(slot_config[0], u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
+    access_end(u);
+    return present;
+}
+
+void cards_power(int change, int wait) {
+    for (int u = 0; u < 4; ++u) {
+        if (io_base[u] == 0) continue;
+        page_select(0, u);
+        reg_out(u, REG_MODE, change ? MODE_CARD_CHANGE : MODE_HOST);
+    }
+    if (wait) wait_window(SETTLE_SECONDS, " Wait ");
+}
+
+int units_window_common(int n) {
+    if (n <= 1) return 1;
+    int at_d400 = 0;
+    for (int u = 0; u < 4; ++u) {
+        if (io_base[u] != 0 && (read_status(u) & STAT_WINDOW_D400)) ++at_d400;
+    }
+    return (at_d400 == 0 || at_d400 == n) ? 1 : 0;
+}
+
+void units_bring_up(int needed) {
+    if (needed) wait_window(SETTLE_SECONDS, " Initializing ");
+    reset_hold(1);
+    for (int u = 0; u < unit_count && u < 4; ++u) {
+        if (needed) {
+            access_begin(u);
+            slot_doubler_detect(u);
+            slots_configure(u);
+            access_end(u);
+        }
+        set_data_width(data_width != 8, u);
+    }
+    reset_hold(0);
+    set_gbit_out(out_gbit[0], 0);
+    set_reset_out(out_reset[0], 0);
+    set_user_out(out_user[0], 0);
+}
+
+void units_configure(int detect_doubler) {
+    reset_hold(1);
+    for (int u = 0; u < unit_count && u < 4; ++u) {
+        access_begin(u);
+        if (detect_doubler) slot_doubler_detect(u);
+        slots_configure(u);
+        access_end(u);
+    }
+    reset_hold(0);
+}

@@ -1,0 +1,265 @@
+#include "shell/cmdline.h"
+
+#include <cctype>
+#include <vector>
+
+#include "platform/files.h"
+#include "shell/hex.h"
+#include "shell/settings.h"
+#include "ui/window.h"
+
+namespace {
+
+const char* const USAGE_LINES[] = {
+    "TALOX source [/L:x] [/B] [/R]",
+    "",
+    "source      Specifies the file to load.",
+    "/L:x        Specifies the load address in hexadecimal.",
+    "/B          Starts TALOX using black-and-white color scheme.",
+    "/R          Remains in TALOX after loading source. By default, the",
+    "            program exits after loading the file.",
+};
+
+const char* const CONVENTIONAL_LINES[] = {
+    "",
+    "Conventional forms:",
+    "  -L ADDR, --load-address=ADDR   same as /L:ADDR",
+    "  -b, --mono                     same as /B",
+    "  -r, --remain                   same as /R",
+    "  -h, --help                     this text",
+    "  --version                      the program's version",
+    "  --                             every later argument is a source file",
+    "",
+    "Exit status: 0 done, 1 the load failed, was aborted or its address was",
+    "out of range (or the emulator could not be opened), 2 command-line error.",
+};
+
+bool iequals(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return i == a.size() && b[i] == 0;
+}
+
+struct Token {
+    std::string text;
+    bool positional;  // began at the argument's first character
+};
+
+// Cut at '/' as strtok does: empty pieces vanish.
+std::vector<Token> tokenize(const std::string& arg) {
+    std::vector<Token> out;
+    size_t i = 0;
+    while (i < arg.size()) {
+        if (arg[i] == '/') {
+            ++i;
+            continue;
+        }
+        size_t end = arg.find('/', i);
+        if (end == std::string::npos) end = arg.size();
+        out.push_back({arg.substr(i, end - i), i == 0});
+        i = end;
+    }
+    return out;
+}
+
+bool is_address_switch(const std::string& token) {
+    size_t colon = token.find(':');
+    return colon != std::string::npos && iequals(token.substr(0, colon), "L");
+}
+
+bool is_known_switch(const std::string& token) {
+    return is_address_switch(token) || iequals(token, "B") || iequals(token, "S") || iequals(token, "R") ||
+           token == "?";
+}
+
+class Parser {
+public:
+    Parser(int argc, const char* const* argv, PathExists exists) : argc_(argc), argv_(argv), exists_(exists) {}
+
+    CommandLine run() {
+        for (index_ = 1; index_ < argc_ && line_.action == CommandLine::Action::Run; ++index_) {
+            const std::string arg = argv_[index_];
+            if (only_sources_ || exists_(arg)) {
+                source(arg);
+            } else if (arg == "--") {
+                only_sources_ = true;
+            } else if (arg.size() > 1 && arg[0] == '-' && arg[1] == '-') {
+                long_option(arg);
+            } else if (arg.size() > 1 && arg[0] == '-') {
+                short_options(arg);
+            } else {
+                dos_argument(arg);
+            }
+        }
+        return line_;
+    }
+
+private:
+    void fail(std::string message) {
+        line_.action = CommandLine::Action::Error;
+        line_.message = std::move(message);
+    }
+
+    void source(const std::string& path) {
+        // The path would not fit the 80-byte field; a cut path would name another file.
+        if (path.size() > static_cast<size_t>(TEXT_FIELD - 1)) {
+            fail("Path too long (more than " + std::to_string(TEXT_FIELD - 1) + " characters) - " + path);
+            return;
+        }
+        line_.source_path = path;
+        line_.source_given = 1;
+    }
+
+    // text must be hexadecimal digits, at most eight once leading zeros are gone:
+    // a longer address would otherwise wrap round to a low one.
+    void address(const std::string& text, const std::string& shown_as) {
+        bool ok = !text.empty();
+        for (char c : text) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+        size_t first = text.find_first_not_of('0');
+        if (ok && first != std::string::npos && text.size() - first > 8) ok = false;
+        if (!ok) {
+            fail("Invalid address - " + shown_as + text);
+            return;
+        }
+        std::string upper;
+        for (char c : text) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        line_.load_start = hex_to_u32(upper.c_str());
+    }
+
+    // The argument after an option, or a message naming the option.
+    bool next_value(const std::string& option, std::string& value) {
+        if (index_ + 1 >= argc_) {
+            fail("Missing address after " + option);
+            return false;
+        }
+        value = argv_[++index_];
+        return true;
+    }
+
+    void long_option(const std::string& arg) {
+        static const std::string LOAD = "--load-address";
+        if (arg == "--help") {
+            line_.action = CommandLine::Action::Help;
+        } else if (arg == "--version") {
+            line_.action = CommandLine::Action::Version;
+        } else if (arg == "--mono") {
+            line_.force_mono = 1;
+        } else if (arg == "--remain") {
+            line_.remain_after_load = 1;
+        } else if (arg.compare(0, LOAD.size() + 1, LOAD + "=") == 0) {
+            address(arg.substr(LOAD.size() + 1), LOAD + "=");
+        } else if (arg == LOAD) {
+            std::string value;
+            if (next_value(arg, value)) address(value, LOAD + " ");
+        } else {
+            fail("Invalid option - " + arg);
+        }
+    }
+
+    // A cluster such as -br; -L takes the rest of the argument or the next one.
+    void short_options(const std::string& arg) {
+        for (size_t i = 1; i < arg.size() && line_.action == CommandLine::Action::Run; ++i) {
+            switch (arg[i]) {
+            case 'b':
+            case 'B': line_.force_mono = 1; break;
+            case 'r':
+            case 'R': line_.remain_after_load = 1; break;
+            case 'h':
+            case 'H': line_.action = CommandLine::Action::Help; break;
+            case 'L':
+            case 'l': {
+                std::string option = "-" + std::string(1, arg[i]);
+                if (i + 1 < arg.size()) {
+                    address(arg.substr(i + 1), option);
+                } else {
+                    std::string value;
+                    if (next_value(option, value)) address(value, option + " ");
+                }
+                return;
+            }
+            default: fail("Invalid option - -" + std::string(1, arg[i])); break;
+            }
+        }
+    }
+
+    void dos_argument(const std::string& arg) {
+        std::vector<Token> tokens = tokenize(arg);
+        // "fw.hex/R" is a source and a switch, but "out/fw.hex" is a path: an
+        // argument that does not start with '/' is cut only when everything
+        // after its first piece is a switch.
+        if (!tokens.empty() && tokens.front().positional && tokens.size() > 1) {
+            bool all_switches = true;
+            for (size_t t = 1; t < tokens.size(); ++t) all_switches = all_switches && is_known_switch(tokens[t].text);
+            if (!all_switches) tokens = {{arg, true}};
+        }
+        for (const Token& token : tokens) {
+            if (line_.action != CommandLine::Action::Run) return;
+            dos_token(token);
+        }
+    }
+
+    void dos_token(const Token& token) {
+        const std::string& t = token.text;
+        if (!token.positional && is_address_switch(t)) {
+            address(t.substr(t.find(':') + 1), "/L:");
+        } else if (iequals(t, "B")) {
+            line_.force_mono = 1;
+        } else if (iequals(t, "S")) {
+            line_.scan_item_enabled = 1;
+        } else if (iequals(t, "R")) {
+            line_.remain_after_load = 1;
+        } else if (token.positional) {
+            source(t);
+        } else if (t == "?") {
+            line_.action = CommandLine::Action::Usage;
+        } else {
+            // Also "/L1000" and "/LX:5": a load address that was meant but not
+            // understood must not load at address 0 unannounced.
+            fail("Invalid switch - /" + t);
+        }
+    }
+
+    int argc_;
+    const char* const* argv_;
+    PathExists exists_;
+    int index_ = 1;
+    bool only_sources_ = false;
+    CommandLine line_;
+};
+
+std::string join_lines(const char* const* lines, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        out += lines[i];
+        out += '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+CommandLine cmdline_parse(int argc, const char* const* argv, PathExists exists) {
+    return Parser(argc, argv, exists).run();
+}
+
+CommandLine cmdline_parse(int argc, const char* const* argv) { return cmdline_parse(argc, argv, file_exists); }
+
+std::string cmdline_usage(bool conventional) {
+    std::string text = join_lines(USAGE_LINES, std::size(USAGE_LINES));
+    if (conventional) text += join_lines(CONVENTIONAL_LINES, std::size(CONVENTIONAL_LINES));
+    return text;
+}
+
+std::string cmdline_version() { return std::string("talox ") + TALOX_VERSION + "\n"; }
+
+void cmdline_apply(const CommandLine& line) {
+    force_mono = line.force_mono;
+    scan_item_enabled = line.scan_item_enabled;
+    remain_after_load = line.remain_after_load;
+    source_given = line.source_given;
+    text_field_set(source_path, line.source_path);
+    load_start = line.load_start;
+}

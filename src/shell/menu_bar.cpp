@@ -1,0 +1,414 @@
+#include "shell/menu_bar.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include "shell/settings.h"
+#include "ui/control_paint.h"
+
+namespace {
+constexpr uint8_t colour_palette[6] = {0x1F, 0x2F, 0x1E, 0x1F, 0x5F, 0x17};
+constexpr uint8_t mono_palette[6] = {0x0F, 0x70, 0x0F, 0x0F, 0x70, 0x07};
+
+enum Slot { BAR = 0, TITLE_CURRENT = 1, HOT = 2, ITEM = 3, ITEM_CURRENT = 4, ITEM_DISABLED = 5 };
+
+constexpr int LIST_SCHEME = 5;
+constexpr int LIST_FRAME = 1;
+
+bool valid(const MenuBar* bar, int menu, int item) {
+    return menu >= 0 && menu < bar->menu_count && item >= 0 && item < bar->menus[static_cast<size_t>(menu)].count;
+}
+
+Menu& menu_at(MenuBar* bar, int menu) { return bar->menus[static_cast<size_t>(menu)]; }
+
+bool is_separator(const MenuItem& item) { return item.text[0] == '-'; }
+
+void paint_title(MenuBar* bar, int menu, bool current) {
+    Menu& m = menu_at(bar, menu);
+    if (current) {
+        canvas_set_attr(bar->canvas, m.title_x, 0, m.title_len, menu_palette[TITLE_CURRENT], 0);
+        return;
+    }
+    canvas_set_attr(bar->canvas, m.title_x, 0, m.title_len, menu_palette[BAR], 0);
+    if (m.hot_index >= 0) canvas_set_attr(bar->canvas, m.title_x + m.hot_index, 0, 1, menu_palette[HOT], 1);
+}
+
+int next_enabled(const Menu& m, bool forward, int from) {
+    if (m.count <= 0) return -1;
+    int i = from;
+    for (int tried = 0; tried < m.count; ++tried) {
+        if (forward) {
+            i = i + 1 >= m.count ? 0 : i + 1;
+        } else {
+            i = i - 1 < 0 ? m.count - 1 : i - 1;
+        }
+        if (m.items[i].enabled) return i;
+    }
+    return -1;
+}
+
+int row_width(const Menu& m) { return m.list->canvas.width - 4; }
+
+void highlight(Menu& m, int n) {
+    if (m.current >= 0) canvas_set_attr(m.list->canvas, 2, m.current + 1, row_width(m), menu_palette[ITEM], 2);
+    canvas_set_attr(m.list->canvas, 2, n + 1, row_width(m), menu_palette[ITEM_CURRENT], 2);
+    m.current = static_cast<int16_t>(n);
+}
+
+// Moves the highlight and shows the list again.
+void move_to(Menu& m, int n) {
+    if (n < 0) return;
+    highlight(m, n);
+    window_redraw(m.list.get());
+}
+
+bool list_open(const MenuBar* bar, const Menu& m) { return bar->pulled_down && m.current >= 0 && m.count > 1; }
+
+int16_t choose_by_letter(MenuBar* bar, char ch) {
+    Menu& m = menu_at(bar, bar->current_menu);
+    int wanted = std::toupper(static_cast<unsigned char>(ch));
+    for (int i = 0; i < m.count; ++i) {
+        if (m.items[i].enabled && m.items[i].hot_char == wanted) {
+            highlight(m, i);
+            menu_bar_unfocus(bar);
+            return 1;
+        }
+    }
+    return NotHandled;
+}
+
+void op_focus(ControlHeader* c) { menu_bar_focus(static_cast<MenuBar*>(c)); }
+void op_unfocus(ControlHeader* c) { menu_bar_unfocus(static_cast<MenuBar*>(c)); }
+void op_draw(ControlHeader* c) { menu_bar_draw(static_cast<MenuBar*>(c)); }
+int16_t op_key(ControlHeader* c, int16_t ascii, int16_t scan) {
+    return menu_bar_key(static_cast<MenuBar*>(c), ascii, scan);
+}
+
+int16_t op_find_hot_key(ControlHeader* c, int16_t code, DialogResult& result) {
+    auto* bar = static_cast<MenuBar*>(c);
+    for (int k = 0; k < bar->menu_count; ++k) {
+        const Menu& m = menu_at(bar, k);
+        if (m.hot_key == code) {
+            result.item = static_cast<int16_t>(k);
+            return 1;
+        }
+        for (int j = 0; j < m.count; ++j) {
+            if (m.items[j].enabled && m.items[j].hot_key == code) {
+                result.item = static_cast<int16_t>(k);
+                result.menu_entry = static_cast<int16_t>(j);
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+void op_hot_select(ControlHeader* c, DialogResult& result, bool already_focused) {
+    auto* bar = static_cast<MenuBar*>(c);
+    if (result.item < 0 || result.item >= bar->menu_count) return;
+    if (already_focused) {
+        menu_select_menu(bar, result.item);
+    } else {
+        bar->current_menu = result.item;
+    }
+}
+
+void op_current_item(ControlHeader* c, DialogResult& result) {
+    auto* bar = static_cast<MenuBar*>(c);
+    result.item = bar->current_menu;
+    result.menu_entry = bar->current_menu < bar->menu_count ? menu_at(bar, bar->current_menu).current : -1;
+}
+
+void register_ops() {
+    ControlOps ops{};
+    ops.focus = op_focus;
+    ops.unfocus = op_unfocus;
+    ops.draw = op_draw;
+    ops.key = op_key;
+    ops.find_hot_key = op_find_hot_key;
+    ops.hot_select = op_hot_select;
+    ops.current_item = op_current_item;
+    control_ops_register(KIND_MENU_BAR, ops);
+}
+}  // namespace
+
+uint8_t menu_palette[6] = {0x1F, 0x2F, 0x1E, 0x1F, 0x5F, 0x17};
+
+
+MenuBar* menu_bar_create(Window* window, int x, int y, int list_shadow) {
+    auto bar = std::make_unique<MenuBar>();
+    palette_select(menu_palette, colour_palette, mono_palette);
+    canvas_alloc(bar->canvas, std::max(window->canvas.width - 2, 1), 1);
+    canvas_fill_cells(bar->canvas, 0, 0, bar->canvas.width, ' ', menu_palette[BAR]);
+    bar->enabled = 1;
+    bar->focused = 0;
+    bar->hot_key = -1;
+    bar->hot_index = 0;
+    bar->next_title_x = 1;
+    bar->list_shadow = static_cast<int16_t>(list_shadow);
+    bar->x = static_cast<int16_t>(x);
+    bar->y = static_cast<int16_t>(y);
+    bar->owner = window;
+
+    register_ops();
+    MenuBar* result = bar.get();
+    if (!window_add_control(window, KIND_MENU_BAR, std::move(bar))) return nullptr;
+    return result;
+}
+
+int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, MenuItem* items) {
+    count = std::max(count, 0);
+    int longest = 14;
+    for (int i = 0; i < count; ++i) longest = std::max(longest, static_cast<int>(std::strlen(items[i].text)));
+    int w = longest + 6;
+    int h = count + 2;
+    int bar_width = bar->canvas.width;
+    int list_x = bar->x + bar->next_title_x;
+    if (list_x + w > bar_width) list_x = bar_width - w;
+    list_x += bar->owner->x;
+    int list_y = bar->owner->y + bar->y + 1;
+    WindowPtr list = window_create(list_x, list_y, w, h, LIST_FRAME, LIST_SCHEME, "", true, bar->list_shadow != 0,
+                                   nullptr);
+    if (!list) return 0;
+
+    Menu m;
+    m.hot_index = static_cast<int16_t>(hot_index);
+    m.title_len = static_cast<int16_t>(std::strlen(title));
+    m.count = static_cast<int16_t>(count);
+    m.items = items;
+    m.current = -1;
+    m.title_x = bar->next_title_x;
+    m.hot_key = -1;
+    bar->next_title_x = static_cast<int16_t>(bar->next_title_x + m.title_len);
+
+    canvas_text_attr_at(bar->canvas, m.title_x, 0, menu_palette[BAR], 0, title);
+    if (hot_index >= 0 && hot_index < m.title_len && m.title_x + hot_index < bar_width) {
+        canvas_set_attr(bar->canvas, m.title_x + hot_index, 0, 1, menu_palette[HOT], 1);
+        m.hot_key = hot_key_code(static_cast<char>(std::toupper(static_cast<unsigned char>(title[hot_index]))));
+    }
+
+    Canvas& canvas = list->canvas;
+    uint8_t frame_attr = scheme_table[LIST_SCHEME][1];
+    for (int i = 0; i < count; ++i) {
+        MenuItem& item = items[i];
+        int row = i + 1;
+        if (is_separator(item)) {
+            item.enabled = 0;
+            canvas_fill_cells(canvas, 1, row, 1, 0xC3, frame_attr);
+            canvas_fill_cells(canvas, 2, row, w - 4, 0xC4, frame_attr);
+            canvas_fill_cells(canvas, w - 2, row, 1, 0xB4, frame_attr);
+            continue;
+        }
+        item.hot_char = 0;
+        if (item.hot_index >= 0 && item.hot_index < static_cast<int>(std::strlen(item.text))) {
+            canvas_set_attr(canvas, 3 + item.hot_index, row, 1, menu_palette[HOT], 1);
+            item.hot_char = static_cast<int16_t>(std::toupper(static_cast<unsigned char>(item.text[item.hot_index])));
+        }
+        if (item.enabled) {
+            canvas_text_at(canvas, 3, row, 0, item.text);
+        } else {
+            canvas_text_attr_at(canvas, 3, row, menu_palette[ITEM_DISABLED], 0, item.text);
+        }
+    }
+    m.list = std::move(list);
+    int first = next_enabled(m, true, -1);
+    if (first >= 0) highlight(m, first);
+    bar->menus.push_back(std::move(m));
+    bar->menu_count = static_cast<int16_t>(bar->menus.size());
+    return 1;
+}
+
+void menu_bar_draw(MenuBar* bar) {
+    Window* w = bar->owner;
+    if (w && w->shown) canvas_to_screen(bar->canvas, w->x + bar->x, w->y + bar->y);
+    if (bar->current_menu < 0 || bar->current_menu >= bar->menu_count) return;
+    Window* list = menu_at(bar, bar->current_menu).list.get();
+    if (bar->focused && bar->pulled_down && w && w->shown) {
+        if (list->shown) {
+            window_redraw(list);
+        } else {
+            window_open(list);
+        }
+    } else if (list->shown) {
+        window_close(list);
+    }
+}
+
+void menu_bar_focus(MenuBar* bar) {
+    bar->focused = 1;
+    if (bar->current_menu < bar->menu_count) paint_title(bar, bar->current_menu, true);
+    menu_bar_draw(bar);
+}
+
+void menu_bar_unfocus(MenuBar* bar) {
+    bar->focused = 0;
+    if (bar->current_menu < bar->menu_count) paint_title(bar, bar->current_menu, false);
+    menu_bar_draw(bar);
+}
+
+void menu_select_menu(MenuBar* bar, int menu) {
+    if (menu < 0 || menu >= bar->menu_count) return;
+    paint_title(bar, bar->current_menu, false);
+    paint_title(bar, menu, true);
+    Window* list = menu_at(bar, bar->current_menu).list.get();
+    if (list->shown) window_close(list);
+    bar->current_menu = static_cast<int16_t>(menu);
+    menu_bar_draw(bar);
+}
+
+int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
+    if (bar->menu_count <= 0) return NotHandled;
+    Menu& m = menu_at(bar, bar->current_menu);
+    if (ascii == 0) {
+        switch (scan) {
+            case 0x47:  // Home
+                if (list_open(bar, m)) move_to(m, next_enabled(m, true, -1));
+                return Handled;
+            case 0x48:  // Up
+                if (list_open(bar, m)) move_to(m, next_enabled(m, false, m.current));
+                return Handled;
+            case 0x4F:  // End
+                if (list_open(bar, m)) move_to(m, next_enabled(m, false, m.count));
+                return Handled;
+            case 0x50:  // Down
+                if (!bar->pulled_down) {
+                    bar->pulled_down = 1;
+                    menu_bar_draw(bar);
+                } else if (m.current >= 0 && m.count > 1) {
+                    move_to(m, next_enabled(m, true, m.current));
+                }
+                return Handled;
+            case 0x4B:  // Left
+                if (bar->menu_count > 1) {
+                    menu_select_menu(bar, bar->current_menu == 0 ? bar->menu_count - 1 : bar->current_menu - 1);
+                }
+                return Handled;
+            case 0x4D:  // Right
+                if (bar->menu_count > 1) {
+                    menu_select_menu(bar, bar->current_menu + 1 >= bar->menu_count ? 0 : bar->current_menu + 1);
+                }
+                return Handled;
+            default:
+                return NotHandled;
+        }
+    }
+    switch (ascii) {
+        case 13:
+            if (!bar->pulled_down) {
+                bar->pulled_down = 1;
+                menu_bar_draw(bar);
+                return Handled;
+            }
+            menu_bar_unfocus(bar);
+            return 1;
+        case 27:
+            menu_bar_unfocus(bar);
+            return -1;
+        case 32:
+            return m.current >= 0 && m.items[m.current].toggle ? MENU_TOGGLED : int16_t{Handled};
+        default:
+            break;
+    }
+    if (ascii < 0x80 && std::isalnum(ascii)) return choose_by_letter(bar, static_cast<char>(ascii));
+    return NotHandled;
+}
+
+void menu_enable_item(MenuBar* bar, int menu, int item) {
+    if (!valid(bar, menu, item)) return;
+    Menu& m = menu_at(bar, menu);
+    MenuItem& it = m.items[item];
+    it.enabled = 1;
+    canvas_set_attr(m.list->canvas, 2, item + 1, row_width(m), menu_palette[ITEM], 1);
+    if (it.hot_index >= 0) canvas_set_attr(m.list->canvas, 3 + it.hot_index, item + 1, 1, menu_palette[HOT], 1);
+    // A menu left without any highlight takes it again, or Enter and the arrows would find nothing.
+    if (m.current < 0) highlight(m, item);
+}
+
+void menu_disable_item(MenuBar* bar, int menu, int item) {
+    if (!valid(bar, menu, item)) return;
+    Menu& m = menu_at(bar, menu);
+    m.items[item].enabled = 0;
+    canvas_set_attr(m.list->canvas, 2, item + 1, row_width(m), menu_palette[ITEM_DISABLED], 0);
+    if (m.current != item) return;
+    m.current = -1;
+    int first = next_enabled(m, true, -1);
+    if (first >= 0) highlight(m, first);
+}
+
+void menu_set_mark(MenuBar* bar, int menu, int item, int state, const char* text) {
+    if (!valid(bar, menu, item)) return;
+    Menu& m = menu_at(bar, menu);
+    if (!text) text = state ? " on" : "off";
+    int len = static_cast<int>(std::strlen(text));
+    int w = m.list->canvas.width;
+    canvas_text_at(m.list->canvas, w - 3 - len, item + 1, 0, text);
+    window_redraw(m.list.get());
+}
+
+namespace {
+MenuItem system_items[3];
+MenuItem file_items[8];
+MenuItem search_items[5];
+MenuItem options_items[11];
+
+MenuItem entry(const char* text, int hot_index, uint8_t hot_key = 0, uint8_t enabled = 1, uint8_t toggle = 0) {
+    MenuItem item;
+    item.hot_index = static_cast<int16_t>(hot_index);
+    item.hot_key = hot_key;
+    item.enabled = enabled;
+    item.toggle = toggle;
+    item.text = text;
+    return item;
+}
+
+MenuItem separator() { return entry("-", -1, 0, 0); }
+
+void fill_tables() {
+    system_items[0] = entry("About...", 0);
+    system_items[1] = separator();
+    system_items[2] = entry("Info...", 0);
+
+    file_items[0] = entry("New...", 0);
+    file_items[1] = entry("Load...", 0);
+    file_items[2] = entry("Save", 0, 0, 0);
+    file_items[3] = entry("Save As...", 5, 0, 0);
+    file_items[4] = separator();
+    file_items[5] = entry("DOS Shell", 0);
+    file_items[6] = separator();
+    file_items[7] = entry("Quit     Alt+F4", 0, 0x6B);
+
+    search_items[0] = entry("Find Hex...", 5);
+    search_items[1] = entry("Find Ascii...", 5);
+    search_items[2] = entry("Search Again    F3", 0, 0x3D, 0);
+    search_items[3] = separator();
+    search_items[4] = entry("Go To...", 0);
+
+    options_items[0] = entry("Size...", 0);
+    options_items[1] = separator();
+    options_items[2] = entry("Verify Load       ", 7, 0, 1, 1);
+    options_items[3] = entry("Verify Save       ", 9, 0, 1, 1);
+    options_items[4] = separator();
+    options_items[5] = entry("I/O Port...", 0);
+    options_items[6] = entry("Environment...", 0);
+    options_items[7] = separator();
+    options_items[8] = entry("Ins/Rmv Card    F9", 8, 0x43);
+    options_items[9] = entry("Refresh        F10", 0, 0x44);
+    options_items[10] = entry("Scan...", 3);
+}
+}  // namespace
+
+MenuBar* main_menu_create(Window* window) {
+    MenuBar* bar = menu_bar_create(window, 1, 1, 0);
+    if (!bar) return nullptr;
+    fill_tables();
+    menu_add(bar, " \xF0 ", 1, 3, system_items);
+    menu_add(bar, " File ", 1, 8, file_items);
+    menu_add(bar, " Search ", 1, 5, search_items);
+    menu_add(bar, " Options ", 1, scan_item_enabled ? 11 : 10, options_items);
+    menu_set_mark(bar, MENU_OPTIONS, ITEM_VERIFY_LOAD, verify_load, nullptr);
+    menu_set_mark(bar, MENU_OPTIONS, ITEM_VERIFY_SAVE, verify_save, nullptr);
+    bar->current_menu = MENU_FILE;
+    return bar;
+}

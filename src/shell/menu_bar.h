@@ -1,0 +1,79 @@
+#pragma once
+// The menu bar control and its pull-down menus, and the program's own four menus.
+#include <cstdint>
+#include <vector>
+
+#include "ui/canvas.h"
+#include "ui/control.h"
+#include "ui/window.h"
+
+struct MenuItem {
+    int16_t hot_char = 0;   // filled in by menu_add
+    int16_t hot_index = -1;
+    uint8_t hot_key = 0;    // scan code choosing the item from anywhere, 0 for none
+    uint8_t enabled = 1;
+    uint8_t toggle = 0;     // Space on it reports 7 and leaves the list open
+    const char* text = "";  // "-" makes a separator
+};
+
+struct Menu {
+    int16_t hot_key = -1;
+    int16_t hot_index = -1;
+    int16_t title_x = 0;
+    int16_t title_len = 0;
+    int16_t count = 0;
+    int16_t current = -1;
+    WindowPtr list;
+    MenuItem* items = nullptr;  // the caller's table
+};
+
+struct MenuBar : ControlHeader {
+    Canvas canvas;
+    int16_t menu_count = 0;
+    int16_t current_menu = 0;
+    int16_t next_title_x = 1;
+    int16_t pulled_down = 0;
+    int16_t list_shadow = 0;
+    std::vector<Menu> menus;
+    int16_t x = 0, y = 0;
+    Window* owner = nullptr;
+};
+
+extern uint8_t menu_palette[6];
+
+MenuBar* menu_bar_create(Window* window, int x, int y, int list_shadow);
+// The item table must live as long as the bar.
+int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, MenuItem* items);
+void menu_enable_item(MenuBar* bar, int menu, int item);
+void menu_disable_item(MenuBar* bar, int menu, int item);
+// A null text writes " on" or "off" by state.
+void menu_set_mark(MenuBar* bar, int menu, int item, int state, const char* text);
+void menu_bar_focus(MenuBar* bar);
+void menu_bar_unfocus(MenuBar* bar);
+void menu_bar_draw(MenuBar* bar);
+int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan);
+void menu_select_menu(MenuBar* bar, int menu);
+
+
+// The program's menus, indices counting separators.
+enum MainMenu : int16_t { MENU_SYSTEM = 0, MENU_FILE = 1, MENU_SEARCH = 2, MENU_OPTIONS = 3 };
+enum SystemItem : int16_t { ITEM_ABOUT = 0, ITEM_INFO = 2 };
+enum FileItem : int16_t { ITEM_NEW = 0, ITEM_LOAD = 1, ITEM_SAVE = 2, ITEM_SAVE_AS = 3, ITEM_DOS_SHELL = 5, ITEM_QUIT = 7 };
+enum SearchItem : int16_t { ITEM_FIND_HEX = 0, ITEM_FIND_ASCII = 1, ITEM_SEARCH_AGAIN = 2, ITEM_GO_TO = 4 };
+enum OptionsItem : int16_t {
+    ITEM_SIZE = 0,
+    ITEM_VERIFY_LOAD = 2,
+    ITEM_VERIFY_SAVE = 3,
+    ITEM_IO_PORT = 5,
+    ITEM_ENVIRONMENT = 6,
+    ITEM_CARD = 8,
+    ITEM_REFRESH = 9,
+    ITEM_SCAN = 10,
+};
+// Result code of Space on a toggle item: the list stays open.
+constexpr int16_t MENU_TOGGLED = 7;
+
+// Builds the program's menu bar on row 1 of the main window: the four menus (Options with "Scan..."
+// when scan_item_enabled is set), the Verify marks from verify_load and verify_save, and " File " as
+// the current menu. The bar is not focused. The item tables are rebuilt on every call.
+MenuBar* main_menu_create(Window* window);

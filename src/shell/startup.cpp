@@ -1,0 +1,172 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "hardware/memory.h"
+#include "hardware/registers.h"
+#include "platform/board.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+#include "shell/critical_error.h"
+#include "shell/main_screen.h"
+#include "shell/reminder.h"
+#include "shell/settings.h"
+#include "shell/units.h"
+#include "shell/work_block.h"
+#include "transfer/load.h"
+#include "ui/window.h"
+
+int16_t settings_loaded;
+
+namespace {
+
+constexpr uint8_t LIGHT_SHADE = 0xB0;
+
+// What start-up has changed so far: the shutdown sequence undoes exactly that.
+struct RunState {
+    bool batch = false;
+    bool work_block = false;
+    bool screen = false;
+    bool dir_saved = false;
+    std::string start_dir;
+    bool settings_known = false;  // read (or found missing): writing them back loses nothing
+    bool verify_saved = false;
+    bool start_verify = false;
+    WindowPtr backdrop;
+    std::function<void(int)> leave;
+};
+
+RunState run;
+
+void put_line(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+void clear_screen() {
+    std::vector<Cell> blank(static_cast<size_t>(screen_columns) * screen_rows, 0x0720);
+    screen_put(1, 1, screen_columns, screen_rows, blank.data());
+}
+
+void save_user_screen() {
+    SavedScreen& s = saved_screen[1];
+    screen_get(1, 1, screen_columns, screen_rows, s.cells);
+    int column = 0, row = 0;
+    video_cursor_get(column, row);
+    s.cursor_column = static_cast<int16_t>(column);
+    s.cursor_row = static_cast<int16_t>(row);
+}
+
+void restore_user_screen() {
+    const SavedScreen& s = saved_screen[1];
+    screen_put(1, 1, screen_columns, screen_rows, s.cells);
+    video_cursor_set(s.cursor_column, s.cursor_row);
+}
+
+// The light-shade backdrop shown while the units are found.
+void backdrop_open() {
+    clear_screen();
+    cursor_hide();
+    run.backdrop = window_create(0, 0, 80, 25, 4, 6, "", false, false, nullptr);
+    if (!run.backdrop) return;
+    for (int row = 1; row <= 23; ++row) canvas_fill_chars(run.backdrop->canvas, 0, row, 80, LIGHT_SHADE);
+    window_open(run.backdrop.get());
+}
+
+// Steps from the destruction of the main window on; interactive says whether
+// the Reminder belongs to this way out.
+int shutdown(int status, bool interactive) {
+    tick_handler_set(nullptr);
+    quit_handler_set(nullptr);
+    main_screen_close();
+    window_destroy(run.backdrop);
+    if (interactive) reminder();
+    if (run.dir_saved) dir_change(run.start_dir);
+    if (run.verify_saved) verify_flag_set(run.start_verify);
+    if (run.settings_known) settings_write(inf_path);
+    critical_error_hook_set(nullptr);
+    error_window_destroy();
+    if (run.screen) {
+        restore_user_screen();
+        screen_restore();
+    }
+    if (run.work_block) work_block_free();
+    run = RunState{};
+    return status;
+}
+
+// A quit signal ends the run at once, through the same sequence.
+void on_quit_signal() {
+    std::function<void(int)> leave = run.leave;
+    const int status = shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
+    if (leave) leave(status);
+}
+
+}  // namespace
+
+int talox_run(const CommandLine& line, const RunHooks& hooks) {
+    run = RunState{};
+    run.batch = line.batch();
+    run.leave = hooks.leave;
+
+    std::string error;
+    if (!board_open(error)) {
+        put_line(stderr, "talox: " + error);
+        return EXIT_BATCH_FAILED;
+    }
+
+    const VideoInfo video = video_info();
+    if (!work_block_allocate(static_cast<size_t>(video.rows) * video.columns * 2)) {
+        put_line(stdout, "Not enough memory!");
+        return EXIT_BATCH_FAILED;
+    }
+    run.work_block = true;
+
+    settings_defaults();
+    registers_defaults();
+    cmdline_apply(line);
+
+    if (hooks.start_screen && !hooks.start_screen()) return shutdown(EXIT_USAGE, false);
+    quit_handler_set(on_quit_signal);
+    screen_init();
+    run.screen = true;
+    save_user_screen();
+    cursor_hide();
+
+    if (error_window_create()) critical_error_hook_set(critical_error_handler);
+
+    run.start_dir = dir_current();
+    run.dir_saved = !run.start_dir.empty();
+
+    inf_path = settings_default_path();
+    settings_loaded = static_cast<int16_t>(settings_read(inf_path));
+    run.settings_known = true;
+
+    run.start_verify = verify_flag_get();
+    run.verify_saved = true;
+    verify_flag_set(verify_save != 0);
+
+    ext_load_ready = ext_load_program[0] && file_is_executable(ext_load_program) ? 1 : 0;
+    ext_save_ready = ext_save_program[0] && file_is_executable(ext_save_program) ? 1 : 0;
+
+    if (!run.batch) backdrop_open();
+    if (!units_start()) return shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
+    window_destroy(run.backdrop);
+
+    scope_set(memory_kb);
+
+    int status = EXIT_OK;
+    if (source_given) {
+        status = batch_load();
+        if (run.batch) return shutdown(status, false);
+    }
+
+    if (!main_screen_open()) return shutdown(status, false);
+    main_screen_run();
+    return shutdown(status, true);
+}

@@ -1,0 +1,39 @@
+#include "shell/units.h"
+
+#include "hardware/registers.h"
+#include "shell/settings.h"
+#include "ui/message_box.h"
+#include "ui/window.h"
+
+int16_t units_ready;
+
+namespace {
+
+constexpr int16_t BOX_CANCEL = 0;
+constexpr int16_t BOX_OK = 1;
+
+}  // namespace
+
+int16_t io_addresses_not_available() {
+    message_box("The I/O Addresses dialog is not available yet.", nullptr, 1);
+    return 0;
+}
+
+int units_start() {
+    units_ready = 1;
+    for (int u = 0; u < unit_count && u < 4; ++u) {
+        int r = unit_detect(u);
+        if (r == 1) units_ready = 0;
+        while (r == -1) {
+            const int16_t choice = message_box("Talox System NOT detected...", "try a different I/O address?", 2);
+            // Without a terminal nobody can try another address: the run ends.
+            if (choice == BOX_CANCEL || ui_console) return 0;
+            if (choice != BOX_OK) break;  // Esc: passed over as if it had answered
+            io_addresses_not_available();
+            r = unit_detect(u);
+            if (r != -1) units_ready = 0;
+        }
+    }
+    units_bring_up(units_ready ? 0 : 1);
+    return 1;
+}

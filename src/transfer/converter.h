@@ -1,0 +1,9 @@
+#pragma once
+// Running a user-named converter program for the External format.
+#include <string>
+
+// Runs exactly program (no shell, no search path) with the arguments
+// [switch_text] input output, the terminal handed to it, and waits for it.
+// The program's screen is put back afterwards. Its exit status is not used.
+void run_converter(const std::string& program, const std::string& switch_text, const std::string& input,
+                   const std::string& output);

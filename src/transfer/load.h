@@ -1,0 +1,14 @@
+#pragma once
+// The load engine: one file into emulation memory from load_start on.
+#include <cstdint>
+#include <string>
+
+// 1 loaded (verified and filled as set); 0 nothing loaded, memory unchanged;
+// -1 ESC or a verify error after memory was partly written.
+int16_t load_file(const std::string& path);
+
+// The batch use of the command line: loads source_path at load_start (or shows
+// "Load address out of range." and sets load_start to 0), then recomputes the
+// scope. Returns the exit status: 0 when the file was loaded, 1 when the load
+// failed, was aborted or the address was out of range.
+int batch_load();

@@ -1,0 +1,116 @@
+#include "transfer/save.h"
+
+#include <cstring>
+#include <string>
+
+#include "hardware/memory.h"
+#include "platform/files.h"
+#include "shell/settings.h"
+#include "shell/work_block.h"
+#include "transfer/converter.h"
+#include "transfer/hex_write.h"
+#include "transfer/transfer_files.h"
+#include "ui/message_box.h"
+
+namespace {
+
+void cannot_create(const std::string& path) { message_box("Unable to create:", path.c_str(), 1); }
+
+// The target is replaced by a rename, so refuse what could not be written in place.
+bool target_writable(const std::string& path) {
+    if (!file_exists(path)) return true;
+    return file_is_regular(path) && File::open(path, File::Mode::ReadWrite) != nullptr;
+}
+
+// Writes save_from..save_to into out; false when aborted or stopped.
+bool write_range(File& out) {
+    TransferProgress progress(" Saving ");
+    uint32_t remaining = save_to - save_from + 1;
+    uint16_t page = static_cast<uint16_t>(save_from >> BLOCK_SHIFT);
+    uint32_t offset = save_from & (BLOCK_BYTES - 1);
+    uint32_t address = save_from;
+    uint32_t kilobytes = 0;
+    bool aborted = false;
+    while (remaining > 0 && !aborted) {
+        aborted = progress_escape();
+        const uint32_t n = step_length(offset, remaining);
+        kilobytes += n / 1024;
+        progress.set(kilobytes);
+        block_read(page_buffer, page, 0);
+        std::memcpy(transfer_buffer, page_buffer + offset, n);
+        if (verify_save) {
+            block_read(page_buffer, page, 0);
+            if (std::memcmp(page_buffer + offset, transfer_buffer, n) != 0) {
+                progress.hide();
+                message_box(address_text(" Save error at ", page * BLOCK_BYTES).c_str(), nullptr, 1);
+                return false;
+            }
+        }
+        if (swap_bytes) swap_pairs(transfer_buffer, n);
+        const uint16_t length = static_cast<uint16_t>(n);
+        if (file_format == FORMAT_INTEL) {
+            if (write_intel_records(out, transfer_buffer, length, address) != 0) return false;
+        } else if (file_format == FORMAT_MOTOROLA) {
+            if (write_s_records(out, transfer_buffer, length, address) != 0) return false;
+        } else if (out.write(transfer_buffer, n) != static_cast<long>(n)) {
+            return false;
+        }
+        address += n;
+        offset = 0;
+        remaining -= n;
+        ++page;
+    }
+    if (aborted) return false;
+    if (file_format == FORMAT_INTEL) return write_intel_end(out) == 0;
+    if (file_format == FORMAT_MOTOROLA) return write_s_end(out) == 0;
+    return true;
+}
+
+// Runs the save converter on the binary image and puts its output in place.
+bool convert_into(TempFile& image, const std::string& target) {
+    TempFile converted;
+    if (!converted.create(target, false)) {
+        cannot_create(target);
+        return false;
+    }
+    converted.close();
+    run_converter(ext_save_program, ext_switch, image.path(), converted.path());
+    image.remove();
+    if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
+        message_box("Converter produced no file.", target.c_str(), 1);
+        return false;
+    }
+    if (!converted.commit(target)) {
+        cannot_create(target);
+        return false;
+    }
+    return true;
+}
+
+int16_t save_to_file(const std::string& target) {
+    const uint32_t size = memory_kb * 1024u;
+    if (save_from > save_to || save_to >= size) {
+        message_box(address_text("Valid range: 0h - ", size - 1).c_str(), nullptr, 1);
+        return 0;
+    }
+    TempFile image;
+    if (file_is_directory(target) || !target_writable(target) || !image.create(target, false)) {
+        cannot_create(target);
+        return 0;
+    }
+    if (!write_range(*image.file())) return 0;
+    if (file_format == FORMAT_EXTERNAL) return convert_into(image, target) ? 1 : 0;
+    if (!image.commit(target)) {
+        cannot_create(target);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int16_t save_range() {
+    const int16_t result = save_to_file(file_path);
+    pages_load(view_block);
+    return result;
+}

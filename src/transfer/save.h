@@ -1,0 +1,7 @@
+#pragma once
+// The save engine: save_from..save_to of emulation memory into file_path.
+#include <cstdint>
+
+// 1 saved; 0 not saved. A failed or aborted save leaves the file that was
+// there before untouched and no partial output behind.
+int16_t save_range();

@@ -1,0 +1,76 @@
+#include "transfer/transfer_files.h"
+
+#include <cstring>
+#include <utility>
+
+#include "hardware/memory.h"
+#include "shell/hex.h"
+#include "shell/settings.h"
+#include "shell/work_block.h"
+#include "ui/message_box.h"
+
+TempFile::~TempFile() { remove(); }
+
+bool TempFile::create(const std::string& near_path, bool fallback) {
+    remove();
+    file_ = temp_file_create(path_dirname(near_path), TEMP_SUFFIX, path_);
+    if (!file_ && fallback) file_ = temp_file_create(temp_dir(), TEMP_SUFFIX, path_);
+    if (!file_) path_.clear();
+    return file_ != nullptr;
+}
+
+bool TempFile::commit(const std::string& target) {
+    if (path_.empty()) return false;
+    if (verify_flag_get()) {
+        // After a converter the file is not ours to hold open; open it to flush it.
+        if (!file_) file_ = File::open(path_);
+        if (!file_ || !file_->sync()) return false;
+    }
+    file_.reset();
+    if (!file_rename(path_, target)) return false;
+    path_.clear();
+    return true;
+}
+
+void TempFile::remove() {
+    file_.reset();
+    if (!path_.empty()) file_delete(path_);
+    path_.clear();
+}
+
+uint32_t step_length(uint32_t offset, uint32_t remaining) {
+    const uint32_t room = BLOCK_BYTES - offset;
+    return remaining < room ? remaining : room;
+}
+
+void swap_pairs(uint8_t* data, size_t n) {
+    for (size_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
+}
+
+bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify) {
+    if (offset != 0 || n < BLOCK_BYTES) block_read(page_buffer, page, 0);
+    std::memcpy(page_buffer + offset, data, n);
+    block_write(page_buffer, page, 0);
+    if (!verify) return true;
+    block_read(page_buffer, page, 0);
+    return std::memcmp(page_buffer + offset, data, n) == 0;
+}
+
+TransferProgress::TransferProgress(const char* title) {
+    window_ = progress_window_open(title, memory_kb, bar_);
+}
+
+void TransferProgress::set(uint32_t kilobytes) {
+    progress_bar_set(bar_, static_cast<int>(kilobytes));
+    progress_bar_draw(bar_);
+}
+
+void TransferProgress::hide() {
+    if (window_) window_close(window_.get());
+}
+
+std::string address_text(const char* text, uint32_t value) {
+    char digits[9];
+    u32_to_hex(value, digits, 0);
+    return std::string(text) + digits + "h.";
+}

@@ -1,0 +1,115 @@
+#pragma once
+// A simulated bench for the hardware tests: the sim board installed as the
+// backend, the hardware state at its initial values and the work block allocated.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hardware/registers.h"
+#include "platform/board.h"
+#include "platform/board_sim.h"
+#include "shell/settings.h"
+#include "shell/work_block.h"
+#include "support/harness.h"
+
+class HardwareTest : public TaloxTest {
+protected:
+    void SetUp() override {
+        TaloxTest::SetUp();
+        registers_defaults();
+        ASSERT_TRUE(work_block_allocate(80 * 25 * 2));
+        open_bench(sim_bench_default());
+    }
+
+    void TearDown() override {
+        sim_ = nullptr;
+        board_backend_set(nullptr);
+        work_block_free();
+        TaloxTest::TearDown();
+    }
+
+    // Writes the bench and opens a fresh board on it.
+    void open_bench(const SimBench& bench) {
+        std::string error;
+        ASSERT_TRUE(sim_bench_save(bench_dir(), bench, error)) << error;
+        reopen();
+    }
+
+    // A fresh board on the same directory, as the next run of the program would see it.
+    void reopen() {
+        sim_ = nullptr;
+        board_backend_set(nullptr);
+        auto board = std::make_unique<SimBoard>(bench_dir());
+        ASSERT_TRUE(board->ok()) << board->error();
+        sim_ = board.get();
+        board_backend_set(std::move(board));
+    }
+
+    // Units at the given bases, each with these cards; io_base and unit_count follow.
+    static SimBench bench_of(std::vector<uint16_t> bases, SimCard slot0, SimCard slot1 = SimCard::None,
+                             bool doubler = false) {
+        SimBench bench = sim_bench_default();
+        bench.units.clear();
+        for (uint16_t base : bases) {
+            SimUnit unit;
+            unit.base = base;
+            unit.doubler = doubler;
+            unit.cards[0] = slot0;
+            unit.cards[1] = slot1;
+            bench.units.push_back(unit);
+        }
+        return bench;
+    }
+
+    static void use_units(std::vector<uint16_t> bases) {
+        for (int u = 0; u < 4; ++u) io_base[u] = u < static_cast<int>(bases.size()) ? bases[u] : 0;
+        unit_count = static_cast<uint16_t>(bases.size());
+    }
+
+    // What start-up does: detect every unit and bring them up.
+    void bring_up() {
+        int needed = 0;
+        for (int u = 0; u < unit_count; ++u) {
+            int detected = unit_detect(u);
+            ASSERT_GE(detected, 0) << "unit " << u;
+            if (detected == 1) needed = 1;
+        }
+        units_bring_up(needed);
+    }
+
+    SimRegisters regs(uint16_t base) const {
+        SimRegisters r;
+        EXPECT_TRUE(sim_->registers(base, r));
+        return r;
+    }
+
+    std::vector<uint8_t> card(uint16_t base, int slot, uint32_t addr, size_t count) const {
+        std::vector<uint8_t> bytes(count);
+        EXPECT_TRUE(sim_->card_peek(base, slot, addr, bytes.data(), count));
+        return bytes;
+    }
+
+    void card_fill(uint16_t base, int slot, uint32_t addr, const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(sim_->card_poke(base, slot, addr, bytes.data(), bytes.size()));
+    }
+
+    // Port writes in the trace, in order.
+    std::vector<SimPortAccess> outs() const {
+        std::vector<SimPortAccess> result;
+        for (const SimPortAccess& a : sim_->trace())
+            if (a.out) result.push_back(a);
+        return result;
+    }
+
+    size_t count_out(uint16_t port, uint8_t value) const {
+        size_t n = 0;
+        for (const SimPortAccess& a : sim_->trace())
+            if (a.out && a.port == port && a.value == value) ++n;
+        return n;
+    }
+
+    SimBoard* sim_ = nullptr;
+};
+
+inline SimPortAccess out_of(uint16_t port, uint8_t value) { return {port, value, true}; }
+inline SimPortAccess in_of(uint16_t port, uint8_t value) { return {port, value, false}; }

@@ -1,0 +1,209 @@
+#include "transfer/hex_write.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "shell/settings.h"
+#include "support/harness.h"
+
+namespace {
+
+class HexWriteTest : public TaloxTest {
+protected:
+    void SetUp() override {
+        TaloxTest::SetUp();
+        path_ = path("out.txt");
+        out_ = File::create(path_);
+        ASSERT_NE(out_, nullptr);
+    }
+    void TearDown() override {
+        out_.reset();
+        TaloxTest::TearDown();
+    }
+    std::string text() {
+        out_.reset();
+        std::string result;
+        auto in = File::open(path_);
+        char buffer[4096];
+        long got;
+        while ((got = in->read(buffer, sizeof buffer)) > 0)
+            result.append(buffer, static_cast<size_t>(got));
+        return result;
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> result;
+        std::string all = text();
+        size_t at = 0;
+        while (at < all.size()) {
+            const size_t end = all.find("\r\n", at);
+            EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
+            if (end == std::string::npos)
+                break;
+            result.push_back(all.substr(at, end - at));
+            at = end + 2;
+        }
+        return result;
+    }
+
+    std::string path_;
+    std::unique_ptr<File> out_;
+};
+
+std::vector<uint8_t> counting(size_t n, uint8_t first = 0) {
+    std::vector<uint8_t> v(n);
+    std::iota(v.begin(), v.end(), first);
+    return v;
+}
+
+TEST_F(HexWriteTest, SRecordsOfSixteenBytes) {
+    memory_kb = 64;
+    const auto data = counting(16);
+    EXPECT_EQ(write_s_records(*out_, data.data(), 16, 0), 0);
+    EXPECT_EQ(write_s_end(*out_), 0);
+    EXPECT_EQ(text(), "S0030000FC\r\nS1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n");
+}
+
+TEST_F(HexWriteTest, IntelOfSixteenBytes) {
+    memory_kb = 64;
+    const auto data = counting(16);
+    EXPECT_EQ(write_intel_records(*out_, data.data(), 16, 0), 0);
+    EXPECT_EQ(write_intel_end(*out_), 0);
+    EXPECT_EQ(text(), ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n");
+}
+
+TEST_F(HexWriteTest, SRecordHeaderOnlyIntoAnEmptyFile) {
+    memory_kb = 64;
+    const uint8_t byte = 0xAB;
+    EXPECT_EQ(write_s_records(*out_, &byte, 1, 0x1234), 0);
+    EXPECT_EQ(write_s_records(*out_, &byte, 1, 0x1235), 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"S0030000FC", "S1041234AB0A", "S1041235AB09"}));
+}
+
+struct WidthCase {
+    uint16_t memory_kb;
+    uint32_t address;
+    const char* line;
+};
+
+class SRecordWidth : public HexWriteTest, public ::testing::WithParamInterface<WidthCase> {};
+
+TEST_P(SRecordWidth, AddressWidthFollowsMemorySize) {
+    memory_kb = GetParam().memory_kb;
+    const uint8_t byte = 0xAB;
+    EXPECT_EQ(write_s_records(*out_, &byte, 1, GetParam().address), 0);
+    const auto got = lines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[1], GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, SRecordWidth,
+                         ::testing::Values(WidthCase{64, 0x1234, "S1041234AB0A"},
+                                           WidthCase{64, 0x12345, "S1042345ABE8"},
+                                           WidthCase{65, 0x012345, "S205012345ABE6"},
+                                           WidthCase{16384, 0x012345, "S205012345ABE6"},
+                                           WidthCase{16385, 0x01234567, "S30601234567AB7E"},
+                                           WidthCase{65535, 0x03FFFFFF, "S30603FFFFFFAB4E"}));
+
+// The byte count of each data record line.
+std::vector<int> record_sizes(const std::vector<std::string>& lines, size_t overhead) {
+    std::vector<int> sizes;
+    for (const auto& line : lines) {
+        const bool data = line[0] == ':' ? line.substr(7, 2) == "00" : (line[1] >= '1' && line[1] <= '3');
+        if (data)
+            sizes.push_back(std::stoi(line.substr(line[0] == ':' ? 1 : 2, 2), nullptr, 16) -
+                            static_cast<int>(line[0] == ':' ? 0 : overhead));
+    }
+    return sizes;
+}
+
+TEST_F(HexWriteTest, HundredBytesAsThreeFullRecordsAndOneOfFour) {
+    memory_kb = 64;
+    const auto data = counting(100);
+    EXPECT_EQ(write_s_records(*out_, data.data(), 100, 0x100), 0);
+    const auto s_lines = lines();
+    EXPECT_EQ(record_sizes(s_lines, 3), (std::vector<int>{32, 32, 32, 4}));
+    EXPECT_EQ(s_lines[2].substr(4, 4), "0120");
+    EXPECT_EQ(s_lines[4].substr(4, 4), "0160");
+
+    out_ = File::create(path_);
+    EXPECT_EQ(write_intel_records(*out_, data.data(), 100, 0x100), 0);
+    const auto i_lines = lines();
+    EXPECT_EQ(record_sizes(i_lines, 0), (std::vector<int>{32, 32, 32, 4}));
+    EXPECT_EQ(i_lines[3].substr(3, 4), "0160");
+}
+
+TEST_F(HexWriteTest, IntelAt128KbStartsWithExtendedAddressAndChangesAt64Kb) {
+    memory_kb = 128;
+    std::vector<uint8_t> page(16384, 0x5A);
+    for (uint32_t address = 0; address < 128 * 1024; address += 16384)
+        ASSERT_EQ(write_intel_records(*out_, page.data(), 16384, address), 0);
+    const auto got = lines();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.front(), ":020000040000FA");
+    std::vector<size_t> extended;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i].substr(7, 2) == "04")
+            extended.push_back(i);
+    // 65536 / 32 data records lie between the two.
+    ASSERT_EQ(extended.size(), 2u);
+    EXPECT_EQ(extended[1], 2049u);
+    EXPECT_EQ(got[2049], ":020000040001F9");
+    EXPECT_EQ(got[2050].substr(0, 9), ":20000000");
+}
+
+TEST_F(HexWriteTest, IntelAt64KbHasNoExtendedAddress) {
+    memory_kb = 64;
+    std::vector<uint8_t> page(16384, 0);
+    ASSERT_EQ(write_intel_records(*out_, page.data(), 16384, 0), 0);
+    for (const auto& line : lines())
+        EXPECT_EQ(line.substr(7, 2), "00") << line;
+}
+
+TEST_F(HexWriteTest, IntelRecordSplitAtSegmentBoundary) {
+    memory_kb = 128;
+    const auto lead = counting(16, 0xE0);
+    ASSERT_EQ(write_intel_records(*out_, lead.data(), 16, 0xFFE0), 0);
+    const auto data = counting(32);
+    ASSERT_EQ(write_intel_records(*out_, data.data(), 32, 0xFFF0), 0);
+    const auto got = lines();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[0], ":020000040000FA");
+    EXPECT_EQ(got[2], ":10FFF000000102030405060708090A0B0C0D0E0F89");
+    EXPECT_EQ(got[3], ":020000040001F9");
+    EXPECT_EQ(got[4], ":10000000101112131415161718191A1B1C1D1E1F78");
+}
+
+TEST_F(HexWriteTest, IntelBlockAtSegmentStartRepeatsExtendedAddress) {
+    memory_kb = 256;
+    const uint8_t byte = 1;
+    ASSERT_EQ(write_intel_records(*out_, &byte, 1, 0x1FFFF), 0);
+    ASSERT_EQ(write_intel_records(*out_, &byte, 1, 0x20000), 0);
+    EXPECT_EQ(lines(), (std::vector<std::string>{":020000040001F9", ":01FFFF000100", ":020000040002F8",
+                                                 ":0100000001FE"}));
+}
+
+TEST_F(HexWriteTest, ShortWritesReportOne) {
+    memory_kb = 128;
+    const auto data = counting(64);
+    auto full = File::open("/dev/full", File::Mode::ReadWrite);
+    if (!full)
+        GTEST_SKIP() << "no /dev/full";
+    EXPECT_EQ(write_s_records(*full, data.data(), 64, 0), 1);
+    EXPECT_EQ(write_intel_records(*full, data.data(), 64, 0), 1);
+    EXPECT_EQ(write_intel_records(*full, data.data(), 64, 0x10), 1);
+    EXPECT_EQ(write_s_end(*full), 1);
+    EXPECT_EQ(write_intel_end(*full), 1);
+}
+
+TEST_F(HexWriteTest, EmptyBlockWritesOnlyTheHeader) {
+    memory_kb = 64;
+    EXPECT_EQ(write_s_records(*out_, nullptr, 0, 0), 0);
+    EXPECT_EQ(write_intel_records(*out_, nullptr, 0, 0), 0);
+    EXPECT_EQ(text(), "S0030000FC\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,281 @@
+#include "transfer/load.h"
+
+#include "engine_fixture.h"
+#include "transfer/hex_read.h"
+
+namespace {
+
+class LoadTest : public EngineTest {
+protected:
+    int16_t load(const std::string& p) { return load_file(p); }
+    int16_t load_console(const std::string& p, std::string& out) {
+        int16_t result = 0;
+        out = console([&] { result = load_file(p); });
+        return result;
+    }
+    size_t window_reads() const {
+        size_t n = 0;
+        for (const auto& a : sim_->window_trace()) n += a.write ? 0 : 1;
+        return n;
+    }
+    size_t window_writes() const {
+        size_t n = 0;
+        for (const auto& a : sim_->window_trace()) n += a.write ? 1 : 0;
+        return n;
+    }
+};
+
+struct PartialCase {
+    uint32_t start;
+    uint32_t length;
+    bool fill;
+};
+
+class LoadPartialTest : public LoadTest, public ::testing::WithParamInterface<PartialCase> {};
+
+TEST_P(LoadPartialTest, KeepsBytesAroundTheDataAndFillsBehindIt) {
+    const PartialCase c = GetParam();
+    poke_all(0x55);
+    const auto data = pattern(c.length);
+    const std::string p = write_file("image.bin", data);
+    load_start = c.start;
+    blank_fill = c.fill;
+    blank_value = 0xA5;
+    ASSERT_EQ(load(p), 1);
+    const auto mem = memory(0, memory_kb * 1024u);
+    for (uint32_t a = 0; a < mem.size(); ++a) {
+        uint8_t want = 0x55;
+        if (a >= c.start && a < c.start + c.length) want = data[a - c.start];
+        else if (a >= c.start + c.length && c.fill) want = 0xA5;
+        ASSERT_EQ(mem[a], want) << "at " << std::hex << a;
+    }
+    EXPECT_TRUE(leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadPartialTest,
+                         ::testing::Values(PartialCase{0x1234, 10, true}, PartialCase{0x1234, 10, false},
+                                           PartialCase{0x3FF8, 0x10, true}, PartialCase{0x10, 0x8000, false},
+                                           PartialCase{0x4000, 0, true}, PartialCase{0xFFFF, 1, false}));
+
+TEST_F(LoadTest, WholePagesAreWrittenWithoutReadingFirst) {
+    verify_load = 0;
+    blank_fill = 1;
+    const auto data = random_bytes(memory_kb * 1024u);
+    const std::string p = write_file("full.bin", data);
+    sim_->clear_trace();
+    ASSERT_EQ(load(p), 1);
+    EXPECT_EQ(window_reads(), 0u);
+    EXPECT_EQ(window_writes(), 4u);
+    EXPECT_EQ(memory(0, memory_kb * 1024u), data);
+}
+
+TEST_F(LoadTest, PartialPageIsReadBeforeItIsWritten) {
+    verify_load = 0;
+    load_start = 0x1234;
+    const std::string p = write_file("small.bin", pattern(10));
+    sim_->clear_trace();
+    ASSERT_EQ(load(p), 1);
+    const auto& trace = sim_->window_trace();
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_FALSE(trace[0].write);
+    EXPECT_TRUE(trace[1].write);
+}
+
+TEST_F(LoadTest, FileLongerThanTheRoomIsCutWithoutAMessage) {
+    load_start = 0xF000;
+    const auto data = pattern(0x2000);
+    const std::string p = write_file("long.bin", data);
+    std::string out;
+    ASSERT_EQ(load_console(p, out), 1);
+    EXPECT_EQ(memory(0xF000, 0x1000), std::vector<uint8_t>(data.begin(), data.begin() + 0x1000));
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+}
+
+TEST_F(LoadTest, SwapCountsPairsFromEachBlockAndLeavesAnOddByte) {
+    load_start = 1;
+    swap_bytes = 1;
+    const auto data = pattern(0x5000);
+    const std::string p = write_file("swap.bin", data);
+    ASSERT_EQ(load(p), 1);
+    // Blocks of 3FFFh and 1001h bytes, each swapped from its own first byte.
+    std::vector<uint8_t> want = data;
+    for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x1001}})
+        for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
+    EXPECT_EQ(want[0x3FFE], data[0x3FFE]);
+    EXPECT_EQ(memory(1, 0x5000), want);
+}
+
+TEST_F(LoadTest, VerifyErrorReportsThePageAndStops) {
+    poke_all(0x11);
+    stick_bit(0x8005, 0x8005, 0, 1);
+    const std::string p = write_file("zeros.bin", std::vector<uint8_t>(memory_kb * 1024u, 0));
+    blank_fill = 1;
+    std::string out;
+    EXPECT_EQ(load_console(p, out), -1);
+    EXPECT_NE(out.find(" Load error at 8000h."), std::string::npos) << out;
+    EXPECT_EQ(memory(0x4000, 4), std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(memory(0xC000, 4), std::vector<uint8_t>(4, 0x11)) << "nothing is written after the error";
+}
+
+TEST_F(LoadTest, VerifyErrorBoxReplacesTheProgressWindow) {
+    stick_bit(0x8005, 0x8005, 0, 1);
+    const std::string p = write_file("zeros.bin", std::vector<uint8_t>(memory_kb * 1024u, 0));
+    bool box = false;
+    bool progress = false;
+    tick_handler_set([&] {
+        box = box || screen_contains(" Load error at 8000h.");
+        progress = progress || screen_contains("Press ESC Key To Abort");
+    });
+    pause(100);
+    keys({KEY_ENTER});
+    EXPECT_EQ(load(p), -1);
+    EXPECT_TRUE(box) << screen_dump();
+    EXPECT_FALSE(progress);
+    EXPECT_FALSE(screen_contains("Loading"));
+}
+
+TEST_F(LoadTest, FillVerifyErrorReportsThePage) {
+    stick_bit(0x4100, 0x4100, 7, 0);
+    blank_fill = 1;
+    blank_value = 0xFF;
+    const std::string p = write_file("short.bin", pattern(0x100));
+    std::string out;
+    EXPECT_EQ(load_console(p, out), -1);
+    EXPECT_NE(out.find(" Fill error at 4000h."), std::string::npos) << out;
+}
+
+TEST_F(LoadTest, EscapeStopsAfterTheCurrentPageAndSkipsTheFill) {
+    poke_all(0x11);
+    blank_fill = 1;
+    const auto data = pattern(0x9000);
+    const std::string p = write_file("data.bin", data);
+    keys({KEY_ESC});
+    EXPECT_EQ(load(p), -1);
+    EXPECT_EQ(memory(0, 0x4000), std::vector<uint8_t>(data.begin(), data.begin() + 0x4000));
+    EXPECT_EQ(memory(0x4000, 0xC000), std::vector<uint8_t>(0xC000, 0x11));
+}
+
+TEST_F(LoadTest, BarCountsTheRoomBehindTheStart) {
+    std::string out;
+    const std::string p = write_file("data.bin", pattern(0x10000));
+    load_start = 0x8000;
+    ASSERT_EQ(load_console(p, out), 1);
+    EXPECT_EQ(out.substr(out.size() - 12), "Loading 50%\n") << out;
+    load_start = 0;
+    ASSERT_EQ(load_console(p, out), 1);
+    EXPECT_EQ(out.substr(out.size() - 13), "Loading 100%\n") << out;
+}
+
+TEST_F(LoadTest, OtherKeysAreDropped) {
+    const std::string p = write_file("data.bin", pattern(0x9000));
+    keys({key_char('x')});
+    EXPECT_EQ(load(p), 1);
+    EXPECT_EQ(keys_left(), 0u);
+}
+
+TEST_F(LoadTest, MissingAndUnreadableFilesLoadNothing) {
+    poke_all(0x11);
+    std::string out;
+    EXPECT_EQ(load_console(path("nope.bin"), out), 0);
+    EXPECT_EQ(out, "Unable to find:\n" + path("nope.bin") + "\n");
+    EXPECT_EQ(load_console(dir(), out), 0);
+    EXPECT_EQ(out, "Unable to open:\n" + dir() + "\n");
+    EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
+}
+
+TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {
+    file_format = FORMAT_INTEL;
+    load_start = 0x100;
+    const std::string p = write_text("app.hex", ":0400100001020304E2\r\n:00000001FF\r\n");
+    ASSERT_EQ(load(p), 1);
+    EXPECT_EQ(memory(0x110, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(LoadTest, MotorolaFileIsLoaded) {
+    file_format = FORMAT_MOTOROLA;
+    const std::string p = write_text("app.s19", "S107200001020304CE\r\nS9030000FC\r\n");
+    ASSERT_EQ(load(p), 1);
+    EXPECT_EQ(memory(0x2000, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(LoadTest, BadRecordShowsTheMessageAndLeavesNoTemporaryFile) {
+    poke_all(0x11);
+    file_format = FORMAT_INTEL;
+    const std::string p = write_text("bad.hex", ":04001000010203FFFF\r\n");
+    std::string out;
+    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_NE(out.find("Invalid file format.\nLine 1: checksum error.\n"), std::string::npos) << out;
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
+}
+
+TEST_F(LoadTest, EscapeDuringConversionLoadsNothingAndSaysNothing) {
+    poke_all(0x11);
+    file_format = FORMAT_MOTOROLA;
+    std::string text;
+    for (int i = 0; i < 64; ++i) text += "S107200001020304CE\r\n";
+    const std::string p = write_text("app.s19", text);
+    keys({KEY_ESC});
+    // A message box would wait for a key the script does not have.
+    EXPECT_EQ(load(p), 0);
+    EXPECT_TRUE(leftovers().empty());
+    EXPECT_EQ(memory(0x2000, 4), std::vector<uint8_t>(4, 0x11));
+}
+
+TEST_F(LoadTest, ExternalConverterGetsSwitchSourceAndTemporaryPath) {
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script("conv", "printf '%s\\n' \"$@\" > \"" + path("args") + "\"\ncp \"$3\" \"$4\"\n");
+    std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
+    std::snprintf(ext_switch, sizeof ext_switch, "%s", "/I -q");
+    const auto data = pattern(0x100);
+    const std::string p = write_file("app.x", data);
+    ASSERT_EQ(load(p), 1);
+    EXPECT_EQ(memory(0, 0x100), data);
+    const std::string args = read_text(path("args"));
+    const std::string prefix = "/I\n-q\n" + p + "\n" + dir() + "/TEMP~~";
+    EXPECT_EQ(args.rfind(prefix, 0), 0u) << args;
+    EXPECT_EQ(args.substr(args.size() - 5), ".QOR\n") << args;
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
+    poke_all(0x11);
+    file_format = FORMAT_EXTERNAL;
+    blank_fill = 1;
+    const std::string conv = write_script("conv", "printf '%s' \"$2\" > \"" + path("out") + "\"\n");
+    std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
+    const std::string p = write_file("app.x", pattern(0x100));
+    std::string out;
+    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(out, "Unable to open:\n" + read_text(path("out")) + "\n");
+    EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(LoadTest, MissingExternalProgramReportsTheTemporaryFile) {
+    file_format = FORMAT_EXTERNAL;
+    const std::string p = write_file("app.x", pattern(0x100));
+    std::string out;
+    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(out.rfind("Unable to open:\n" + dir() + "/TEMP~~", 0), 0u) << out;
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(LoadTest, SourceInADirectoryThatTakesNoFilesConvertsInTmpdir) {
+    // Not even root can create a file in /proc.
+    const std::string source = "/proc/version";
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv =
+        write_script("conv", "printf '%s' \"$2\" > \"" + path("out") + "\"\ncat \"$1\" > \"$2\"\n");
+    std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
+    const std::string text = read_text(source);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(load(source), 1);
+    EXPECT_EQ(read_text(path("out")).rfind(path("tmp") + "/TEMP~~", 0), 0u) << read_text(path("out"));
+    EXPECT_EQ(memory(0, 5), std::vector<uint8_t>(text.begin(), text.begin() + 5));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include "transfer/save.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "engine_fixture.h"
+
+namespace {
+
+class SaveTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        image_ = random_bytes(memory_kb * 1024u, 7);
+        poke(0, image_);
+        target_ = path("out.bin");
+        set_target(target_);
+    }
+    void set_target(const std::string& p) { std::snprintf(file_path, sizeof file_path, "%s", p.c_str()); }
+    int16_t save(uint32_t from, uint32_t to) {
+        save_from = from;
+        save_to = to;
+        return save_range();
+    }
+    int16_t save_console(uint32_t from, uint32_t to, std::string& out) {
+        int16_t result = 0;
+        out = console([&] { result = save(from, to); });
+        return result;
+    }
+    std::vector<uint8_t> image(uint32_t from, uint32_t to) const {
+        return std::vector<uint8_t>(image_.begin() + from, image_.begin() + to + 1);
+    }
+    // Data byte counts of the data records of a record file.
+    static std::vector<int> record_lengths(const std::string& text, char data_type) {
+        std::vector<int> lengths;
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (data_type == '0' && line.size() > 9 && line[0] == ':' && line.substr(7, 2) == "00")
+                lengths.push_back(std::stoi(line.substr(1, 2), nullptr, 16));
+            if (data_type != '0' && line.size() > 4 && line[0] == 'S' && line[1] == data_type)
+                lengths.push_back(std::stoi(line.substr(2, 2), nullptr, 16) - 3);
+        }
+        return lengths;
+    }
+
+    std::vector<uint8_t> image_;
+    std::string target_;
+};
+
+TEST_F(SaveTest, BinaryRangesAcrossPages) {
+    for (auto [from, to] : {std::pair<uint32_t, uint32_t>{0x10, 0x800F}, {0, 0xFFFF}, {0x1234, 0x1234}, {0x3FFF, 0x4000}}) {
+        ASSERT_EQ(save(from, to), 1) << from;
+        EXPECT_EQ(read_file(target_), image(from, to)) << from;
+    }
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, IntelBlocksFollowThePages) {
+    file_format = FORMAT_INTEL;
+    ASSERT_EQ(save(0x10, 0x800F), 1);
+    const std::string text = read_text(target_);
+    std::vector<int> want(511, 32);
+    want.push_back(16);
+    want.insert(want.end(), 512, 32);
+    want.push_back(16);
+    EXPECT_EQ(record_lengths(text, '0'), want);
+    EXPECT_EQ(text.substr(0, 9), ":20001000");
+    EXPECT_EQ(text.substr(text.size() - 13), ":00000001FF\r\n");
+}
+
+TEST_F(SaveTest, MotorolaHasHeaderRecordsAndEnd) {
+    file_format = FORMAT_MOTOROLA;
+    ASSERT_EQ(save(0x10, 0x800F), 1);
+    const std::string text = read_text(target_);
+    EXPECT_EQ(text.rfind("S0030000FC\r\n", 0), 0u);
+    std::vector<int> want(511, 32);
+    want.push_back(16);
+    want.insert(want.end(), 512, 32);
+    want.push_back(16);
+    EXPECT_EQ(record_lengths(text, '1'), want);
+    EXPECT_EQ(text.substr(text.size() - 12), "S9030000FC\r\n");
+}
+
+TEST_F(SaveTest, SwapCountsPairsFromEachBlock) {
+    swap_bytes = 1;
+    ASSERT_EQ(save(1, 0x7FFF), 1);
+    std::vector<uint8_t> want = image(1, 0x7FFF);
+    for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x4000}})
+        for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
+    const auto got = read_file(target_);
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(got[0x3FFE], image_[0x3FFF]) << "address 3FFFh stays unswapped";
+    EXPECT_EQ(got[0x3FFF], image_[0x4001]) << "4000h pairs with 4001h";
+}
+
+TEST_F(SaveTest, EscapeLeavesThePreviousFileAndNoOutput) {
+    write_text("out.bin", "previous");
+    keys({KEY_ESC});
+    EXPECT_EQ(save(0, 0xFFFF), 0);
+    EXPECT_EQ(read_text(target_), "previous");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, EscapeWithoutAPreviousFileLeavesNone) {
+    keys({KEY_ESC});
+    EXPECT_EQ(save(0, 0xFFFF), 0);
+    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, VerifyErrorReportsThePageAndKeepsThePreviousFile) {
+    write_text("out.bin", "previous");
+    // Memory that does not answer reads differently each time.
+    slot_config[0] = SLOT_OFF;
+    units_configure(0);
+    std::string out;
+    EXPECT_EQ(save_console(0x8000, 0xFFFF, out), 0);
+    EXPECT_EQ(out.find(" Save error at 8000h."), out.find(" Save error")) << out;
+    EXPECT_NE(out.find(" Save error at 8000h."), std::string::npos) << out;
+    EXPECT_EQ(read_text(target_), "previous");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, SuccessReplacesThePreviousFile) {
+    write_text("out.bin", "previous");
+    ASSERT_EQ(save(0, 0x3F), 1);
+    EXPECT_EQ(read_file(target_), image(0, 0x3F));
+}
+
+TEST_F(SaveTest, UncreatableTargetsAreReported) {
+    std::filesystem::create_directory(path("adir"));
+    for (const std::string& p : {path("missing/out.bin"), path("adir")}) {
+        set_target(p);
+        std::string out;
+        EXPECT_EQ(save_console(0, 0xFF, out), 0);
+        EXPECT_EQ(out, "Unable to create:\n" + p + "\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(path("adir")));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, RangeOutsideMemoryIsRefused) {
+    std::string out;
+    EXPECT_EQ(save_console(0, 0x10000, out), 0);
+    EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
+    EXPECT_EQ(save_console(0x20, 0x10, out), 0);
+    EXPECT_FALSE(std::filesystem::exists(target_));
+}
+
+TEST_F(SaveTest, ViewPagesAreReloadedAfterTheSave) {
+    pages_load(2);
+    std::fill(view_pages, view_pages + 2 * BLOCK_BYTES, 0);
+    ASSERT_EQ(save(0, 0x7FFF), 1);
+    EXPECT_EQ(view_block, 2);
+    EXPECT_TRUE(std::equal(view_pages, view_pages + 2 * BLOCK_BYTES, image_.begin() + 0x8000));
+}
+
+TEST_F(SaveTest, ExternalConverterOrderAndOutputInPlace) {
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script(
+        "conv", "printf '%s\\n' \"$@\" > \"" + path("args") + "\"\n{ printf 'X'; cat \"$2\"; } > \"$3\"\n");
+    std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
+    std::snprintf(ext_switch, sizeof ext_switch, "%s", "/O");
+    write_text("out.bin", "previous");
+    ASSERT_EQ(save(0, 0xFF), 1);
+    auto want = image(0, 0xFF);
+    want.insert(want.begin(), 'X');
+    EXPECT_EQ(read_file(target_), want);
+    std::istringstream args(read_text(path("args")));
+    std::string sw, input, output;
+    std::getline(args, sw);
+    std::getline(args, input);
+    std::getline(args, output);
+    EXPECT_EQ(sw, "/O");
+    for (const std::string& p : {input, output}) {
+        EXPECT_EQ(p.rfind(dir() + "/TEMP~~", 0), 0u) << p;
+        EXPECT_EQ(p.substr(p.size() - 4), ".QOR") << p;
+    }
+    EXPECT_NE(input, output);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, ExternalConverterWithoutOutputKeepsThePreviousFile) {
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script("conv", "exit 0\n");
+    std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
+    write_text("out.bin", "previous");
+    std::string out;
+    EXPECT_EQ(save_console(0, 0xFF, out), 0);
+    EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
+    EXPECT_EQ(read_text(target_), "previous");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, ExternalConverterThatRemovesItsOutputKeepsThePreviousFile) {
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script("conv", "rm -f \"$2\"\n");
+    std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
+    std::string out;
+    EXPECT_EQ(save_console(0, 0xFF, out), 0);
+    EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
+    EXPECT_FALSE(std::filesystem::exists(target_));
+    EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace
