@@ -140,7 +140,9 @@ TEST_P(ResetSequences, DriveWaitAndRelease) {
     for (const SimPortAccess& a : outs()) {
         std::string e = event_of(a, bases);
         if (!e.empty()) events.push_back(e);
-        if (c.mode < 0) EXPECT_NE(a.port, 0x301) << "reset line written with None";
+        if (c.mode < 0) {
+            EXPECT_NE(a.port, 0x301) << "reset line written with None";
+        }
     }
     EXPECT_EQ(events, c.events);
     EXPECT_EQ(clock_ms() - start, c.waited_ms);
@@ -243,7 +245,9 @@ TEST_P(CardProbe, CodesOfBothSlots) {
     EXPECT_EQ(r.slot[0], 0x4A);
     EXPECT_EQ(r.slot[1], SLOT_OFF);
     EXPECT_EQ(r.mode, MODE_TARGET);
-    if (restores) EXPECT_EQ(card(0x300, 0, 0, 16), before);
+    if (restores) {
+        EXPECT_EQ(card(0x300, 0, 0, 16), before);
+    }
 }
 
 constexpr SimCard NO = SimCard::None;

@@ -1,0 +1,100 @@
+// One 16 KB block written and read back through the simulated board, beside a
+// plain 16 KB memory copy each way: the cost of the paging, the register
+// protocol and the simulated memory over the copy itself.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hardware/memory.h"
+#include "hardware/registers.h"
+#include "platform/board.h"
+#include "platform/board_sim.h"
+#include "shell/settings.h"
+#include "shell/work_block.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BenchBoard {
+public:
+    BenchBoard() {
+        std::string pattern = (fs::temp_directory_path() / "talox-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        auto board = std::make_unique<SimBoard>(dir_);
+        if (!board->ok()) return;
+        // The access trace is for tests; here it would only grow.
+        board->trace_enable(false);
+        board_backend_set(std::move(board));
+        settings_defaults();
+        registers_defaults();
+        slot_config[0] = 0x0A;  // 2 MB of RAM in slot 0
+        memory_kb = 2048;
+        if (!work_block_allocate(80 * 25 * 2) || unit_detect(0) < 0) return;
+        units_configure(1);
+        scope_set(memory_kb);
+        ready_ = true;
+    }
+    ~BenchBoard() {
+        board_backend_set(nullptr);
+        work_block_free();
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    bool ready() const { return ready_; }
+
+private:
+    std::string dir_;
+    bool ready_ = false;
+};
+
+std::vector<uint8_t> pattern_area() {
+    std::vector<uint8_t> area(2 * BLOCK_BYTES);
+    for (size_t i = 0; i < area.size(); ++i) area[i] = static_cast<uint8_t>(i * 7 + 3);
+    return area;
+}
+
+void BM_BlockWriteRead(benchmark::State& state) {
+    BenchBoard bench;
+    if (!bench.ready()) {
+        state.SkipWithError("the simulated board cannot be opened");
+        return;
+    }
+    std::vector<uint8_t> out = pattern_area();
+    std::vector<uint8_t> in(2 * BLOCK_BYTES);
+    uint16_t block = 0;
+    for (auto _ : state) {
+        block_write(out.data(), block, 0);
+        block_read(in.data(), block, 0);
+        benchmark::DoNotOptimize(in.data());
+        block = static_cast<uint16_t>((block + 1) & 0x7F);
+    }
+    if (std::memcmp(in.data(), out.data(), BLOCK_BYTES) != 0) state.SkipWithError("read back differs");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * BLOCK_BYTES);
+}
+BENCHMARK(BM_BlockWriteRead);
+
+void BM_Memcpy16K(benchmark::State& state) {
+    std::vector<uint8_t> out = pattern_area();
+    std::vector<uint8_t> memory(BLOCK_BYTES);
+    std::vector<uint8_t> in(BLOCK_BYTES);
+    for (auto _ : state) {
+        std::memcpy(memory.data(), out.data(), BLOCK_BYTES);
+        benchmark::ClobberMemory();
+        std::memcpy(in.data(), memory.data(), BLOCK_BYTES);
+        benchmark::DoNotOptimize(in.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * BLOCK_BYTES);
+}
+BENCHMARK(BM_Memcpy16K);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hardware/cards.h"
+#include "hardware/memory.h"
+#include "hardware_fixture.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/keys.h"
+
+namespace {
+
+struct CodeCase {
+    uint8_t code;
+    uint8_t type;
+};
+
+TEST(CardType, Thresholds) {
+    const CodeCase cases[] = {{0, CARD_TYPE_NONE},  {19, CARD_TYPE_NONE}, {20, CARD_TYPE_PXA}, {39, CARD_TYPE_PXA},
+                              {40, CARD_TYPE_PXB},  {79, CARD_TYPE_PXB},  {80, CARD_TYPE_PXC}, {255, CARD_TYPE_PXC}};
+    for (const CodeCase& c : cases) EXPECT_EQ(card_type(c.code), c.type) << int(c.code);
+}
+
+const char* const RULE_TEXT[] = {
+    nullptr,
+    "Memory card must be in SLOT 0.",
+    "PXB memory card must be used with PXA or PXC card.",
+    "PXC memory card cannot be used with PXA card.",
+    "PXB memory card must be in SLOT 1.",
+    "No memory card found.",
+};
+
+class CardsCheck : public HardwareTest {
+protected:
+    // Runs the check while a tick handler records whether each text was on screen.
+    int check_seeing(std::vector<std::string> texts, std::vector<bool>& seen,
+                     std::function<void()> while_shown = nullptr) {
+        seen.assign(texts.size(), false);
+        tick_handler_set([this, texts, &seen, while_shown] {
+            for (size_t i = 0; i < texts.size(); ++i)
+                if (screen_contains(texts[i])) seen[i] = true;
+            if (while_shown) while_shown();
+        });
+        int result = cards_check();
+        tick_handler_set(nullptr);
+        return result;
+    }
+};
+
+struct RuleCase {
+    SimCard slot0;
+    SimCard slot1;
+    int message;  // 0: allowed
+};
+
+class CardRules : public CardsCheck, public ::testing::WithParamInterface<RuleCase> {};
+
+std::string rule_name(const ::testing::TestParamInfo<RuleCase>& info) {
+    return std::string(sim_card_name(info.param.slot0)) + "_" + sim_card_name(info.param.slot1);
+}
+
+TEST_P(CardRules, Cell) {
+    const RuleCase& c = GetParam();
+    open_bench(bench_of({0x300}, c.slot0, c.slot1));
+    ASSERT_EQ(unit_detect(0), 1);
+    if (c.message != 0) {
+        pause(200);
+        keys({KEY_ESC});
+    }
+    sim_->clear_trace();
+    uint64_t start = clock_ms();
+    std::vector<bool> seen;
+    std::vector<std::string> texts = {c.message ? RULE_TEXT[c.message] : "Message",
+                                      "Make adjustment. NOTE: Front faces Target Conn."};
+    int result = check_seeing(texts, seen);
+    EXPECT_EQ(result, c.message == 0 ? 1 : 0);
+    EXPECT_EQ(keys_left(), 0u);
+    EXPECT_EQ(seen[0], c.message != 0);
+    EXPECT_EQ(seen[1], c.message != 0 && c.message != 5);
+    bool changed = count_out(0x302, MODE_CARD_CHANGE) > 0;
+    EXPECT_EQ(changed, c.message != 0 && c.message != 5);
+    if (changed) {
+        EXPECT_EQ(regs(0x300).mode, MODE_HOST);
+        EXPECT_GE(clock_ms() - start, 5000u);
+    }
+}
+
+constexpr SimCard NO = SimCard::None;
+constexpr SimCard PXA = SimCard::PXA;
+constexpr SimCard PXB = SimCard::PXB;
+constexpr SimCard PXC = SimCard::PXC;
+
+INSTANTIATE_TEST_SUITE_P(AllSixteen, CardRules,
+                         ::testing::Values(RuleCase{NO, NO, 5}, RuleCase{PXA, NO, 0}, RuleCase{PXB, NO, 2},
+                                           RuleCase{PXC, NO, 0}, RuleCase{NO, PXA, 1}, RuleCase{PXA, PXA, 0},
+                                           RuleCase{PXB, PXA, 4}, RuleCase{PXC, PXA, 3}, RuleCase{NO, PXB, 2},
+                                           RuleCase{PXA, PXB, 0}, RuleCase{PXB, PXB, 2}, RuleCase{PXC, PXB, 0},
+                                           RuleCase{NO, PXC, 1}, RuleCase{PXA, PXC, 3}, RuleCase{PXB, PXC, 4},
+                                           RuleCase{PXC, PXC, 0}),
+                         rule_name);
+
+TEST_F(CardsCheck, LeavesTheLastCodes) {
+    open_bench(bench_of({0x300}, PXC, PXB));
+    ASSERT_EQ(unit_detect(0), 1);
+    EXPECT_EQ(cards_check(), 1);
+    EXPECT_EQ(card_codes[0], CARD_PXC);
+    EXPECT_EQ(card_codes[1], CARD_PXB);
+}
+
+TEST_F(CardsCheck, RearrangedCardsPassOnOk) {
+    open_bench(bench_of({0x300}, PXB, NO));
+    ASSERT_EQ(unit_detect(0), 1);
+    pause(200);
+    keys({KEY_ENTER});
+    bool moved = false;
+    std::vector<bool> seen;
+    int result = check_seeing({RULE_TEXT[2]}, seen, [&] {
+        if (moved || !screen_contains(RULE_TEXT[2])) return;
+        // The user adds a PXA card in slot 0 and moves the PXB card to slot 1.
+        std::string error;
+        ASSERT_TRUE(sim_bench_save(bench_dir(), bench_of({0x300}, PXA, PXB), error)) << error;
+        ASSERT_TRUE(sim_->reload(error)) << error;
+        moved = true;
+    });
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(seen[0]);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(card_codes[0], CARD_PXA);
+    EXPECT_EQ(card_codes[1], CARD_PXB);
+}
+
+TEST_F(CardsCheck, UnchangedCardsAskAgainUntilCancel) {
+    open_bench(bench_of({0x300}, PXC, PXA));
+    ASSERT_EQ(unit_detect(0), 1);
+    keys({KEY_ENTER, KEY_TAB, KEY_ENTER});
+    EXPECT_EQ(cards_check(), 0);
+    EXPECT_EQ(keys_left(), 0u);
+    EXPECT_EQ(count_out(0x302, MODE_CARD_CHANGE), 2u);
+}
+
+// A board whose unit memory is described per address, for scan layouts the
+// simulated cards cannot have (memory in the middle of the range only).
+struct LayoutBoard : BoardBackend {
+    // cell(addr): index into memory, or -1 where nothing answers.
+    LayoutBoard(std::function<int(uint32_t)> where, size_t bytes) : cell(std::move(where)), memory(bytes) {
+        for (size_t i = 0; i < bytes; ++i) memory[i] = static_cast<uint8_t>(i * 31 + (i >> 7) + 5);
+    }
+    uint8_t in(uint16_t port) override {
+        if (port == 0x300) return page;
+        if (port == 0x301) return control;
+        return 0xFF;
+    }
+    void out(uint16_t port, uint8_t value) override {
+        if (port == 0x300) page = value;
+        if (port == 0x301) control = value;
+        if (port == 0x302) mode = value;
+    }
+    void read(uint16_t, uint16_t offset, void* dst, size_t count) override {
+        auto* bytes = static_cast<uint8_t*>(dst);
+        for (size_t i = 0; i < count; ++i) {
+            int c = mode == MODE_HOST ? cell(address(offset + i)) : -1;
+            bytes[i] = c < 0 ? static_cast<uint8_t>(++noise) : memory[c];
+        }
+    }
+    void write(uint16_t, uint16_t offset, const void* src, size_t count) override {
+        const auto* bytes = static_cast<const uint8_t*>(src);
+        for (size_t i = 0; i < count; ++i) {
+            int c = mode == MODE_HOST ? cell(address(offset + i)) : -1;
+            if (c >= 0) memory[c] = bytes[i];
+        }
+    }
+    uint32_t address(size_t offset) const {
+        uint32_t p = (uint32_t{page} << 2) | (control & 3);
+        return p * BLOCK_BYTES + static_cast<uint32_t>(offset);
+    }
+
+    std::function<int(uint32_t)> cell;
+    std::vector<uint8_t> memory;
+    uint8_t mode = MODE_TARGET;
+    uint8_t page = 0;
+    uint8_t control = 0;
+    uint8_t noise = 0;  // what nobody answers with: never the same twice running
+};
+
+class Scan : public HardwareTest {
+protected:
+    LayoutBoard* layout(std::function<int(uint32_t)> cell, size_t bytes) {
+        sim_ = nullptr;
+        auto board = std::make_unique<LayoutBoard>(std::move(cell), bytes);
+        LayoutBoard* raw = board.get();
+        board_backend_set(std::move(board));
+        return raw;
+    }
+    // Card memory that differs from every 32 KB step to the next.
+    void fill_card(uint16_t base, int slot, uint32_t bytes) {
+        std::vector<uint8_t> data(bytes);
+        for (uint32_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 15) * 3 + (i >> 11));
+        card_fill(base, slot, 0, data);
+    }
+    uint8_t map_[SCAN_STEPS];
+    uint16_t rom_ = 0xEEEE;
+    uint16_t ram_ = 0xEEEE;
+};
+
+TEST_F(Scan, WritableStepZeroRepeatingEvery2K) {
+    LayoutBoard* board = layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
+    std::vector<uint8_t> before = board->memory;
+    memory_scan(map_, rom_, ram_);
+    EXPECT_EQ(map_[0], SCAN_RAM);
+    for (int i = 1; i < SCAN_STEPS; ++i) EXPECT_EQ(map_[i], SCAN_NONE) << i;
+    EXPECT_EQ(ram_, 2048);
+    EXPECT_EQ(rom_, 0);
+    EXPECT_EQ(board->memory, before);
+    EXPECT_EQ(board->mode, MODE_TARGET);
+}
+
+TEST_F(Scan, WritableStepsTwoAndThreeOnly) {
+    layout([](uint32_t a) { return a >= 2 * SCAN_STEP_BYTES && a < 4 * SCAN_STEP_BYTES ? int(a - 65536) : -1; },
+           65536);
+    memory_scan(map_, rom_, ram_);
+    for (int i = 0; i < SCAN_STEPS; ++i) EXPECT_EQ(map_[i], (i == 2 || i == 3) ? SCAN_RAM : SCAN_NONE) << i;
+    EXPECT_EQ(ram_, 16384);
+    ScanTexts texts = scan_texts(map_, rom_, ram_);
+    EXPECT_STREQ(texts.addr, "0000001X");
+    EXPECT_STREQ(texts.bank, "Bank: 01h, Low: 00h");
+}
+
+TEST_F(Scan, RamCardRepeatsAfterItsSize) {
+    slot_config[0] = 0x09;  // 1 MB, RAM
+    bring_up();
+    fill_card(0x300, 0, 1 << 20);
+    std::vector<uint8_t> before = card(0x300, 0, 0, 1 << 20);
+    memory_scan(map_, rom_, ram_);
+    for (int i = 0; i < SCAN_STEPS; ++i) EXPECT_EQ(map_[i], SCAN_RAM) << i;
+    EXPECT_EQ(rom_, 0);
+    EXPECT_EQ(ram_, 16384);
+    EXPECT_EQ(card(0x300, 0, 0, 1 << 20), before);
+}
+
+TEST_F(Scan, RomSlotShowsRUntilItRepeats) {
+    slot_config[0] = 0x48;  // 512 KB, ROM
+    bring_up();
+    fill_card(0x300, 0, 1 << 19);
+    memory_scan(map_, rom_, ram_);
+    for (int i = 0; i < SCAN_STEPS; ++i) EXPECT_EQ(map_[i], i < 16 ? SCAN_ROM : SCAN_NONE) << i;
+    EXPECT_EQ(rom_, 16);
+    EXPECT_EQ(ram_, 0);
+    EXPECT_STREQ(scan_texts(map_, rom_, ram_).rom, "512 Kbyte");
+}
+
+TEST_F(Scan, ThreeFaultyStepsAreROMAndKeepTheirData) {
+    slot_config[0] = 0x0A;  // 2 MB, RAM
+    SimBench bench = sim_bench_default();
+    // Bit 0 stuck at 1 in the first byte of steps 2, 3 and 4: the pattern's "T" does not read back.
+    for (uint32_t step = 2; step <= 4; ++step) bench.faults.push_back({0x300, 0, step * 32768, step * 32768, 0, 1});
+    open_bench(bench);
+    bring_up();
+    fill_card(0x300, 0, 2 << 20);
+    std::vector<uint8_t> before = card(0x300, 0, 0, 2 << 20);
+    memory_scan(map_, rom_, ram_);
+    EXPECT_EQ(rom_, 3);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(map_[i], (i >= 2 && i <= 4) ? SCAN_ROM : SCAN_RAM) << i;
+    EXPECT_STREQ(scan_texts(map_, rom_, ram_).rom, "96 Kbyte");
+    // Only the stuck bit may differ: the rest of each probed area is put back.
+    std::vector<uint8_t> after = card(0x300, 0, 0, 2 << 20);
+    for (uint32_t step = 2; step <= 4; ++step) {
+        uint32_t a = step * 32768;
+        EXPECT_EQ(after[a] | 1, before[a] | 1);
+        EXPECT_TRUE(std::equal(after.begin() + a + 1, after.begin() + a + 16, before.begin() + a + 1)) << step;
+        after[a] = before[a];
+    }
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(Scan, ResetModeIsNotAppliedAndComesBack) {
+    bring_up();
+    fill_card(0x300, 0, 2 << 20);
+    reset_mode = 0;
+    reset_hold_ms = 40;
+    sim_->clear_trace();
+    uint64_t start = clock_ms();
+    memory_scan(map_, rom_, ram_);
+    for (const SimPortAccess& a : outs())
+        if (a.port == 0x301) {
+            EXPECT_EQ(a.value & CTRL_RESET_LOW, 0);
+        }
+    EXPECT_EQ(clock_ms(), start);
+    EXPECT_EQ(reset_mode, 0);
+    EXPECT_EQ(regs(0x300).mode, MODE_TARGET);
+    EXPECT_EQ(regs(0x300).slot[0], slot_config[0]);
+
+    // And the next access drives reset again.
+    sim_->clear_trace();
+    access_begin(0);
+    EXPECT_EQ(regs(0x300).control & CTRL_RESET_LOW, CTRL_RESET_LOW);
+    access_end(0);
+}
+
+class ScanWindow : public Scan {
+protected:
+    // The window is 39 x 18, centred on 80 x 25: its cell (0, 0) is screen (21, 4).
+    static constexpr int X = 21;
+    static constexpr int Y = 4;
+    void run_seeing(std::function<void()> look) {
+        pause(200);
+        keys({KEY_ESC});
+        bool looked = false;
+        tick_handler_set([&] {
+            if (looked || !screen_contains(" Memory Scan ")) return;
+            look();
+            looked = true;
+        });
+        scan_dialog();
+        tick_handler_set(nullptr);
+        EXPECT_TRUE(looked);
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_FALSE(screen_contains(" Memory Scan "));
+    }
+};
+
+TEST_F(ScanWindow, ShowsTheMapAndTheTexts) {
+    layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
+    run_seeing([&] {
+        EXPECT_EQ(screen_text(X + 4, Y + 2, 32), "00112233445566778899AABBCCDDEEFF");
+        EXPECT_EQ(screen_text(X + 4, Y + 3, 32), "08080808080808080808080808080808");
+        EXPECT_EQ(screen_text(X + 3, Y + 11, 1), "7");
+        EXPECT_EQ(screen_char(X + 4, Y + 4), 'm');
+        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x4F);
+        EXPECT_EQ(screen_char(X + 5, Y + 4), ' ');
+        EXPECT_EQ(screen_attr(X + 5, Y + 4), 0x3F);
+        EXPECT_EQ(screen_attr(X + 35, Y + 11), 0x3F);
+        EXPECT_EQ(screen_text(X + 4, Y + 13, 12), "RAm: 2 Kbyte");
+        EXPECT_EQ(screen_attr(X + 6, Y + 13), 0x4F);
+        EXPECT_EQ(screen_text(X + 21, Y + 13, 12), "rOM: 0 Kbyte");
+        EXPECT_EQ(screen_attr(X + 21, Y + 13), 0x1F);
+        EXPECT_EQ(screen_text(X + 3, Y + 14, 14), "Addr: 00000000");
+        EXPECT_EQ(screen_text(X + 3, Y + 15, 19), "Bank: 00h, Low: 00h");
+        EXPECT_TRUE(screen_contains("OK"));
+    });
+}
+
+TEST_F(ScanWindow, NothingWritableShowsNoAddress) {
+    slot_config[0] = 0x48;
+    bring_up();
+    fill_card(0x300, 0, 1 << 19);
+    run_seeing([&] {
+        EXPECT_EQ(screen_char(X + 4, Y + 4), 'r');
+        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x1F);
+        EXPECT_EQ(screen_text(X + 4, Y + 13, 12), "RAm: 0 Kbyte");
+        EXPECT_EQ(screen_text(X + 26, Y + 13, 9), "512 Kbyte");
+        EXPECT_FALSE(screen_contains("Addr:"));
+        EXPECT_FALSE(screen_contains("Bank:"));
+    });
+}
+
+class ScanWindowMono : public ScanWindow {
+protected:
+    void SetUp() override {
+        ScanWindow::SetUp();
+        set_monochrome(true);
+    }
+};
+
+TEST_F(ScanWindowMono, AllMarksIn70h) {
+    layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
+    run_seeing([&] {
+        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x70);
+        EXPECT_EQ(screen_attr(X + 5, Y + 4), 0x70);
+        EXPECT_EQ(screen_attr(X + 6, Y + 13), 0x70);
+    });
+}
+
+}  // namespace
