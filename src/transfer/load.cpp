@@ -26,7 +26,8 @@ long read_step(File& file, uint8_t* buffer, uint32_t count) {
     return got;
 }
 
-// Turns the source into the binary image in temp; 0 on success, else shown.
+// Turns the source into the binary image in temp; false when that failed
+// (with its message shown, unless ESC ended it).
 bool convert(const std::string& path, TempFile& temp) {
     int16_t code = CONVERT_OK;
     std::string detail;
@@ -44,8 +45,7 @@ bool convert(const std::string& path, TempFile& temp) {
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
-        const char* text = code > 0 && code < CONVERSION_CODES ? conversion_messages[code] : "Invalid file format.";
-        message_box(text, detail.empty() ? nullptr : detail.c_str(), 1);
+        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), 1);
     }
     return false;
 }

@@ -31,6 +31,10 @@ struct PartialCase {
     bool fill;
 };
 
+void PrintTo(const PartialCase& c, std::ostream* os) {
+    *os << std::hex << "start " << c.start << "h, " << c.length << "h bytes" << (c.fill ? ", blank fill" : "");
+}
+
 class LoadPartialTest : public LoadTest, public ::testing::WithParamInterface<PartialCase> {};
 
 TEST_P(LoadPartialTest, KeepsBytesAroundTheDataAndFillsBehindIt) {
@@ -181,6 +185,27 @@ TEST_F(LoadTest, MissingAndUnreadableFilesLoadNothing) {
     EXPECT_EQ(load_console(dir(), out), 0);
     EXPECT_EQ(out, "Unable to open:\n" + dir() + "\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
+}
+
+TEST_F(LoadTest, ReadErrorIsNotTakenForTheEndOfTheFile) {
+    poke_all(0x11);
+    blank_fill = 1;
+    // Reading this file from offset 0 fails: nothing is mapped there.
+    const std::string p = "/proc/self/mem";
+    std::string out;
+    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_NE(out.find("Unable to read:\n" + p + "\n"), std::string::npos) << out;
+    EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
+}
+
+TEST_F(LoadTest, StartBeyondMemoryLoadsNothing) {
+    poke_all(0x11);
+    load_start = memory_kb * 1024u;
+    blank_fill = 1;
+    std::string out;
+    EXPECT_EQ(load_console(write_file("a.bin", pattern(4)), out), 0);
+    EXPECT_EQ(out, "Load address out of range.\n");
+    EXPECT_EQ(memory(0xFFFC, 4), std::vector<uint8_t>(4, 0x11));
 }
 
 TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {

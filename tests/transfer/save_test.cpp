@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine_fixture.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -123,9 +124,13 @@ TEST_F(SaveTest, VerifyErrorReportsThePageAndKeepsThePreviousFile) {
 }
 
 TEST_F(SaveTest, SuccessReplacesThePreviousFile) {
-    write_text("out.bin", "previous");
-    ASSERT_EQ(save(0, 0x3F), 1);
-    EXPECT_EQ(read_file(target_), image(0, 0x3F));
+    for (bool flush : {false, true}) {
+        verify_flag_set(flush);
+        write_text("out.bin", "previous");
+        ASSERT_EQ(save(0, 0x3F), 1);
+        EXPECT_EQ(read_file(target_), image(0, 0x3F));
+    }
+    EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(SaveTest, UncreatableTargetsAreReported) {
@@ -163,6 +168,7 @@ TEST_F(SaveTest, ExternalConverterOrderAndOutputInPlace) {
     std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
     std::snprintf(ext_switch, sizeof ext_switch, "%s", "/O");
     write_text("out.bin", "previous");
+    verify_flag_set(true);
     ASSERT_EQ(save(0, 0xFF), 1);
     auto want = image(0, 0xFF);
     want.insert(want.begin(), 'X');
