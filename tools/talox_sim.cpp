@@ -39,10 +39,6 @@ const char* const USAGE =
     "                                    the same bytes to FILE (FFh where nothing answers)\n"
     "  --help                            this text\n";
 
-struct Usage {
-    std::string message;
-};
-
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "talox-sim: %s\nTry 'talox-sim --help'.\n", message.c_str());
     return EXIT_USAGE;
@@ -444,8 +440,10 @@ private:
                 }
                 text += cell;
             }
-            text.append(6 + 1 + 48 - text.size() + 2, ' ');
-            std::printf("%s%s\n", text.c_str(), chars.c_str());
+            text.append(7 + 48 + 2 - text.size(), ' ');
+            text += chars;
+            text.erase(text.find_last_not_of(' ') + 1);
+            std::printf("%s\n", text.c_str());
         }
     }
 

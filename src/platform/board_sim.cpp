@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -190,10 +191,13 @@ struct SimBoard::Impl {
 
     // Cheap enough for every status read: one stat.
     void follow_conf() {
-        if (conf_identity(conf_path()) == conf_id)
+        ConfIdentity id = conf_identity(conf_path());
+        if (id == conf_id)
             return;
         std::string ignored;
-        load(ignored);
+        // A half-edited file keeps the last good bench until it changes again.
+        if (!load(ignored))
+            conf_id = id;
     }
 
     Unit* unit_at_port(uint16_t port) {
@@ -379,6 +383,13 @@ struct SimBoard::Impl {
 std::ostream& operator<<(std::ostream& os, const SimPortAccess& access) {
     char text[32];
     std::snprintf(text, sizeof text, "%s %03Xh %02Xh", access.out ? "out" : "in", access.port, access.value);
+    return os << text;
+}
+
+std::ostream& operator<<(std::ostream& os, const SimWindowAccess& access) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%s %04Xh:%04Xh %zu", access.write ? "write" : "read", access.segment,
+                  access.offset, access.count);
     return os << text;
 }
 

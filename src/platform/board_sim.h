@@ -91,6 +91,7 @@ struct SimWindowAccess {
     bool write = false;
     bool operator==(const SimWindowAccess&) const = default;
 };
+std::ostream& operator<<(std::ostream& os, const SimWindowAccess& access);
 
 struct SimRegisters {
     bool initialised = false;

@@ -157,6 +157,17 @@ TEST_F(SimBoardTest, InputsFollowSimConfWhileRunning) {
     EXPECT_EQ(b->in(BASE + 2) & 0x90, 0x90);
 }
 
+TEST_F(SimBoardTest, HalfEditedSimConfKeepsTheLastGoodBench) {
+    auto b = open();
+    b->out(BASE + 3, 0x88);
+    std::ofstream(dir + "/sim.conf") << "gbit low\nunit 300 slot0 PX";
+    EXPECT_EQ(b->in(BASE + 2) & 0x80, 0x80);
+    EXPECT_EQ(b->bench(), sim_bench_default());
+    std::ofstream(dir + "/sim.conf") << "gbit low\nunit 300 slot0 PXC\n";
+    EXPECT_EQ(b->in(BASE + 2) & 0x80, 0x00);
+    EXPECT_EQ(b->bench().units[0].cards[0], SimCard::PXC);
+}
+
 TEST_F(SimBoardTest, SlotRegistersLatchThePageRegister) {
     struct Case {
         bool doubler;
@@ -568,6 +579,23 @@ TEST_F(SimBoardTest, BrokenSimConfStopsTheBoardWithAMessage) {
     EXPECT_EQ(b.in(BASE), 0xFF);
 }
 
+// Sets an environment variable (null: unsets it) for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name))
+            old_ = old;
+        had_ = getenv(name) != nullptr;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
 TEST_F(SimBoardTest, BenchDirectoryFollowsTheEnvironment) {
     struct Case {
         const char* sim;
@@ -575,20 +603,12 @@ TEST_F(SimBoardTest, BenchDirectoryFollowsTheEnvironment) {
         const char* home;
         const char* expected;
     };
-    std::string saved[3];
-    const char* names[3] = {"TALOX_SIM", "XDG_STATE_HOME", "HOME"};
-    for (int i = 0; i < 3; ++i)
-        saved[i] = getenv(names[i]) ? getenv(names[i]) : "";
-    for (Case c : {Case{"/b/sim", "/s", "/h", "/b/sim"}, Case{"", "/s", "/h", "/s/talox/sim"},
+    for (Case c : {Case{"/b/sim", "/s", "/h", "/b/sim"}, Case{nullptr, "/s", "/h", "/s/talox/sim"},
                    Case{"", "", "/h", "/h/.local/state/talox/sim"},
-                   Case{"", "relative", "/h", "/h/.local/state/talox/sim"}}) {
-        const char* values[3] = {c.sim, c.state, c.home};
-        for (int i = 0; i < 3; ++i)
-            setenv(names[i], values[i], 1);
+                   Case{nullptr, "relative", "/h", "/h/.local/state/talox/sim"}}) {
+        ScopedEnv sim("TALOX_SIM", c.sim), state("XDG_STATE_HOME", c.state), home("HOME", c.home);
         EXPECT_EQ(sim_dir(), c.expected);
     }
-    for (int i = 0; i < 3; ++i)
-        setenv(names[i], saved[i].c_str(), 1);
 }
 
 }  // namespace
