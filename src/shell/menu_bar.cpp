@@ -25,6 +25,10 @@ Menu& menu_at(MenuBar* bar, int menu) { return bar->menus[static_cast<size_t>(me
 
 bool is_separator(const MenuItem& item) { return item.text[0] == '-'; }
 
+bool has_hot_letter(const MenuItem& item) {
+    return item.hot_index >= 0 && item.hot_index < static_cast<int>(std::strlen(item.text));
+}
+
 void paint_title(MenuBar* bar, int menu, bool current) {
     Menu& m = menu_at(bar, menu);
     if (current) {
@@ -32,7 +36,9 @@ void paint_title(MenuBar* bar, int menu, bool current) {
         return;
     }
     canvas_set_attr(bar->canvas, m.title_x, 0, m.title_len, menu_palette[BAR], 0);
-    if (m.hot_index >= 0) canvas_set_attr(bar->canvas, m.title_x + m.hot_index, 0, 1, menu_palette[HOT], 1);
+    if (m.hot_index >= 0 && m.hot_index < m.title_len) {
+        canvas_set_attr(bar->canvas, m.title_x + m.hot_index, 0, 1, menu_palette[HOT], 1);
+    }
 }
 
 int next_enabled(const Menu& m, bool forward, int from) {
@@ -64,7 +70,8 @@ void move_to(Menu& m, int n) {
     window_redraw(m.list.get());
 }
 
-bool list_open(const MenuBar* bar, const Menu& m) { return bar->pulled_down && m.current >= 0 && m.count > 1; }
+// Home, Up and End move the highlight only in an open list with a choice.
+bool can_move(const MenuBar* bar, const Menu& m) { return bar->pulled_down && m.current >= 0 && m.count > 1; }
 
 int16_t choose_by_letter(MenuBar* bar, char ch) {
     Menu& m = menu_at(bar, bar->current_menu);
@@ -136,7 +143,6 @@ void register_ops() {
 
 uint8_t menu_palette[6] = {0x1F, 0x2F, 0x1E, 0x1F, 0x5F, 0x17};
 
-
 MenuBar* menu_bar_create(Window* window, int x, int y, int list_shadow) {
     auto bar = std::make_unique<MenuBar>();
     palette_select(menu_palette, colour_palette, mono_palette);
@@ -169,8 +175,8 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
     if (list_x + w > bar_width) list_x = bar_width - w;
     list_x += bar->owner->x;
     int list_y = bar->owner->y + bar->y + 1;
-    WindowPtr list = window_create(list_x, list_y, w, h, LIST_FRAME, LIST_SCHEME, "", true, bar->list_shadow != 0,
-                                   nullptr);
+    WindowPtr list =
+        window_create(list_x, list_y, w, h, LIST_FRAME, LIST_SCHEME, "", true, bar->list_shadow != 0, nullptr);
     if (!list) return 0;
 
     Menu m;
@@ -202,7 +208,7 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
             continue;
         }
         item.hot_char = 0;
-        if (item.hot_index >= 0 && item.hot_index < static_cast<int>(std::strlen(item.text))) {
+        if (has_hot_letter(item)) {
             canvas_set_attr(canvas, 3 + item.hot_index, row, 1, menu_palette[HOT], 1);
             item.hot_char = static_cast<int16_t>(std::toupper(static_cast<unsigned char>(item.text[item.hot_index])));
         }
@@ -264,13 +270,13 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
     if (ascii == 0) {
         switch (scan) {
             case 0x47:  // Home
-                if (list_open(bar, m)) move_to(m, next_enabled(m, true, -1));
+                if (can_move(bar, m)) move_to(m, next_enabled(m, true, -1));
                 return Handled;
             case 0x48:  // Up
-                if (list_open(bar, m)) move_to(m, next_enabled(m, false, m.current));
+                if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.current));
                 return Handled;
             case 0x4F:  // End
-                if (list_open(bar, m)) move_to(m, next_enabled(m, false, m.count));
+                if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.count));
                 return Handled;
             case 0x50:  // Down
                 if (!bar->pulled_down) {
@@ -321,7 +327,7 @@ void menu_enable_item(MenuBar* bar, int menu, int item) {
     MenuItem& it = m.items[item];
     it.enabled = 1;
     canvas_set_attr(m.list->canvas, 2, item + 1, row_width(m), menu_palette[ITEM], 1);
-    if (it.hot_index >= 0) canvas_set_attr(m.list->canvas, 3 + it.hot_index, item + 1, 1, menu_palette[HOT], 1);
+    if (has_hot_letter(it)) canvas_set_attr(m.list->canvas, 3 + it.hot_index, item + 1, 1, menu_palette[HOT], 1);
     // A menu left without any highlight takes it again, or Enter and the arrows would find nothing.
     if (m.current < 0) highlight(m, item);
 }

@@ -8,9 +8,9 @@
 #include "ui/window.h"
 
 struct MenuItem {
-    int16_t hot_char = 0;   // filled in by menu_add
+    int16_t hot_char = 0;  // filled in by menu_add
     int16_t hot_index = -1;
-    uint8_t hot_key = 0;    // scan code choosing the item from anywhere, 0 for none
+    uint8_t hot_key = 0;  // scan code choosing the item from anywhere, 0 for none
     uint8_t enabled = 1;
     uint8_t toggle = 0;     // Space on it reports 7 and leaves the list open
     const char* text = "";  // "-" makes a separator
@@ -54,11 +54,17 @@ void menu_bar_draw(MenuBar* bar);
 int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan);
 void menu_select_menu(MenuBar* bar, int menu);
 
-
 // The program's menus, indices counting separators.
 enum MainMenu : int16_t { MENU_SYSTEM = 0, MENU_FILE = 1, MENU_SEARCH = 2, MENU_OPTIONS = 3 };
 enum SystemItem : int16_t { ITEM_ABOUT = 0, ITEM_INFO = 2 };
-enum FileItem : int16_t { ITEM_NEW = 0, ITEM_LOAD = 1, ITEM_SAVE = 2, ITEM_SAVE_AS = 3, ITEM_DOS_SHELL = 5, ITEM_QUIT = 7 };
+enum FileItem : int16_t {
+    ITEM_NEW = 0,
+    ITEM_LOAD = 1,
+    ITEM_SAVE = 2,
+    ITEM_SAVE_AS = 3,
+    ITEM_DOS_SHELL = 5,
+    ITEM_QUIT = 7
+};
 enum SearchItem : int16_t { ITEM_FIND_HEX = 0, ITEM_FIND_ASCII = 1, ITEM_SEARCH_AGAIN = 2, ITEM_GO_TO = 4 };
 enum OptionsItem : int16_t {
     ITEM_SIZE = 0,

@@ -47,10 +47,6 @@ inline void cell_set_char(Canvas& canvas, int x, int y, uint8_t ch) {
     cell = static_cast<Cell>((cell & 0xFF00) | ch);
 }
 
-inline uint8_t cell_char(const Canvas& canvas, int x, int y) {
-    return static_cast<uint8_t>(canvas.cells[static_cast<size_t>(y) * canvas.width + x] & 0xFF);
-}
-
 inline void canvas_alloc(Canvas& canvas, int width, int height) {
     canvas.width = static_cast<int16_t>(width);
     canvas.height = static_cast<int16_t>(height);

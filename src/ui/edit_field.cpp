@@ -152,7 +152,6 @@ void register_ops() {
 
 uint8_t edit_field_palette[6] = {0x1F, 0x5F, 0x78, 0x7F, 0x7E, 0x7A};
 
-
 EditField::~EditField() { cursor_hide(); }
 
 EditField* edit_field_create(int x, int y, int width, int height, const char* label, int hot_index, int label_mode,

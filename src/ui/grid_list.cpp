@@ -11,7 +11,16 @@ namespace {
 constexpr uint8_t colour_palette[8] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31};
 constexpr uint8_t mono_palette[8] = {0x07, 0x70, 0x07, 0x0F, 0x0F, 0x07, 0x0F, 0x07};
 
-enum Slot { AREA = 0, CURSOR = 1, LABEL = 2, LABEL_FOCUSED = 3, HOT = 4, INDICATOR = 5, CURSOR_IDLE = 6, SEPARATOR = 7 };
+enum Slot {
+    AREA = 0,
+    CURSOR = 1,
+    LABEL = 2,
+    LABEL_FOCUSED = 3,
+    HOT = 4,
+    INDICATOR = 5,
+    CURSOR_IDLE = 6,
+    SEPARATOR = 7
+};
 
 void limits(GridList* g) {
     g->max_first_column = static_cast<int16_t>(std::max(0, g->total_columns - g->visible_columns));
@@ -38,7 +47,9 @@ void call_moved(GridList* g) {
 
 void highlight(GridList* g, bool on) {
     if (g->cursor_column < 0 || !visible(g, g->cursor_column, g->cursor_row)) return;
-    uint8_t attr = !on ? grid_list_palette[AREA] : g->focused ? grid_list_palette[CURSOR] : grid_list_palette[CURSOR_IDLE];
+    uint8_t attr = !on          ? grid_list_palette[AREA]
+                   : g->focused ? grid_list_palette[CURSOR]
+                                : grid_list_palette[CURSOR_IDLE];
     canvas_set_attr(g->canvas, cell_x(g, g->cursor_column), cell_y(g, g->cursor_row), g->cell_width, attr, 0);
 }
 
@@ -334,7 +345,6 @@ void register_ops() {
 }  // namespace
 
 uint8_t grid_list_palette[8] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31};
-
 
 GridList* grid_list_create(int x, int y, int width, int height, int visible_columns, int visible_rows,
                            int total_columns, int total_rows, int count, int record_size, int wrap_across,

@@ -67,4 +67,3 @@ const char* grid_list_text(const GridList* grid, int index);
 void grid_list_paint_item(GridList* grid, int16_t column, int16_t row, int16_t index);
 int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan);
 void grid_list_type_ahead(GridList* grid, int16_t ch);
-

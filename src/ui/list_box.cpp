@@ -67,7 +67,6 @@ void register_ops() {
 
 uint8_t list_box_palette[11] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31, 0x38, 0x1F, 0x3A};
 
-
 ListBox* list_box_create(int x, int y, int width, int height, int count, int record_size, int alt_offset,
                          const void* records, const char* label, int hot_index, ListPaintItem paint_item, ListKey key,
                          ListMoved moved, ListTypeAhead type_ahead, ListPaintRows paint_rows, Window* window) {
@@ -152,7 +151,9 @@ void list_box_highlight(ListBox* list, int on) {
         return;
     }
     if (list->row < 0) return;
-    uint8_t attr = !on ? list_box_palette[AREA] : list->focused ? list_box_palette[CURSOR] : list_box_palette[CURSOR_IDLE];
+    uint8_t attr = !on             ? list_box_palette[AREA]
+                   : list->focused ? list_box_palette[CURSOR]
+                                   : list_box_palette[CURSOR_IDLE];
     canvas_set_attr(list->canvas, 0, list->row, width_of(list), attr, 0);
 }
 
@@ -320,8 +321,8 @@ void list_box_type_ahead(ListBox* list, int16_t ch) {
     if (list->count <= 0) return;
     int wanted = std::toupper(ch & 0xFF);
     for (int i = 0; i < list->count; ++i) {
-        auto first = static_cast<unsigned char>(*(static_cast<const char*>(list->records) +
-                                                  static_cast<ptrdiff_t>(i) * list->record_size));
+        auto first = static_cast<unsigned char>(
+            *(static_cast<const char*>(list->records) + static_cast<ptrdiff_t>(i) * list->record_size));
         if (std::toupper(first) >= wanted) {
             list_box_select(list, i);
             return;

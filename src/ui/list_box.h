@@ -68,4 +68,3 @@ const char* list_box_text(const ListBox* list, int index);
 void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index);
 int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan);
 void list_box_type_ahead(ListBox* list, int16_t ch);
-

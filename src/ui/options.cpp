@@ -94,7 +94,6 @@ void register_group_ops() {
 
 uint8_t check_box_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
 
-
 CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int style, const char* off_text,
                            const char* on_text, Window* window) {
     auto box = std::make_unique<CheckBox>();
@@ -182,7 +181,8 @@ OptionGroup* option_group_create(int x, int y, int width, int height, int capaci
                                  int hot_index, Window* window) {
     auto group = std::make_unique<OptionGroup>();
     canvas_alloc(group->canvas, width, 1);
-    group->items.reserve(static_cast<size_t>(std::max(capacity, 0)));
+    group->capacity = static_cast<int16_t>(std::max(capacity, 0));
+    group->items.reserve(static_cast<size_t>(group->capacity));
     group->enabled = 1;
     group->focused = 0;
     group->current = 0;
@@ -195,8 +195,8 @@ OptionGroup* option_group_create(int x, int y, int width, int height, int capaci
     group->owner = window;
     copy_label(group->label, title);
 
-    group->inner = window_create(window->x + x, window->y + y + 1, width, height, -1, INNER_SCHEME, "", false, false,
-                                 nullptr);
+    group->inner =
+        window_create(window->x + x, window->y + y + 1, width, height, -1, INNER_SCHEME, "", false, false, nullptr);
     if (!group->inner) return nullptr;
 
     uint8_t fill = ' ';
@@ -220,7 +220,7 @@ OptionGroup* option_group_create(int x, int y, int width, int height, int capaci
 
 int16_t option_group_add(int x, int y, const char* label, int hot_index, int style, const char* off_text,
                          const char* on_text, OptionGroup* group) {
-    if (group->items.size() >= group->items.capacity()) return 0;
+    if (group->count >= group->capacity) return 0;
     CheckBox* box = check_box_create(x, y, label, hot_index, style, off_text, on_text, group->inner.get());
     if (!box) return 0;
     group->items.push_back(box);

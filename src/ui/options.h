@@ -27,6 +27,7 @@ struct OptionGroup : ControlHeader {
     int16_t selected = 0;
     int16_t count = 0;
     int16_t exclusive = 0;
+    int16_t capacity = 0;
     std::vector<CheckBox*> items;  // owned by the inner window's control table
     WindowPtr inner;
     Window* owner = nullptr;
@@ -60,4 +61,3 @@ void option_group_focus(OptionGroup* group);
 void option_group_unfocus(OptionGroup* group);
 void option_group_draw(OptionGroup* group);
 int16_t option_group_key(OptionGroup* group, int16_t ascii, int16_t scan);
-

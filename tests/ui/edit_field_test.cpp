@@ -24,8 +24,7 @@ protected:
         TaloxTest::TearDown();
     }
 
-    EditField* make(int width, int max_length, const char* label = "Name", int mode = 0,
-                    CharFilter filter = nullptr) {
+    EditField* make(int width, int max_length, const char* label = "Name", int mode = 0, CharFilter filter = nullptr) {
         EditField* f = edit_field_create(5, 4, width, 1, label, 0, mode, max_length, filter, window.get());
         window_open(window.get());
         return f;
@@ -105,7 +104,7 @@ TEST_F(EditFieldTest, TypingPastTheWidthScrollsAndHomeShowsTheStart) {
     };
     const Step steps[] = {
         {'a', 0, 1, "a    "}, {'b', 0, 2, "ab   "}, {'c', 0, 3, "abc  "}, {'d', 0, 4, "abcd "},
-        {'e', 1, 4, "bcde "},   {'f', 2, 4, "cdef "}, {'g', 3, 4, "defg "},
+        {'e', 1, 4, "bcde "}, {'f', 2, 4, "cdef "}, {'g', 3, 4, "defg "},
     };
     for (const Step& s : steps) {
         type_into(f, std::string(1, s.c));
@@ -137,7 +136,7 @@ TEST_F(EditFieldTest, ScrollIndicatorFollowsTheShownPart) {
     EXPECT_EQ(indicator(), 0x1D);
     EXPECT_EQ(screen_text(6, 4, 4), "Star");
     EXPECT_EQ(screen_attr(6, 4) & 0x0F, 0x0E);  // hot letter
-    EXPECT_EQ(screen_attr(7, 4), 0x7F);          // label while focused
+    EXPECT_EQ(screen_attr(7, 4), 0x7F);         // label while focused
 }
 
 TEST_F(EditFieldTest, FiltersDecideWhatIsStored) {
@@ -153,8 +152,8 @@ TEST_F(EditFieldTest, FiltersDecideWhatIsStored) {
         char hex;
         char printable;
     };
-    const Case cases[] = {{'0', '0', '0'}, {'9', '9', '9'}, {'f', 'F', 'f'}, {'A', 'A', 'A'},
-                          {'G', 0, 'G'},   {' ', 0, ' '},   {'~', 0, '~'},   {'\x7F', 0, 0}, {'\n', 0, 0}};
+    const Case cases[] = {{'0', '0', '0'}, {'9', '9', '9'}, {'f', 'F', 'f'}, {'A', 'A', 'A'}, {'G', 0, 'G'},
+                          {' ', 0, ' '},   {'~', 0, '~'},   {'\x7F', 0, 0},  {'\n', 0, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(hex_digit_filter(c.in), c.hex) << int(c.in);
         EXPECT_EQ(printable_filter(c.in), c.printable) << int(c.in);
@@ -251,7 +250,7 @@ TEST_F(EditFieldMonoTest, MonochromeFramesTheFieldAndUsesTheMonoPalette) {
     EXPECT_EQ(screen_char(10, 4), 0xC4);  // the label row's fill
     EXPECT_EQ(screen_attr(6, 5), 0x70);   // selected
     EXPECT_EQ(screen_attr(8, 5), 0x07);
-    EXPECT_EQ(screen_attr(7, 4), 0x0F);   // label while focused
+    EXPECT_EQ(screen_attr(7, 4), 0x0F);  // label while focused
 }
 
 }  // namespace

@@ -55,9 +55,9 @@ protected:
     }
 
     ListBox* make(int height, int alt_offset = 0, ListMoved moved = nullptr) {
-        ListBox* l = list_box_create(3, 4, 20, height, static_cast<int>(records.size()), sizeof(Record), alt_offset,
-                                     records.data(), "Items", 0, nullptr, nullptr, moved, nullptr, nullptr,
-                                     window.get());
+        ListBox* l =
+            list_box_create(3, 4, 20, height, static_cast<int>(records.size()), sizeof(Record), alt_offset,
+                            records.data(), "Items", 0, nullptr, nullptr, moved, nullptr, nullptr, window.get());
         window_open(window.get());
         list_box_show_from(l, 0);
         list_box_focus(l);
@@ -106,15 +106,9 @@ TEST_F(ListBoxTest, FourRowsOfTenRecordsPagingWalk) {
         uint8_t indicator;
     };
     const Step walk[] = {
-        {KEY_PGDN, Handled, 4, 0, 0x12},
-        {KEY_PGDN, Handled, 6, 0, 0x18},
-        {KEY_PGDN, Handled, 6, 3, 0x18},
-        {KEY_PGDN, AtBottom, 6, 3, 0x18},
-        {KEY_DOWN, AtBottom, 6, 3, 0x18},
-        {KEY_PGUP, Handled, 2, 3, 0x12},
-        {KEY_PGUP, Handled, 0, 3, 0x19},
-        {KEY_PGUP, Handled, 0, 0, 0x19},
-        {KEY_PGUP, AtTop, 0, 0, 0x19},
+        {KEY_PGDN, Handled, 4, 0, 0x12},  {KEY_PGDN, Handled, 6, 0, 0x18},  {KEY_PGDN, Handled, 6, 3, 0x18},
+        {KEY_PGDN, AtBottom, 6, 3, 0x18}, {KEY_DOWN, AtBottom, 6, 3, 0x18}, {KEY_PGUP, Handled, 2, 3, 0x12},
+        {KEY_PGUP, Handled, 0, 3, 0x19},  {KEY_PGUP, Handled, 0, 0, 0x19},  {KEY_PGUP, AtTop, 0, 0, 0x19},
     };
     for (const Step& s : walk) {
         EXPECT_EQ(press(l, s.key), s.result) << s.top << "," << s.row;
@@ -181,8 +175,8 @@ TEST_F(ListBoxTest, TypeAheadJumpsToTheFirstNameNotBeforeTheLetter) {
         KeyCode key;
         int record;
     };
-    const Case cases[] = {{key_char('m'), 3}, {key_char('C'), 2}, {key_char('z'), 5}, {key_char('a'), 0},
-                          {key_char('n'), 4}};
+    const Case cases[] = {
+        {key_char('m'), 3}, {key_char('C'), 2}, {key_char('z'), 5}, {key_char('a'), 0}, {key_char('n'), 4}};
     for (const Case& c : cases) {
         EXPECT_EQ(press(l, c.key), Handled);
         EXPECT_EQ(current(l), c.record) << char(key_ascii(c.key));

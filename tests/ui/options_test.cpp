@@ -27,14 +27,13 @@ protected:
     OptionGroup* formats() {
         OptionGroup* g = option_group_create(3, 3, 20, 4, 4, 1, "Format", 0, window.get());
         const char* labels[] = {"Binary", "Intel", "Motorola", "External"};
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(option_group_add(1, i, labels[i], i == 3 ? 1 : 0, 1, nullptr, nullptr, g), 1);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(option_group_add(1, i, labels[i], i == 3 ? 1 : 0, 1, nullptr, nullptr, g), 1);
         option_group_disable_item(g, 3);
         return g;
     }
 
-    void press(OptionGroup* g, KeyCode key) {
-        option_group_key(g, key_ascii(key), key_ascii(key) ? 0 : key_scan(key));
-    }
+    void press(OptionGroup* g, KeyCode key) { option_group_key(g, key_ascii(key), key_ascii(key) ? 0 : key_scan(key)); }
 
     WindowPtr window;
 };
@@ -76,7 +75,7 @@ TEST_F(OptionsTest, RadioButtonShowsABullet) {
 }
 
 TEST_F(OptionsTest, ToggleShowsLabelAndOneOfTwoTexts) {
-    CheckBox* box = check_box_create(33, 20 - 10, "Reset: ", 0, 2, "low ", "high", window.get());
+    CheckBox* box = check_box_create(33, 10, "Reset: ", 0, 2, "low ", "high", window.get());
     window_open(window.get());
     EXPECT_EQ(box->canvas.width, 11);
     EXPECT_EQ(screen_text(34, 11, 11), "Reset: low ");
@@ -165,6 +164,8 @@ TEST_F(OptionsTest, EnterSelectsInExclusiveAndTogglesInIndependentGroups) {
     OptionGroup* flags = option_group_create(30, 3, 20, 2, 2, 0, "Flags", 0, window.get());
     option_group_add(1, 0, "Swap", 0, 0, nullptr, nullptr, flags);
     option_group_add(1, 1, "Verify", 0, 0, nullptr, nullptr, flags);
+    EXPECT_EQ(option_group_add(1, 2, "More", 0, 0, nullptr, nullptr, flags), 0);  // full
+    EXPECT_EQ(flags->count, 2);
     option_group_set(flags, 0, 1);
     option_group_focus_item(flags, 1);
     press(flags, KEY_ENTER);
@@ -212,9 +213,9 @@ TEST_F(OptionsTest, GroupPaintsTitleRowOverACyanBox) {
     EXPECT_EQ(screen_attr(5, 4), 0x78);
     EXPECT_EQ(screen_attr(23, 4), 0x78);
     EXPECT_EQ(screen_text(5, 5, 10), "( ) Binary");
-    EXPECT_EQ(screen_attr(4, 5), 0x38);   // inner window body
+    EXPECT_EQ(screen_attr(4, 5), 0x38);  // inner window body
     EXPECT_EQ(screen_attr(23, 8), 0x38);
-    EXPECT_EQ(screen_attr(5, 8), 0x37);   // External, disabled
+    EXPECT_EQ(screen_attr(5, 8), 0x37);  // External, disabled
 }
 
 TEST_F(OptionsMonoTest, MonochromeFramesTheGroup) {
