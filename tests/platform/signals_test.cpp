@@ -1,0 +1,52 @@
+#include "platform/signals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+#include "platform/keys.h"
+#include "support/harness.h"
+
+namespace {
+
+class SignalsTest : public TaloxTest {
+protected:
+    void SetUp() override {
+        TaloxTest::SetUp();
+        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], nullptr, &saved_[i]);
+        signals_install();
+    }
+    void TearDown() override {
+        for (size_t i = 0; i < std::size(SIGNALS); ++i) sigaction(SIGNALS[i], &saved_[i], nullptr);
+        TaloxTest::TearDown();
+    }
+    static constexpr int SIGNALS[] = {SIGHUP, SIGTERM, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+    struct sigaction saved_[std::size(SIGNALS)] {};
+};
+
+TEST_F(SignalsTest, QuitSignalsRunTheQuitHandlerInTheKeyWait) {
+    for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+        int quits = 0;
+        quit_handler_set([&] { ++quits; });
+        keys({KEY_ENTER});
+        raise(sig);
+        EXPECT_EQ(signal_quit_pending(), sig);
+        EXPECT_EQ(quits, 0) << "the handler runs in the main flow, not in the signal handler";
+        EXPECT_EQ(key_read(), KEY_ENTER);
+        EXPECT_EQ(quits, 1) << sig;
+        EXPECT_EQ(signal_quit_pending(), 0);
+    }
+}
+
+TEST_F(SignalsTest, KeyPollNoticesAQuitSignal) {
+    int quits = 0;
+    quit_handler_set([&] { ++quits; });
+    raise(SIGTERM);
+    EXPECT_FALSE(key_pressed());
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(key_pressed());
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
