@@ -3,7 +3,6 @@
 #include <string>
 
 #include "platform/display_terminal.h"
-#include "platform/signals.h"
 #include "shell/cmdline.h"
 #include "shell/startup.h"
 #include "ui/window.h"
@@ -20,8 +19,9 @@ bool start_screen(const CommandLine& line) {
     std::string error;
     if (terminal_start(line.force_mono != 0, error)) return true;
     if (line.batch()) {
+        // Nothing reads keys in console mode, so a quit signal would wait for
+        // the end of the load: the default action ends the run at once.
         ui_console = 1;
-        signals_install();
         return true;
     }
     put(stderr, "talox: " + error + ": the Talox screen needs a terminal (a batch load runs without one)\n");

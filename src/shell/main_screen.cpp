@@ -58,8 +58,13 @@ void main_screen_run() {
         const bool quit = run_command(r);
         command_busy = 0;
         if (quit) return;
-        // The bar is the only control that takes the focus; a hot key took it away.
-        if (window_focused_control(main_window.get()) < 0) window_focus_control(main_window.get(), menu_index);
+        // The bar is the only control that takes the focus (a hot key took it
+        // away); a command closes its list, except Space on a Verify item.
+        if (r.code != MENU_TOGGLED) main_menu->pulled_down = 0;
+        if (window_focused_control(main_window.get()) < 0)
+            window_focus_control(main_window.get(), menu_index);
+        else
+            menu_bar_draw(main_menu);
     }
 }
 

@@ -1,0 +1,149 @@
+// The built program run as a build script runs it: arguments, exit status and
+// the lines on standard output and standard error.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "shell/cmdline.h"
+#include "support/harness.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class Binary : public TaloxTest {
+protected:
+    // Runs the program without a terminal (TERM unset, stdin from /dev/null),
+    // with the fixture's TALOX_INF and TALOX_SIM.
+    Result talox(const std::vector<std::string>& args, const std::string& env = "") {
+        std::string command = "cd " + quoted(dir()) + " && env -u TERM " + env + " " + quoted(TALOX_BINARY);
+        for (const std::string& a : args) command += " " + quoted(a);
+        command += " </dev/null >" + quoted(path("out.txt")) + " 2>" + quoted(path("err.txt"));
+        const int raw = std::system(command.c_str());
+        Result r;
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = read_text(path("out.txt"));
+        r.err = read_text(path("err.txt"));
+        return r;
+    }
+
+    Bytes memory(const std::string& from, const std::string& length) {
+        const std::string command = "env TALOX_SIM=" + quoted(bench_dir()) + " " + quoted(TALOX_SIM_BINARY) +
+                                    " dump " + from + " " + length + " --raw " + quoted(path("dump.bin")) +
+                                    " >/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return read_bytes(path("dump.bin"));
+    }
+};
+
+TEST_F(Binary, UsageAndHelp) {
+    Result usage = talox({"/?"});
+    EXPECT_EQ(usage.status, EXIT_OK);
+    EXPECT_EQ(usage.out, cmdline_usage(false));
+    EXPECT_EQ(usage.err, "");
+
+    Result help = talox({"--help"});
+    EXPECT_EQ(help.status, EXIT_OK);
+    EXPECT_EQ(help.out, cmdline_usage(true));
+
+    Result version = talox({"--version"});
+    EXPECT_EQ(version.status, EXIT_OK);
+    EXPECT_EQ(version.out.rfind("talox ", 0), 0u) << version.out;
+}
+
+TEST_F(Binary, CommandLineErrorsExitWithTwoAndTouchNothing) {
+    Result bad_switch = talox({"fw.bin", "/X"});
+    EXPECT_EQ(bad_switch.status, EXIT_USAGE);
+    EXPECT_EQ(bad_switch.err, "Invalid switch - /X\n");
+
+    Result bad_address = talox({"fw.bin", "/L:12G4"});
+    EXPECT_EQ(bad_address.status, EXIT_USAGE);
+    EXPECT_EQ(bad_address.err, "Invalid address - /L:12G4\n");
+
+    Result empty_address = talox({"fw.bin", "/L:"});
+    EXPECT_EQ(empty_address.status, EXIT_USAGE);
+    EXPECT_EQ(empty_address.err, "Invalid address - /L:\n");
+
+    EXPECT_FALSE(std::filesystem::exists(config_file()));
+}
+
+// One test for the batch runs: the first run of a new bench waits the five
+// seconds a freshly initialised board needs, later ones do not.
+TEST_F(Binary, BatchRunsExitWithTheLoadsOutcome) {
+    Bytes image(1500);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 1);
+    write_bytes(path("fw.bin"), image);
+    {
+        SCOPED_TRACE("loaded");
+        Result r = talox({"fw.bin", "/l:100"});
+        EXPECT_EQ(r.status, EXIT_OK) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read_bytes(config_file()).size(), 397u);
+        EXPECT_EQ(memory("100", "5DC"), image);
+    }
+    {
+        SCOPED_TRACE("out of range");
+        std::filesystem::remove(config_file());
+        Result r = talox({"fw.bin", "/L:800"});
+        EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+        EXPECT_NE(r.err.find("Load address out of range.\n"), std::string::npos) << r.err;
+        EXPECT_EQ(read_bytes(config_file()).size(), 397u);
+    }
+    {
+        SCOPED_TRACE("missing file");
+        Result r = talox({"nothing-here.bin"});
+        EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+        EXPECT_NE(r.err, "");
+    }
+}
+
+TEST_F(Binary, InteractiveRunWithoutATerminalExitsWithTwo) {
+    Result r = talox({});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(config_file()));
+}
+
+TEST_F(Binary, BoardThatCannotBeOpenedExitsWithOne) {
+    write_bytes(path("fw.bin"), Bytes(16, 0xA5));
+    Result r = talox({"fw.bin"}, "TALOX_BOARD=nonsense");
+    EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+    EXPECT_NE(r.err.find("TALOX_BOARD"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(config_file()));
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// Keys for whole runs of the program, with the screen taken at each key the
+// program asks for, so a test can look at screens that are gone when the run
+// ends.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "support/harness.h"
+
+class RecordingKeys : public KeySource {
+public:
+    explicit RecordingKeys(std::vector<KeyCode> keys) : keys_(std::move(keys)) {}
+
+    bool wait(KeyCode& key, unsigned) override { return take(key); }
+    // No type-ahead: a key is only ever given to a wait, so polls (ESC checks
+    // of long operations) cannot swallow keys meant for the next dialog.
+    bool poll(KeyCode&) override { return false; }
+
+    // The screen as it was when key i was asked for.
+    const std::vector<Cell>& screen(size_t i) const { return screens_.at(i); }
+    size_t asked() const { return screens_.size(); }
+    size_t left() const { return keys_.size() - next_; }
+    // Row (1-based) of screen i as CP437 bytes.
+    std::string row(size_t i, int r) const {
+        std::string out;
+        for (int c = 0; c < 80; ++c) out += static_cast<char>(screen(i)[static_cast<size_t>(r - 1) * 80 + c] & 0xFF);
+        return out;
+    }
+    bool contains(size_t i, const std::string& text) const {
+        for (int r = 1; r <= 25; ++r)
+            if (row(i, r).find(text) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    bool take(KeyCode& key) {
+        std::vector<Cell> cells(80 * 25);
+        video_read(1, 1, 80, 25, cells.data());
+        screens_.push_back(std::move(cells));
+        if (next_ >= keys_.size()) {
+            ADD_FAILURE() << "the program waits for a key the test did not give";
+            throw ScriptExhausted{};
+        }
+        key = keys_[next_++];
+        return true;
+    }
+
+    std::vector<KeyCode> keys_;
+    size_t next_ = 0;
+    std::vector<std::vector<Cell>> screens_;
+};
+
+// Installs the keys as the only source and keeps a pointer to read them back.
+inline RecordingKeys* record_keys(std::vector<KeyCode> keys) {
+    auto source = std::make_unique<RecordingKeys>(std::move(keys));
+    RecordingKeys* raw = source.get();
+    key_source_set(std::move(source));
+    return raw;
+}

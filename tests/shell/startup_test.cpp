@@ -1,0 +1,214 @@
+#include "shell/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "hardware/memory.h"
+#include "platform/keys.h"
+#include "platform/signals.h"
+#include "shell/cmdline.h"
+#include "shell/settings.h"
+#include "shell/shell_fixture.h"
+#include "ui/window.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Thrown by the quit path's leave hook, as the product's exit would end the process.
+struct Left {
+    int status;
+};
+
+class Startup : public TaloxTest {
+protected:
+    void TearDown() override {
+        ui_console = 0;
+        TaloxTest::TearDown();
+    }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "talox");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        const CommandLine line = cmdline_parse(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << line.message;
+        RunHooks hooks;
+        hooks.leave = [](int status) { throw Left{status}; };
+        return talox_run(line, hooks);
+    }
+
+    // The file a run that changed nothing writes.
+    Bytes default_settings_file() {
+        settings_defaults();
+        const std::string p = path("expected.inf");
+        settings_write(p);
+        return read_bytes(p);
+    }
+
+    // A configuration whose only unit is where no board answers.
+    void configure_missing_unit() {
+        settings_defaults();
+        io_base[0] = 0x330;
+        ASSERT_EQ(settings_write(config_file()), 1);
+        settings_defaults();
+    }
+
+    bool screen_blank() const {
+        for (int r = 1; r <= 25; ++r)
+            if (screen_text(r) != std::string(80, ' ')) return false;
+        return true;
+    }
+};
+
+TEST_F(Startup, InteractiveRunShowsTheMainWindowAndWritesTheSettings) {
+    const Bytes expected = default_settings_file();
+    RecordingKeys* keys = record_keys({key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 2u);
+    EXPECT_NE(keys->row(0, 1).find(" Talox "), std::string::npos);
+    const std::string bar = keys->row(0, 2);
+    for (const char* title : {" \xF0 ", " File ", " Search ", " Options "})
+        EXPECT_NE(bar.find(title), std::string::npos) << title;
+    EXPECT_TRUE(keys->contains(1, "Power-down the TARGET System BEFORE"));
+    EXPECT_EQ(read_bytes(config_file()), expected);
+    EXPECT_EQ(read_bytes(config_file()).size(), static_cast<size_t>(CONFIG_FILE_BYTES));
+    EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+TEST_F(Startup, ReminderCheckBoxSwitchesItOffForTheNextRun) {
+    // Enter on the check box would toggle it again: OK is taken by its letter.
+    record_keys({key_alt_f(4), key_alt('D'), key_alt('O')});
+    EXPECT_EQ(run({}), EXIT_OK);
+    EXPECT_EQ(read_bytes(config_file()).at(153), 1);
+
+    RecordingKeys* keys = record_keys({key_alt_f(4)});
+    EXPECT_EQ(run({}), EXIT_OK);
+    EXPECT_EQ(keys->asked(), 1u);
+    EXPECT_EQ(reminder_off, 1);
+}
+
+TEST_F(Startup, CommandsNotBuiltSaySo) {
+    RecordingKeys* keys = record_keys({key_f(10), KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 4u);
+    EXPECT_TRUE(keys->contains(1, "This command is not available yet."));
+    EXPECT_FALSE(keys->contains(2, "This command is not available yet."));
+    EXPECT_NE(keys->row(2, 1).find(" Talox "), std::string::npos);
+}
+
+TEST_F(Startup, MissingUnitAsksAgainUntilCancelledAndStillWritesTheFile) {
+    configure_missing_unit();
+    const Bytes written = read_bytes(config_file());
+    RecordingKeys* keys = record_keys({KEY_ENTER, KEY_ENTER, key_alt('C')});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_TRUE(keys->contains(0, "Talox System NOT detected..."));
+    EXPECT_TRUE(keys->contains(0, "try a different I/O address?"));
+    EXPECT_TRUE(keys->contains(1, "The I/O Addresses dialog is not available yet."));
+    EXPECT_TRUE(keys->contains(2, "Talox System NOT detected..."));
+    for (size_t i = 0; i < keys->asked(); ++i) EXPECT_EQ(keys->row(i, 1).find(" Talox "), std::string::npos) << i;
+    EXPECT_EQ(read_bytes(config_file()), written);
+    EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+TEST_F(Startup, EscapePassesTheMissingUnitOver) {
+    configure_missing_unit();
+    RecordingKeys* keys = record_keys({KEY_ESC, key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_NE(keys->row(1, 1).find(" Talox "), std::string::npos);
+}
+
+TEST_F(Startup, BatchRunLoadsAndLeavesWithoutAScreen) {
+    Bytes image(1024);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    write_bytes(path("fw.bin"), image);
+    RecordingKeys* keys = record_keys({});
+    EXPECT_EQ(run({path("fw.bin"), "/L:400"}), EXIT_OK);
+    EXPECT_EQ(keys->asked(), 0u);
+    EXPECT_EQ(read_bytes(config_file()).size(), static_cast<size_t>(CONFIG_FILE_BYTES));
+    EXPECT_TRUE(screen_blank()) << screen_dump();
+
+    Bytes memory(2 * BLOCK_BYTES);
+    block_read(memory.data(), 0, 0);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), memory.begin() + 0x400));
+}
+
+TEST_F(Startup, BatchAddressAtTheMemorySizeIsOutOfRange) {
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    RecordingKeys* keys = record_keys({KEY_ENTER});
+    EXPECT_EQ(run({path("fw.bin"), "/L:800"}), EXIT_BATCH_FAILED);
+    ASSERT_EQ(keys->asked(), 1u);
+    EXPECT_TRUE(keys->contains(0, "Load address out of range."));
+    EXPECT_EQ(read_bytes(config_file()).size(), static_cast<size_t>(CONFIG_FILE_BYTES));
+}
+
+TEST_F(Startup, BatchFailureInConsoleModeIsReportedOnStandardError) {
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    record_keys({});
+    ui_console = 1;
+    ::testing::internal::CaptureStderr();
+    const int status = run({path("fw.bin"), "/L:7FF"});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, EXIT_OK) << err;
+    ::testing::internal::CaptureStderr();
+    const int out_of_range = run({path("fw.bin"), "/L:800"});
+    const std::string err2 = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out_of_range, EXIT_BATCH_FAILED);
+    EXPECT_NE(err2.find("Load address out of range."), std::string::npos) << err2;
+}
+
+TEST_F(Startup, ConsoleBatchWithoutItsUnitEndsAsFailed) {
+    configure_missing_unit();
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    record_keys({});
+    ui_console = 1;
+    ::testing::internal::CaptureStderr();
+    const int status = run({path("fw.bin")});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, EXIT_BATCH_FAILED);
+    EXPECT_NE(err.find("Talox System NOT detected..."), std::string::npos) << err;
+}
+
+TEST_F(Startup, QuitSignalRunsTheShutdownSequence) {
+    settings_defaults();
+    memory_kb = 64;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    const Bytes written = read_bytes(config_file());
+    settings_defaults();
+
+    signals_install();
+    RecordingKeys* keys = record_keys({});
+    std::raise(SIGTERM);
+    int status = -1;
+    try {
+        run({});
+    } catch (const Left& left) {
+        status = left.status;
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(status, EXIT_OK);
+    EXPECT_EQ(keys->asked(), 0u);
+    EXPECT_EQ(read_bytes(config_file()), written);
+    EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+}  // namespace
