@@ -185,6 +185,46 @@ bool file_rename(const std::string& from, const std::string& to) {
     return guarded(to, FileDirection::Write, [&] { return rename(from.c_str(), to.c_str()); }) == 0;
 }
 
+bool file_mode_copy(const std::string& path, const std::string& model) {
+    struct stat st {};
+    mode_t mode;
+    if (stat(model.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    return chmod(path.c_str(), mode) == 0;
+}
+
+std::string path_resolve(const std::string& path) {
+    std::string current = path;
+    // A bounded walk, so a loop of links ends.
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[4096];
+        const ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
+        if (n < 0) return current;
+        target[n] = '\0';
+        std::string next = target;
+        if (next.empty()) return current;
+        if (next[0] != '/') next = path_join(path_dirname(current), next);
+        struct stat st {};
+        if (lstat(next.c_str(), &st) != 0) return current;
+        current = next;
+    }
+    return current;
+}
+
+bool dir_create(const std::string& dir) {
+    if (dir.empty()) return false;
+    if (file_is_directory(dir)) return true;
+    const std::string parent = path_dirname(dir);
+    if (parent != dir && !file_is_directory(parent) && !dir_create(parent)) return false;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    return file_is_directory(dir);
+}
+
 uint64_t file_size(const std::string& path) {
     struct stat st {};
     return stat_of(path, st) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -384,6 +424,8 @@ bool wildcard_match(const std::string& pattern, const std::string& name) {
     return glob_match(pattern.substr(0, pattern_dot).c_str(), base.c_str()) &&
            glob_match(pattern.substr(pattern_dot + 1).c_str(), ext.c_str());
 }
+
+bool stderr_is_terminal() { return isatty(STDERR_FILENO) == 1; }
 
 std::string env_get(const char* name) {
     const char* value = std::getenv(name);

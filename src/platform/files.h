@@ -49,6 +49,14 @@ bool file_is_executable(const std::string& path);
 bool file_delete(const std::string& path);
 bool file_rename(const std::string& from, const std::string& to);
 uint64_t file_size(const std::string& path);
+// Gives path the permission bits of model, or those a new file gets
+// (0666 less the umask) when model does not exist.
+bool file_mode_copy(const std::string& path, const std::string& model);
+// The file a path ends at once symbolic links are followed (the path itself
+// when it is no link or its target is missing).
+std::string path_resolve(const std::string& path);
+// Creates dir and its missing parents (mode 0700); true when it is a directory afterwards.
+bool dir_create(const std::string& dir);
 
 // A new, exclusively created file with a unique name ending in suffix in dir.
 // Returns the file and stores its path; null when dir cannot take one.
@@ -79,6 +87,7 @@ uint64_t disk_free(const std::string& dir);
 bool wildcard_match(const std::string& pattern, const std::string& name);
 
 std::string env_get(const char* name);  // empty when unset
+bool stderr_is_terminal();
 
 // Runs exactly that program with those arguments (no shell, no search path),
 // with the terminal handed to it. Returns its exit status, or -1 when it could

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/display_terminal.h"
+#include "platform/files.h"
 #include "shell/cmdline.h"
 #include "shell/startup.h"
 #include "ui/window.h"
@@ -17,6 +18,11 @@ void put(std::FILE* stream, const std::string& text) {
 // The terminal for the screen; a batch run without one reports in plain lines.
 bool start_screen(const CommandLine& line) {
     std::string error;
+    // A build script that collects standard error wants plain lines there.
+    if (line.batch() && !stderr_is_terminal()) {
+        ui_console = 1;
+        return true;
+    }
     if (terminal_start(line.force_mono != 0, error)) return true;
     if (line.batch()) {
         // Nothing reads keys in console mode, so a quit signal would wait for

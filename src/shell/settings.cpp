@@ -168,6 +168,7 @@ int settings_write(const std::string& path) {
     // Written beside the old file and renamed over it, so a crash never
     // leaves half a file.
     std::string temp;
+    if (!dir_create(path_dirname(path))) return 0;
     auto file = temp_file_create(path_dirname(path), ".tmp", temp);
     if (!file) return 0;
     bool ok = true;

@@ -209,3 +209,44 @@ TEST(Paths, SplitAndJoin) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilesTest, DirCreateMakesMissingParents) {
+    const std::string deep = path("a/b/c");
+    ASSERT_TRUE(dir_create(deep));
+    EXPECT_TRUE(file_is_directory(deep));
+    EXPECT_TRUE(dir_create(deep));
+    write("plain");
+    EXPECT_FALSE(dir_create(path("plain/sub")));
+}
+
+TEST_F(FilesTest, ModeCopyTakesTheModelsBitsOrTheUmasksDefault) {
+    write("old");
+    write("new");
+    ASSERT_EQ(chmod(path("old").c_str(), 0640), 0);
+    ASSERT_TRUE(file_mode_copy(path("new"), path("old")));
+    struct stat st {};
+    ASSERT_EQ(stat(path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const mode_t mask = umask(022);
+    ASSERT_TRUE(file_mode_copy(path("new"), path("missing")));
+    umask(mask);
+    ASSERT_EQ(stat(path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(FilesTest, ResolveFollowsLinksToTheirFile) {
+    write("target");
+    ASSERT_EQ(symlink("target", path("rel").c_str()), 0);
+    ASSERT_EQ(symlink(path("rel").c_str(), path("abs").c_str()), 0);
+    ASSERT_EQ(symlink("nowhere", path("dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
+    EXPECT_EQ(path_resolve(path("abs")), path("target"));
+    EXPECT_EQ(path_resolve(path("target")), path("target"));
+    EXPECT_EQ(path_resolve(path("dangling")), path("dangling"));
+    EXPECT_EQ(path_resolve(path("loop")), path("loop"));
+}
+
+}  // namespace

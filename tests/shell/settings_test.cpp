@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -197,7 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"file_format 4", 155, {4, 0}}, Damage{"file_format -1", 155, {0xFF, 0xFF}},
                       Damage{"split_mode 2", 144, {2, 0}}, Damage{"reset_mode 2", 148, {2}},
                       text_without_nul("file_path", 21), text_without_nul("ext_load_program", 157),
-                      text_without_nul("ext_save_program", 237), text_without_nul("ext_switch", 317)));
+                      text_without_nul("ext_save_program", 237), text_without_nul("ext_switch", 317)),
+    [](const ::testing::TestParamInfo<Damage>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 TEST_F(Settings, MemoryUpToWhatTheUnitsHoldIsKept) {
     Bytes file = default_file();
@@ -222,6 +230,12 @@ TEST_F(Settings, WriteReplacesTheFileByRename) {
         const std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "old-link" || name == "talox.inf" || entry.is_directory()) << name;
     }
+}
+
+TEST_F(Settings, WriteCreatesTheMissingConfigDirectory) {
+    const std::string target = path("config/talox/talox.inf");
+    ASSERT_EQ(settings_write(target), 1);
+    EXPECT_EQ(read_bytes(target), default_file());
 }
 
 TEST_F(Settings, WriteThatCannotCreateReportsAndLeavesNothing) {
