@@ -24,6 +24,9 @@ const char* const CONVENTIONAL_LINES[] = {
     "",
     "Conventional forms:",
     "  -L ADDR, --load-address=ADDR   same as /L:ADDR",
+    "  -f FORMAT, --format=FORMAT     load this run's source as binary, intel,",
+    "                                 motorola or external (default: the format",
+    "                                 last chosen in Load Setup)",
     "  -b, --mono                     same as /B",
     "  -r, --remain                   same as /R",
     "  -h, --help                     this text",
@@ -129,10 +132,21 @@ private:
         line_.load_start = hex_to_u32(upper.c_str());
     }
 
+    void format(const std::string& text) {
+        static const char* const NAMES[] = {"binary", "intel", "motorola", "external"};
+        for (int16_t f = 0; f < 4; ++f) {
+            if (iequals(text, NAMES[f])) {
+                line_.file_format = f;
+                return;
+            }
+        }
+        fail("Invalid format - " + text + " (binary, intel, motorola or external)");
+    }
+
     // The argument after an option, or a message naming the option.
-    bool next_value(const std::string& option, std::string& value) {
+    bool next_value(const std::string& option, std::string& value, const char* what = "address") {
         if (index_ + 1 >= argc_) {
-            fail("Missing address after " + option);
+            fail(std::string("Missing ") + what + " after " + option);
             return false;
         }
         value = argv_[++index_];
@@ -141,6 +155,7 @@ private:
 
     void long_option(const std::string& arg) {
         static const std::string LOAD = "--load-address";
+        static const std::string FORMAT = "--format";
         if (arg == "--help") {
             line_.action = CommandLine::Action::Help;
         } else if (arg == "--version") {
@@ -154,6 +169,11 @@ private:
         } else if (arg == LOAD) {
             std::string value;
             if (next_value(arg, value)) address(value, LOAD + " ");
+        } else if (arg.compare(0, FORMAT.size() + 1, FORMAT + "=") == 0) {
+            format(arg.substr(FORMAT.size() + 1));
+        } else if (arg == FORMAT) {
+            std::string value;
+            if (next_value(arg, value, "format")) format(value);
         } else {
             fail("Invalid option - " + arg);
         }
@@ -169,6 +189,14 @@ private:
             case 'R': line_.remain_after_load = 1; break;
             case 'h':
             case 'H': line_.action = CommandLine::Action::Help; break;
+            case 'f': {
+                std::string value;
+                if (i + 1 < arg.size())
+                    format(arg.substr(i + 1));
+                else if (next_value("-f", value, "format"))
+                    format(value);
+                return;
+            }
             case 'L':
             case 'l': {
                 std::string option = "-" + std::string(1, arg[i]);

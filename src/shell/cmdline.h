@@ -1,7 +1,7 @@
 #pragma once
 // The command line: "talox source [/L:x] [/B] [/R]" in any case and combination,
-// and the conventional -L/--load-address, -b/--mono, -r/--remain, -h/--help,
-// --version. Parsing is a pure function; applying the result sets the globals.
+// and the conventional -L/--load-address, -f/--format, -b/--mono, -r/--remain,
+// -h/--help, --version. Parsing is a pure function; applying the result sets the globals.
 #include <cstdint>
 #include <string>
 
@@ -21,6 +21,7 @@ struct CommandLine {
     int16_t source_given = 0;
     std::string source_path;
     uint32_t load_start = 0;
+    int16_t file_format = -1;  // -f/--format: the format for this run only; -1 keeps the setting
 
     // A source given without /R: load it and leave.
     bool batch() const { return source_given && !remain_after_load; }

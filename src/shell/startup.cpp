@@ -35,6 +35,7 @@ struct RunState {
     std::string start_dir;
     bool settings_known = false;  // read (or found missing): writing them back loses nothing
     bool verify_saved = false;
+    int16_t stored_format = -1;  // the setting a -f/--format run keeps for the file
     bool start_verify = false;
     WindowPtr backdrop;
     std::function<void(int)> leave;
@@ -88,6 +89,7 @@ int shutdown(int status, bool interactive) {
     if (interactive) reminder();
     if (run.dir_saved) dir_change(run.start_dir);
     if (run.verify_saved) verify_flag_set(run.start_verify);
+    if (run.stored_format >= 0) file_format = run.stored_format;
     if (run.settings_known) settings_write(inf_path);
     critical_error_hook_set(nullptr);
     error_window_destroy();
@@ -146,6 +148,10 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     inf_path = settings_default_path();
     settings_loaded = static_cast<int16_t>(settings_read(inf_path));
     run.settings_known = true;
+    if (line.file_format >= 0) {
+        run.stored_format = file_format;
+        file_format = line.file_format;
+    }
 
     run.start_verify = verify_flag_get();
     run.verify_saved = true;

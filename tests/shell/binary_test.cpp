@@ -116,6 +116,17 @@ TEST_F(Binary, BatchRunsExitWithTheLoadsOutcome) {
         EXPECT_EQ(memory("100", "5DC"), image);
     }
     {
+        SCOPED_TRACE("intel for this run only");
+        // 02 bytes AA 55 at 0080h, then the end record.
+        std::ofstream(path("fw.hex")) << ":02008000AA557F\n:00000001FF\n";
+        Result r = talox({"--format=intel", "fw.hex"});
+        EXPECT_EQ(r.status, EXIT_OK) << r.err;
+        EXPECT_EQ(memory("80", "2"), (Bytes{0xAA, 0x55}));
+        const Bytes config = read_bytes(config_file());
+        ASSERT_EQ(config.size(), 397u);
+        EXPECT_EQ(config[155], 0);  // the stored format stays binary
+    }
+    {
         SCOPED_TRACE("out of range");
         std::filesystem::remove(config_file());
         Result r = talox({"fw.bin", "/L:800"});

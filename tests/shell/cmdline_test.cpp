@@ -121,6 +121,27 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{{std::string(80, 'p')}, Action::Error,
                  "Path too long (more than 79 characters) - " + std::string(80, 'p')}));
 
+TEST(CommandLine, FormatNamesTheSourcesFormatForThisRun) {
+    struct Case {
+        std::vector<std::string> args;
+        int16_t format;
+    };
+    const Case cases[] = {
+        {{"fw.hex"}, -1},
+        {{"-f", "intel", "fw.hex"}, FORMAT_INTEL},
+        {{"-fMotorola", "fw.s19"}, FORMAT_MOTOROLA},
+        {{"--format=BINARY", "fw.bin"}, FORMAT_BINARY},
+        {{"--format", "external", "fw.x"}, FORMAT_EXTERNAL},
+    };
+    for (const Case& c : cases) {
+        CommandLine line = parse(c.args);
+        ASSERT_EQ(line.action, Action::Run) << line.message;
+        EXPECT_EQ(line.file_format, c.format) << c.args[0];
+    }
+    EXPECT_EQ(parse({"-f", "elf"}).message, "Invalid format - elf (binary, intel, motorola or external)");
+    EXPECT_EQ(parse({"--format"}).message, "Missing format after --format");
+}
+
 TEST(CommandLine, BatchOnlyWithSourceAndWithoutRemain) {
     EXPECT_TRUE(parse({"fw.hex"}).batch());
     EXPECT_FALSE(parse({"fw.hex", "/R"}).batch());
