@@ -127,7 +127,11 @@ void print_memory() {
         if (line.rfind("VmHWM:", 0) == 0 || line.rfind("RssAnon:", 0) == 0) {
             std::string value = line.substr(line.find(':') + 1);
             value.erase(0, value.find_first_not_of(" \t"));
-            out += " " + line.substr(0, line.find(':')) + "=" + value;
+            // Appended piece by piece: "literal" + std::string trips GCC 12's -Wrestrict.
+            out += ' ';
+            out += line.substr(0, line.find(':'));
+            out += '=';
+            out += value;
         }
     }
     std::printf("memory:%s\n", out.c_str());

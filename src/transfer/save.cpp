@@ -89,8 +89,13 @@ bool convert_into(TempFile& image, const std::string& target) {
 
 int16_t save_to_file(const std::string& target) {
     const uint32_t size = memory_kb * 1024u;
-    if (save_from > save_to || save_to >= size) {
+    // The last range may predate a change of the memory size.
+    if (save_from >= size || save_to >= size) {
         message_box(address_text("Valid range: 0h - ", size - 1).c_str(), nullptr, 1);
+        return 0;
+    }
+    if (save_from > save_to) {
+        message_box("\"From:\" must be less than \"To:\".", nullptr, 1);
         return 0;
     }
     TempFile image;
@@ -110,7 +115,8 @@ int16_t save_to_file(const std::string& target) {
 }  // namespace
 
 int16_t save_range() {
-    const int16_t result = save_to_file(file_path);
+    // Saving through a link replaces the file it names, not the link.
+    const int16_t result = save_to_file(path_resolve(file_path));
     pages_load(view_block);
     return result;
 }

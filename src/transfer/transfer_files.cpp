@@ -1,7 +1,10 @@
 #include "transfer/transfer_files.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "hardware/memory.h"
 #include "shell/hex.h"
@@ -9,14 +12,50 @@
 #include "shell/work_block.h"
 #include "ui/message_box.h"
 
+namespace {
+
+// Temporary files on disk, by absolute path. A quit signal ends the program
+// from inside a transfer's key poll through exit(), which unwinds no stack, so
+// these are removed at exit as well.
+std::vector<std::string>& live_temps() {
+    static std::vector<std::string> paths;
+    return paths;
+}
+
+void remove_live_temps() {
+    for (const std::string& path : live_temps()) file_delete(path);
+    live_temps().clear();
+}
+
+void track(const std::string& path) {
+    static bool at_exit = false;
+    live_temps().push_back(path);
+    // Registered after the list exists, so it runs before the list goes.
+    if (!at_exit) at_exit = std::atexit(remove_live_temps) == 0;
+}
+
+void untrack(const std::string& path) {
+    std::vector<std::string>& paths = live_temps();
+    const auto found = std::find(paths.begin(), paths.end(), path);
+    if (found != paths.end()) paths.erase(found);
+}
+
+}  // namespace
+
 TempFile::~TempFile() { remove(); }
 
 bool TempFile::create(const std::string& near_path, bool fallback) {
     remove();
     file_ = temp_file_create(path_dirname(near_path), TEMP_SUFFIX, path_);
     if (!file_ && fallback) file_ = temp_file_create(temp_dir(), TEMP_SUFFIX, path_);
-    if (!file_) path_.clear();
-    return file_ != nullptr;
+    if (!file_) {
+        path_.clear();
+        return false;
+    }
+    // Absolute, as the current directory may change while the file exists.
+    tracked_ = path_join(dir_current(), path_);
+    track(tracked_);
+    return true;
 }
 
 bool TempFile::commit(const std::string& target) {
@@ -27,14 +66,19 @@ bool TempFile::commit(const std::string& target) {
         if (!file_ || !file_->sync()) return false;
     }
     file_.reset();
+    // The new file takes the place of the old one, permissions included.
+    file_mode_copy(path_, target);
     if (!file_rename(path_, target)) return false;
+    untrack(tracked_);
     path_.clear();
     return true;
 }
 
 void TempFile::remove() {
     file_.reset();
-    if (!path_.empty()) file_delete(path_);
+    if (path_.empty()) return;
+    file_delete(tracked_);
+    untrack(tracked_);
     path_.clear();
 }
 

@@ -12,7 +12,8 @@
 constexpr char TEMP_SUFFIX[] = ".QOR";
 
 // A file under a unique name ending in ".QOR", created exclusively. It is
-// removed when the object goes, unless it was committed over its target.
+// removed when the object goes, unless it was committed over its target, and
+// at exit when the program ends while it exists.
 class TempFile {
 public:
     TempFile() = default;
@@ -34,6 +35,7 @@ public:
 
 private:
     std::string path_;
+    std::string tracked_;  // path_ made absolute when created
     std::unique_ptr<File> file_;
 };
 

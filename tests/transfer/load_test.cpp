@@ -1,6 +1,10 @@
 #include "transfer/load.h"
 
+#include <csignal>
+#include <cstdlib>
+
 #include "engine_fixture.h"
+#include "platform/signals.h"
 #include "transfer/hex_read.h"
 
 namespace {
@@ -247,6 +251,27 @@ TEST_F(LoadTest, EscapeDuringConversionLoadsNothingAndSaysNothing) {
     EXPECT_EQ(load(p), 0);
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0x2000, 4), std::vector<uint8_t>(4, 0x11));
+}
+
+TEST_F(LoadTest, QuitSignalDuringALoadLeavesNoTemporaryFile) {
+    for (int16_t format : {FORMAT_INTEL, FORMAT_EXTERNAL}) {
+        file_format = format;
+        const std::string conv = write_script("conv", "cp \"$1\" \"$2\"\n");
+        std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
+        const std::string p = write_text("app.hex", ":0400100001020304E2\r\n:00000001FF\r\n");
+        // The quit handler ends the program from the first key poll, while
+        // the temporary file exists.
+        EXPECT_EXIT(
+            {
+                signals_install();
+                quit_handler_set([] { std::exit(7); });
+                std::raise(SIGTERM);
+                load_file(p);
+            },
+            ::testing::ExitedWithCode(7), "")
+            << format;
+        EXPECT_TRUE(leftovers().empty()) << format;
+    }
 }
 
 TEST_F(LoadTest, ExternalConverterGetsSwitchSourceAndTemporaryPath) {

@@ -3,8 +3,15 @@
 #include <cstdio>
 #include <sstream>
 
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "engine_fixture.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 
 namespace {
 
@@ -133,6 +140,47 @@ TEST_F(SaveTest, SuccessReplacesThePreviousFile) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsual) {
+    write_text("out.bin", "previous");
+    ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
+    ASSERT_EQ(save(0, 0x3F), 1);
+    struct stat st {};
+    ASSERT_EQ(stat(target_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    const mode_t mask = umask(022);
+    set_target(path("new.bin"));
+    ASSERT_EQ(save(0, 0x3F), 1);
+    umask(mask);
+    ASSERT_EQ(stat(path("new.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(SaveTest, SavingThroughALinkReplacesTheFileItNames) {
+    write_text("real.bin", "previous");
+    ASSERT_EQ(symlink("real.bin", target_.c_str()), 0);
+    ASSERT_EQ(save(0, 0x3F), 1);
+    struct stat st {};
+    ASSERT_EQ(lstat(target_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(read_file(path("real.bin")), image(0, 0x3F));
+}
+
+TEST_F(SaveTest, QuitSignalDuringTheSaveLeavesThePreviousFileAndNoOutput) {
+    write_text("out.bin", "previous");
+    // The quit handler ends the program from the first key poll, in mid-save.
+    EXPECT_EXIT(
+        {
+            signals_install();
+            quit_handler_set([] { std::exit(7); });
+            std::raise(SIGTERM);
+            save(0, 0xFFFF);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EQ(read_text(target_), "previous");
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(SaveTest, UncreatableTargetsAreReported) {
     std::filesystem::create_directory(path("adir"));
     for (const std::string& p : {path("missing/out.bin"), path("adir")}) {
@@ -149,7 +197,10 @@ TEST_F(SaveTest, RangeOutsideMemoryIsRefused) {
     std::string out;
     EXPECT_EQ(save_console(0, 0x10000, out), 0);
     EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
+    EXPECT_EQ(save_console(0x10000, 0x10, out), 0);
+    EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
     EXPECT_EQ(save_console(0x20, 0x10, out), 0);
+    EXPECT_EQ(out, "\"From:\" must be less than \"To:\".\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
 }
 
