@@ -9,7 +9,10 @@ int16_t message_box(const char* text, const char* second_text, int buttons) {
     if (ui_console) {
         console_line(text);
         if (second_text) console_line(second_text);
-        return buttons == 1 ? 0 : 1;  // what OK, the default button, returns
+        // Nobody can answer in a batch run: a question is declined (0 is
+        // Cancel with two or three buttons, OK with one), so no caller goes on,
+        // overwrites or retries on an answer never given.
+        return 0;
     }
 
     int n = static_cast<int>(std::strlen(text));

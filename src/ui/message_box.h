@@ -9,8 +9,8 @@
 // buttons 1: "  OK  " (0 OK); 2: adds "  Cancel  " (1 OK, 0 Cancel); 3: adds
 // "  No  " (1 OK, 2 No, 0 Cancel). -1 after Esc. second_text may be null. Texts
 // too wide for the screen are cut with "..." so the box always fits.
-// In console mode the lines go to standard error and the OK value comes back
-// at once.
+// In console mode the lines go to standard error and 0 comes back at once:
+// OK of a single button, Cancel of a question.
 int16_t message_box(const char* text, const char* second_text, int buttons);
 
 // Control kind 2. Never takes the focus.

@@ -109,7 +109,12 @@ bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow
 }  // namespace
 
 void console_line(const char* text) {
-    std::fputs(text, stderr);
+    // File names are outside input: their control characters must not reach
+    // a terminal as commands.
+    for (const char* p = text ? text : ""; *p; ++p) {
+        const auto ch = static_cast<unsigned char>(*p);
+        std::fputc(ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
+    }
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }

@@ -49,7 +49,8 @@ extern const uint8_t scheme_mono[8][5];
 // Console mode (batch runs without a terminal): message boxes and progress
 // windows write plain lines to standard error, and nothing touches the screen.
 extern int16_t ui_console;
-// Writes one line to standard error (console mode's output).
+// Writes one line to standard error (console mode's output); control
+// characters are shown as '?'.
 void console_line(const char* text);
 
 inline bool mono_mode() { return video_mode == 7; }

@@ -108,11 +108,12 @@ TEST_F(MessageBoxTest, TextWiderThanScreenIsCutSoTheBoxShows) {
     EXPECT_EQ(shot_text(67, 14, 10), "  Cancel  ");
 }
 
-TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndReturnsDefault) {
+TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
+    // OK for a single button; Cancel for a question nobody can answer.
     struct Case {
         int buttons;
         int16_t want;
-    } cases[] = {{1, 0}, {2, 1}, {3, 1}};
+    } cases[] = {{1, 0}, {2, 0}, {3, 0}};
     const auto before = read_screen();
     ui_console = 1;
     for (const Case& c : cases) {
@@ -126,6 +127,13 @@ TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndReturnsDefault) {
     message_box("Done.", nullptr, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Done.\n");
     EXPECT_EQ(read_screen(), before);
+}
+
+TEST_F(MessageBoxTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMarks) {
+    ui_console = 1;
+    testing::internal::CaptureStderr();
+    message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open:\n/tmp/?]0;owned??[2Jx??z.hex\n");
 }
 
 TEST_F(MessageBoxTest, ProgressBarFill) {
@@ -251,6 +259,50 @@ TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
     keys({KEY_ESC});
     EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
     EXPECT_EQ(read_screen(), before);
+}
+
+// Keeps every frame shown, with the clock at the time it was shown.
+class FilmDisplay : public HeadlessDisplay {
+public:
+    struct Frame {
+        uint64_t at;
+        std::vector<Cell> cells;
+    };
+    void present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
+                 CursorShape shape) override {
+        HeadlessDisplay::present(cells, columns, rows, cursor_column, cursor_row, shape);
+        frames.push_back({clock_ms(), this->cells()});
+    }
+    std::vector<Frame> frames;
+};
+
+TEST_F(MessageBoxTest, WaitWindowLayoutAndBarPerStep) {
+    auto film = std::make_unique<FilmDisplay>();
+    FilmDisplay* shown = film.get();
+    display_set(std::move(film));
+    screen_init();
+    wait_window(5, " Wait ");
+    ASSERT_EQ(shown->frames.size(), 10u);
+    auto text = [](const std::vector<Cell>& f, int col, int row, int len) {
+        std::string s;
+        for (int i = 0; i < len; ++i) s += static_cast<char>(f[static_cast<size_t>((row - 1) * 80 + col - 1 + i)]);
+        return s;
+    };
+    // 38 x 5 centred: columns 22..59, rows 11..15; the bar: 30 cells at column 26, row 13.
+    const int cells[10] = {0, 3, 6, 10, 13, 16, 20, 23, 26, 30};
+    for (int i = 0; i < 10; ++i) {
+        const auto& f = shown->frames[static_cast<size_t>(i)].cells;
+        EXPECT_EQ(shown->frames[static_cast<size_t>(i)].at, static_cast<uint64_t>(500 * i));
+        EXPECT_EQ(text(f, 22, 11, 3), " \xD5\xCD");
+        EXPECT_EQ(text(f, 58, 15, 2), "\xD9 ");
+        EXPECT_EQ(text(f, 38, 11, 6), " Wait ");
+        EXPECT_EQ(text(f, 26, 13, 30), std::string(static_cast<size_t>(cells[i]), '\xDB') +
+                                           std::string(static_cast<size_t>(30 - cells[i]), ' '))
+            << "step " << i;
+        EXPECT_EQ(f[static_cast<size_t>(12 * 80 + 25)] >> 8, 0x3A);
+    }
+    EXPECT_EQ(clock_ms(), 5000u);
+    set_monochrome(false);
 }
 
 TEST_F(MessageBoxTest, WaitWindowTakesHalfSecondSteps) {
