@@ -4,6 +4,7 @@
 
 #include "platform/display_terminal.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "shell/cmdline.h"
 #include "shell/startup.h"
 #include "ui/window.h"
@@ -15,19 +16,23 @@ void put(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
+// Plain lines on standard error; the load polls for quit signals once a step.
+void console_start() {
+    ui_console = 1;
+    signals_install();
+}
+
 // The terminal for the screen; a batch run without one reports in plain lines.
 bool start_screen(const CommandLine& line) {
     std::string error;
     // A build script that collects standard error wants plain lines there.
     if (line.batch() && !stderr_is_terminal()) {
-        ui_console = 1;
+        console_start();
         return true;
     }
     if (terminal_start(line.force_mono != 0, error)) return true;
     if (line.batch()) {
-        // Nothing reads keys in console mode, so a quit signal would wait for
-        // the end of the load: the default action ends the run at once.
-        ui_console = 1;
+        console_start();
         return true;
     }
     put(stderr, "talox: " + error + ": the Talox screen needs a terminal (a batch load runs without one)\n");

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 #include "ui/message_box.h"
 
 uint8_t progress_bar_attr = 0x3A;
@@ -160,7 +161,12 @@ WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, 
 }
 
 bool progress_escape() {
-    if (ui_console || !key_pressed()) return false;
+    if (ui_console) {
+        // No keys without a terminal, but a quit signal still ends the run.
+        signals_check();
+        return false;
+    }
+    if (!key_pressed()) return false;
     return key_ascii(key_read()) == 27;
 }
 
