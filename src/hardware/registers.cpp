@@ -142,12 +142,14 @@ void access_end(int u) {
     if (reset_held == 0 && reset_mode >= 0) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
 }
 
+// Closing a section releases reset only when an access in it drove the line:
+// a section without accesses (a warm start's bring-up) must leave the shadow alone.
 void reset_hold(int keep) {
     if (reset_mode < 0) return;
     reset_keep = static_cast<int16_t>(keep);
     if (keep == 0) {
+        if (reset_held) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
         reset_held = 0;
-        set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
     }
 }
 
@@ -265,6 +267,11 @@ void cards_power(int change, int wait) {
         reg_out(u, REG_MODE, change ? MODE_CARD_CHANGE : MODE_HOST);
     }
     if (wait) wait_window(SETTLE_SECONDS, " Wait ");
+    if (change) return;
+    // Units left in the host state would all answer the shared window: a later
+    // access to one unit would also write into the others.
+    for (int u = 0; u < 4; ++u)
+        if (io_base[u] != 0) reg_out(u, REG_MODE, MODE_TARGET);
 }
 
 int units_window_common(int n) {

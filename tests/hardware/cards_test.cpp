@@ -84,7 +84,9 @@ TEST_P(CardRules, Cell) {
     bool changed = count_out(0x302, MODE_CARD_CHANGE) > 0;
     EXPECT_EQ(changed, c.message != 0 && c.message != 5);
     if (changed) {
-        EXPECT_EQ(regs(0x300).mode, MODE_HOST);
+        // Cards settle in the host state; then the board is the target's again.
+        EXPECT_GT(count_out(0x302, MODE_HOST), 0u);
+        EXPECT_EQ(regs(0x300).mode, MODE_TARGET);
         EXPECT_GE(clock_ms() - start, 5000u);
     }
 }

@@ -75,6 +75,21 @@ TEST_F(Memory, TwoUnitsStacked) {
     }
 }
 
+// After a card change only the unit accessed next takes the window; the
+// other unit sharing it must not see that unit's writes.
+TEST_F(Memory, CardChangeLeavesNoUnitAnsweringTheWindow) {
+    units({0x300, 0x310}, 64);
+    std::vector<uint8_t> other(16, 0xA5);
+    card_fill(0x310, 0, 0, other);
+    cards_power(1, 0);
+    cards_power(0, 1);
+    std::vector<uint8_t> data = area(3);
+    block_write(data.data(), 0, 0);
+    EXPECT_EQ(card(0x300, 0, 0, 16), std::vector<uint8_t>(data.begin(), data.begin() + 16));
+    EXPECT_EQ(card(0x310, 0, 0, 16), other);
+    EXPECT_EQ(regs(0x310).mode, MODE_TARGET);
+}
+
 struct InterleaveCase {
     const char* name;
     uint8_t width;

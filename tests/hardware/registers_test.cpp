@@ -308,10 +308,18 @@ TEST_F(Registers, CardPowerSwitchesEveryUnitAndWaits) {
     EXPECT_EQ(regs(0x300).mode, MODE_CARD_CHANGE);
     EXPECT_EQ(regs(0x320).mode, MODE_CARD_CHANGE);
     EXPECT_EQ(regs(0x320).page, 0);
+    sim_->clear_trace();
     cards_power(0, 1);
     EXPECT_EQ(clock_ms() - start, 5000u);
-    EXPECT_EQ(regs(0x300).mode, MODE_HOST);
-    EXPECT_EQ(regs(0x320).mode, MODE_HOST);
+    // The cards settle in the host state; afterwards the boards go back to the target.
+    std::vector<SimPortAccess> modes;
+    for (const SimPortAccess& a : outs())
+        if (a.port == 0x302 || a.port == 0x322) modes.push_back(a);
+    std::vector<SimPortAccess> expected = {out_of(0x302, MODE_HOST), out_of(0x322, MODE_HOST),
+                                           out_of(0x302, MODE_TARGET), out_of(0x322, MODE_TARGET)};
+    EXPECT_EQ(modes, expected);
+    EXPECT_EQ(regs(0x300).mode, MODE_TARGET);
+    EXPECT_EQ(regs(0x320).mode, MODE_TARGET);
 }
 
 struct CommonCase {
@@ -382,6 +390,47 @@ TEST_F(Registers, BringUpConfiguresEveryUnitAndTheOutputLines) {
     EXPECT_EQ(clock_ms(), start);
     EXPECT_EQ(regs(0x310).slot[0], 0x0A);
     EXPECT_EQ(regs(0x310).control & CTRL_WIDE, 0);
+}
+
+// A warm start holds reset around a sequence without any access: the saved
+// Reset output must come back as it was, in either reset mode.
+struct WarmResetCase {
+    const char* name;
+    int8_t mode;
+    int16_t saved;
+};
+
+class WarmStartReset : public HardwareTest, public ::testing::WithParamInterface<WarmResetCase> {};
+
+TEST_P(WarmStartReset, KeepsTheSavedResetOutput) {
+    const WarmResetCase& c = GetParam();
+    ASSERT_EQ(unit_detect(0), 1);
+    units_bring_up(1);
+    reset_mode = c.mode;
+    out_reset[0] = c.saved;
+    sim_->clear_trace();
+    bring_up();
+    EXPECT_EQ(out_reset[0], c.saved);
+    EXPECT_EQ(regs(0x300).control & CTRL_RESET_LOW, c.saved ? CTRL_RESET_LOW : 0);
+    EXPECT_EQ(reset_held, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WarmStartReset,
+                         ::testing::Values(WarmResetCase{"LowReleased", 0, 0}, WarmResetCase{"LowDriven", 0, 1},
+                                           WarmResetCase{"HighReleased", 1, 0}, WarmResetCase{"HighDriven", 1, 1}),
+                         [](const ::testing::TestParamInfo<WarmResetCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(Registers, EmptyHeldSectionLeavesResetAlone) {
+    ASSERT_EQ(unit_detect(0), 1);
+    reset_mode = 0;
+    set_reset_out(0, 0);
+    sim_->clear_trace();
+    reset_hold(1);
+    reset_hold(0);
+    EXPECT_EQ(out_reset[0], 0);
+    EXPECT_TRUE(outs().empty());
 }
 
 TEST_F(Registers, ConfigurationPassWritesSlotBytesToEveryUnit) {
