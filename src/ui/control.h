@@ -23,13 +23,17 @@ constexpr int CONTROL_KINDS = 9;
 
 enum KeyResult : int16_t { NotHandled = 0, AtTop = 2, AtBottom = 3, Handled = 6 };
 
+// Room for a label: the longest of the program's own, "Don't display this
+// message again.", must not be cut.
+constexpr int CONTROL_LABEL = 40;
+
 // Every control record starts with this header.
 struct ControlHeader {
     int16_t enabled = 0;
     int16_t focused = 0;
     int16_t hot_key = -1;
     int16_t hot_index = -1;
-    char label[32] = {};
+    char label[CONTROL_LABEL] = {};
     virtual ~ControlHeader() = default;  // a kind's destroy operation
 };
 

@@ -53,7 +53,7 @@ inline void canvas_alloc(Canvas& canvas, int width, int height) {
     canvas.cells.assign(static_cast<size_t>(width) * height, 0x0720);
 }
 
-inline void copy_label(char (&dest)[32], const char* text) {
+inline void copy_label(char (&dest)[CONTROL_LABEL], const char* text) {
     std::strncpy(dest, text ? text : "", sizeof dest - 1);
     dest[sizeof dest - 1] = 0;
 }

@@ -86,6 +86,7 @@ TEST_F(Startup, InteractiveRunShowsTheMainWindowAndWritesTheSettings) {
     for (const char* title : {" \xF0 ", " File ", " Search ", " Options "})
         EXPECT_NE(bar.find(title), std::string::npos) << title;
     EXPECT_TRUE(keys->contains(1, "Power-down the TARGET System BEFORE"));
+    EXPECT_TRUE(keys->contains(1, "[ ] Don't display this message again."));
     EXPECT_EQ(read_bytes(config_file()), expected);
     EXPECT_EQ(read_bytes(config_file()).size(), static_cast<size_t>(CONFIG_FILE_BYTES));
     EXPECT_TRUE(screen_blank()) << screen_dump();
