@@ -74,10 +74,11 @@ private:
 };
 
 // Lines of the source, read whole whatever their length; only the first
-// LINE_KEEP characters of a line are kept.
+// LINE_KEEP characters of a line are kept. Reading ends at the length the
+// source had when it was opened, so a growing file cannot keep it going.
 class LineReader {
 public:
-    explicit LineReader(File& file) : file_(file), chunk_(SOURCE_CHUNK_BYTES) {}
+    LineReader(File& file, uint64_t length) : file_(file), chunk_(SOURCE_CHUNK_BYTES), left_(length) {}
 
     // False at the end of the source, or when it cannot be read (failed()).
     bool next(std::string& line, bool& overlong) {
@@ -86,13 +87,14 @@ public:
         bool any = false;
         for (;;) {
             if (at_ == have_) {
-                const long got = file_.read(chunk_.data(), chunk_.size());
+                const long got = left_ == 0 ? 0 : file_.read(chunk_.data(), std::min<uint64_t>(chunk_.size(), left_));
                 if (got < 0)
                     failed_ = true;
                 if (got <= 0)
                     return any;
                 at_ = 0;
                 have_ = static_cast<size_t>(got);
+                left_ -= have_;
             }
             any = true;
             const char* begin = chunk_.data() + at_;
@@ -119,6 +121,7 @@ private:
     std::vector<char> chunk_;
     size_t at_ = 0;
     size_t have_ = 0;
+    uint64_t left_;
     uint64_t consumed_ = 0;
     bool failed_ = false;
 };
@@ -349,9 +352,11 @@ enum class Format { Intel, Motorola };
 int16_t convert(Format format, const std::string& source_path, const std::string& temp_path, std::string* detail) {
     if (detail)
         detail->clear();
-    std::unique_ptr<File> source = File::open(source_path);
+    // Only a regular file has an end to read to.
+    std::unique_ptr<File> source = file_is_regular(source_path) ? File::open(source_path) : nullptr;
     if (!source)
         return CONVERT_NO_SOURCE;
+    const uint64_t source_length = source->size();
     // The caller's freshly made temporary file, or a new one; never an existing file's contents.
     std::unique_ptr<File> temp =
         file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
@@ -360,10 +365,10 @@ int16_t convert(Format format, const std::string& source_path, const std::string
 
     ImageWriter image(*temp);
     Conversion conversion(image);
-    LineReader reader(*source);
+    LineReader reader(*source, source_length);
     int16_t code = CONVERT_OK;
     {
-        Progress progress(format == Format::Intel ? " Processing Intel " : " Processing Motorola ", source->size());
+        Progress progress(format == Format::Intel ? " Processing Intel " : " Processing Motorola ", source_length);
         uint32_t base = 0;
         uint64_t line_number = 0;
         std::string line;

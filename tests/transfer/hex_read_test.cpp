@@ -334,6 +334,10 @@ TEST_F(HexReadTest, ReadingStopsAtTheFaultyLine) {
 TEST_F(HexReadTest, MissingSourceIsCodeOne) {
     EXPECT_EQ(convert_intel_hex(path("missing.hex"), image_, &detail_), CONVERT_NO_SOURCE);
     EXPECT_FALSE(file_exists(image_));
+    // Without an end these would be read for ever.
+    EXPECT_EQ(convert_s_records("/dev/zero", image_), CONVERT_NO_SOURCE);
+    EXPECT_EQ(convert_intel_hex(dir(), image_), CONVERT_NO_SOURCE);
+    EXPECT_FALSE(file_exists(image_));
 }
 
 TEST_F(HexReadTest, TemporaryFileThatCannotBeMadeIsCodeTwo) {
