@@ -86,13 +86,6 @@ int16_t choose_by_letter(MenuBar* bar, char ch) {
     return NotHandled;
 }
 
-void op_focus(ControlHeader* c) { menu_bar_focus(static_cast<MenuBar*>(c)); }
-void op_unfocus(ControlHeader* c) { menu_bar_unfocus(static_cast<MenuBar*>(c)); }
-void op_draw(ControlHeader* c) { menu_bar_draw(static_cast<MenuBar*>(c)); }
-int16_t op_key(ControlHeader* c, int16_t ascii, int16_t scan) {
-    return menu_bar_key(static_cast<MenuBar*>(c), ascii, scan);
-}
-
 int16_t op_find_hot_key(ControlHeader* c, int16_t code, DialogResult& result) {
     auto* bar = static_cast<MenuBar*>(c);
     for (int k = 0; k < bar->menu_count; ++k) {
@@ -129,11 +122,7 @@ void op_current_item(ControlHeader* c, DialogResult& result) {
 }
 
 void register_ops() {
-    ControlOps ops{};
-    ops.focus = op_focus;
-    ops.unfocus = op_unfocus;
-    ops.draw = op_draw;
-    ops.key = op_key;
+    ControlOps ops = control_ops_of<MenuBar, menu_bar_focus, menu_bar_unfocus, menu_bar_draw, menu_bar_key>();
     ops.find_hot_key = op_find_hot_key;
     ops.hot_select = op_hot_select;
     ops.current_item = op_current_item;

@@ -22,14 +22,8 @@ void paint(PushButton* button, int slot) {
     button_draw(button);
 }
 
-PushButton* as_button(ControlHeader* control) { return static_cast<PushButton*>(control); }
-
 void register_ops() {
-    ControlOps ops;
-    ops.focus = [](ControlHeader* c) { button_focus(as_button(c)); };
-    ops.unfocus = [](ControlHeader* c) { button_unfocus(as_button(c)); };
-    ops.draw = [](ControlHeader* c) { button_draw(as_button(c)); };
-    control_ops_register(KIND_PUSH_BUTTON, ops);
+    control_ops_register(KIND_PUSH_BUTTON, control_ops_of<PushButton, button_focus, button_unfocus, button_draw>());
 }
 
 }  // namespace

@@ -92,6 +92,19 @@ struct ControlOps {
     void (*hot_select)(ControlHeader*, DialogResult& result, bool already_focused) = nullptr;
     void (*current_item)(ControlHeader*, DialogResult& result) = nullptr;
 };
+// A family's table from its own typed operations; key may be null.
+template <class T, void (*Focus)(T*), void (*Unfocus)(T*), void (*Draw)(T*),
+          int16_t (*Key)(T*, int16_t, int16_t) = nullptr>
+ControlOps control_ops_of() {
+    ControlOps ops;
+    ops.focus = [](ControlHeader* c) { Focus(static_cast<T*>(c)); };
+    ops.unfocus = [](ControlHeader* c) { Unfocus(static_cast<T*>(c)); };
+    ops.draw = [](ControlHeader* c) { Draw(static_cast<T*>(c)); };
+    if constexpr (Key != nullptr)
+        ops.key = [](ControlHeader* c, int16_t ascii, int16_t scan) { return Key(static_cast<T*>(c), ascii, scan); };
+    return ops;
+}
+
 // Each control family's constructor registers its kind's operations before it
 // calls window_add_control (registration at static-initialisation time is not
 // reliable with static libraries). An unregistered kind has all-null operations.

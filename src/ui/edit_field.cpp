@@ -133,20 +133,9 @@ void delete_char(EditField* f) {
     cursor_left(f);
 }
 
-void op_focus(ControlHeader* c) { edit_field_focus(static_cast<EditField*>(c)); }
-void op_unfocus(ControlHeader* c) { edit_field_unfocus(static_cast<EditField*>(c)); }
-void op_draw(ControlHeader* c) { edit_field_draw(static_cast<EditField*>(c)); }
-int16_t op_key(ControlHeader* c, int16_t ascii, int16_t scan) {
-    return edit_field_key(static_cast<EditField*>(c), ascii, scan);
-}
-
 void register_ops() {
-    ControlOps ops{};
-    ops.focus = op_focus;
-    ops.unfocus = op_unfocus;
-    ops.draw = op_draw;
-    ops.key = op_key;
-    control_ops_register(KIND_EDIT_FIELD, ops);
+    control_ops_register(KIND_EDIT_FIELD, control_ops_of<EditField, edit_field_focus, edit_field_unfocus,
+                                                         edit_field_draw, edit_field_key>());
 }
 }  // namespace
 

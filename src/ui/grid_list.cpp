@@ -326,21 +326,12 @@ int16_t movement(GridList* g, int16_t scan) {
     return Handled;
 }
 
-void op_focus(ControlHeader* c) { grid_list_focus(static_cast<GridList*>(c)); }
-void op_unfocus(ControlHeader* c) { grid_list_unfocus(static_cast<GridList*>(c)); }
-void op_draw(ControlHeader* c) { grid_list_draw(static_cast<GridList*>(c)); }
-int16_t op_key(ControlHeader* c, int16_t ascii, int16_t scan) {
-    auto* g = static_cast<GridList*>(c);
-    return g->key(g, ascii, scan);
-}
+// The grid's own key callback, which a dialog may have replaced.
+int16_t grid_key(GridList* grid, int16_t ascii, int16_t scan) { return grid->key(grid, ascii, scan); }
 
 void register_ops() {
-    ControlOps ops{};
-    ops.focus = op_focus;
-    ops.unfocus = op_unfocus;
-    ops.draw = op_draw;
-    ops.key = op_key;
-    control_ops_register(KIND_GRID_LIST, ops);
+    control_ops_register(KIND_GRID_LIST,
+                         control_ops_of<GridList, grid_list_focus, grid_list_unfocus, grid_list_draw, grid_key>());
 }
 }  // namespace
 

@@ -47,21 +47,12 @@ void rewrite_row(ListBox* l) {
     list_box_draw(l);
 }
 
-void op_focus(ControlHeader* c) { list_box_focus(static_cast<ListBox*>(c)); }
-void op_unfocus(ControlHeader* c) { list_box_unfocus(static_cast<ListBox*>(c)); }
-void op_draw(ControlHeader* c) { list_box_draw(static_cast<ListBox*>(c)); }
-int16_t op_key(ControlHeader* c, int16_t ascii, int16_t scan) {
-    auto* l = static_cast<ListBox*>(c);
-    return l->key(l, ascii, scan);
-}
+// The list's own key callback, which a dialog may have replaced.
+int16_t list_key(ListBox* list, int16_t ascii, int16_t scan) { return list->key(list, ascii, scan); }
 
 void register_ops() {
-    ControlOps ops{};
-    ops.focus = op_focus;
-    ops.unfocus = op_unfocus;
-    ops.draw = op_draw;
-    ops.key = op_key;
-    control_ops_register(KIND_LIST_BOX, ops);
+    control_ops_register(KIND_LIST_BOX,
+                         control_ops_of<ListBox, list_box_focus, list_box_unfocus, list_box_draw, list_key>());
 }
 }  // namespace
 

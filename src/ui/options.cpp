@@ -44,16 +44,7 @@ void choose_item(OptionGroup* group, int index) {
     option_group_key(group, 13, 0);
 }
 
-void box_focus(ControlHeader* c) { check_box_focus(static_cast<CheckBox*>(c)); }
-void box_unfocus(ControlHeader* c) { check_box_unfocus(static_cast<CheckBox*>(c)); }
-void box_draw(ControlHeader* c) { check_box_draw(static_cast<CheckBox*>(c)); }
 
-void group_focus(ControlHeader* c) { option_group_focus(static_cast<OptionGroup*>(c)); }
-void group_unfocus(ControlHeader* c) { option_group_unfocus(static_cast<OptionGroup*>(c)); }
-void group_draw(ControlHeader* c) { option_group_draw(static_cast<OptionGroup*>(c)); }
-int16_t group_key(ControlHeader* c, int16_t ascii, int16_t scan) {
-    return option_group_key(static_cast<OptionGroup*>(c), ascii, scan);
-}
 
 int16_t group_find_hot_key(ControlHeader* c, int16_t code, DialogResult& result) {
     auto* group = static_cast<OptionGroup*>(c);
@@ -73,19 +64,12 @@ void group_hot_select(ControlHeader* c, DialogResult& result, bool) {
 }
 
 void register_box_ops() {
-    ControlOps ops{};
-    ops.focus = box_focus;
-    ops.unfocus = box_unfocus;
-    ops.draw = box_draw;
-    control_ops_register(KIND_CHECK_BOX, ops);
+    control_ops_register(KIND_CHECK_BOX, control_ops_of<CheckBox, check_box_focus, check_box_unfocus, check_box_draw>());
 }
 
 void register_group_ops() {
-    ControlOps ops{};
-    ops.focus = group_focus;
-    ops.unfocus = group_unfocus;
-    ops.draw = group_draw;
-    ops.key = group_key;
+    ControlOps ops = control_ops_of<OptionGroup, option_group_focus, option_group_unfocus, option_group_draw,
+                                    option_group_key>();
     ops.find_hot_key = group_find_hot_key;
     ops.hot_select = group_hot_select;
     control_ops_register(KIND_OPTION_GROUP, ops);
