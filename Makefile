@@ -4,6 +4,7 @@
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
             libbenchmark-dev tmux srecord binutils
 FUZZ_PACKAGES := clang libclang-rt-14-dev
+BENCH_PACKAGES := time
 
 BUILD_RUN   := build/release
 BUILD_TEST  := build/test
@@ -36,6 +37,7 @@ test: build-test
 	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
 
 bench: build-run
+	@tools/install-deps $(BENCH_PACKAGES)
 	benchmarks/run $(BUILD_RUN)
 
 fuzz:
