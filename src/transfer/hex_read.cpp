@@ -1,8 +1,13 @@
 #include "transfer/hex_read.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
-#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.h"
 #include "shell/settings.h"
@@ -12,7 +17,7 @@
 namespace {
 
 constexpr size_t IMAGE_BUFFER_BYTES = 32765;
-constexpr size_t SOURCE_CHUNK_BYTES = 16384;
+constexpr size_t SOURCE_CHUNK_BYTES = 65536;
 // Longer than any record (an Intel record of 255 bytes is 521 characters), so a
 // record line that does not fit is broken.
 constexpr size_t LINE_KEEP = 1024;
@@ -20,9 +25,10 @@ constexpr size_t LINE_KEEP = 1024;
 // The image file, written through one buffer of consecutive bytes.
 class ImageWriter {
 public:
-    explicit ImageWriter(File& file) : file_(file) { buffer_.reserve(IMAGE_BUFFER_BYTES); }
+    explicit ImageWriter(File& file)
+        : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(IMAGE_BUFFER_BYTES)) {}
 
-    uint64_t position() const { return start_ + buffer_.size(); }
+    uint64_t position() const { return start_ + used_; }
     uint64_t length() const { return std::max(length_, position()); }
 
     bool seek(uint64_t offset) {
@@ -33,12 +39,18 @@ public:
         return ok;
     }
     bool write(const uint8_t* data, size_t count) {
+        if (count <= IMAGE_BUFFER_BYTES - used_) {
+            std::memcpy(buffer_.get() + used_, data, count);
+            used_ += count;
+            return true;
+        }
         bool ok = true;
         while (count > 0) {
-            if (buffer_.size() == IMAGE_BUFFER_BYTES)
+            if (used_ == IMAGE_BUFFER_BYTES)
                 ok = flush() && ok;
-            const size_t part = std::min(count, IMAGE_BUFFER_BYTES - buffer_.size());
-            buffer_.insert(buffer_.end(), data, data + part);
+            const size_t part = std::min(count, IMAGE_BUFFER_BYTES - used_);
+            std::memcpy(buffer_.get() + used_, data, part);
+            used_ += part;
             data += part;
             count -= part;
         }
@@ -47,68 +59,84 @@ public:
     bool fill(uint8_t value, uint64_t count) {
         bool ok = true;
         while (count > 0) {
-            if (buffer_.size() == IMAGE_BUFFER_BYTES)
+            if (used_ == IMAGE_BUFFER_BYTES)
                 ok = flush() && ok;
-            const size_t part = static_cast<size_t>(std::min<uint64_t>(count, IMAGE_BUFFER_BYTES - buffer_.size()));
-            buffer_.insert(buffer_.end(), part, value);
+            const size_t part = static_cast<size_t>(std::min<uint64_t>(count, IMAGE_BUFFER_BYTES - used_));
+            std::memset(buffer_.get() + used_, value, part);
+            used_ += part;
             count -= part;
         }
         return ok;
     }
     bool flush() {
-        if (buffer_.empty())
+        if (used_ == 0)
             return true;
         length_ = length();
-        const bool ok = file_.seek(start_) &&
-                        file_.write(buffer_.data(), buffer_.size()) == static_cast<long>(buffer_.size());
-        start_ += buffer_.size();
-        buffer_.clear();
+        const bool ok = file_.seek(start_) && file_.write(buffer_.get(), used_) == static_cast<long>(used_);
+        start_ += used_;
+        used_ = 0;
         return ok;
     }
 
 private:
     File& file_;
-    std::vector<uint8_t> buffer_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    size_t used_ = 0;
     uint64_t start_ = 0;   // image offset of buffer_[0]
     uint64_t length_ = 0;  // image length written to the file so far
 };
 
-// Lines of the source, read whole whatever their length; only the first
-// LINE_KEEP characters of a line are kept. Reading ends at the length the
-// source had when it was opened, so a growing file cannot keep it going.
+// One line of the source without its LF: only its first LINE_KEEP characters,
+// and whether there were more.
+struct Line {
+    const char* text = nullptr;
+    size_t length = 0;
+    bool overlong = false;
+};
+
+// Lines of the source, read whole whatever their length, in large chunks; a
+// line that lies within a chunk is handed out in place. Reading ends at the
+// length the source had when it was opened, so a growing file cannot keep it
+// going.
 class LineReader {
 public:
-    LineReader(File& file, uint64_t length) : file_(file), chunk_(SOURCE_CHUNK_BYTES), left_(length) {}
+    LineReader(File& file, uint64_t length)
+        : file_(file), chunk_(std::make_unique_for_overwrite<char[]>(SOURCE_CHUNK_BYTES)),
+          carry_(std::make_unique_for_overwrite<char[]>(LINE_KEEP)), left_(length) {}
 
     // False at the end of the source, or when it cannot be read (failed()).
-    bool next(std::string& line, bool& overlong) {
-        line.clear();
-        overlong = false;
+    bool next(Line& line) {
+        line.overlong = false;
+        size_t kept = 0;
         bool any = false;
         for (;;) {
-            if (at_ == have_) {
-                const long got = left_ == 0 ? 0 : file_.read(chunk_.data(), std::min<uint64_t>(chunk_.size(), left_));
-                if (got < 0)
-                    failed_ = true;
-                if (got <= 0)
-                    return any;
-                at_ = 0;
-                have_ = static_cast<size_t>(got);
-                left_ -= have_;
+            if (at_ == have_ && !refill()) {
+                line.text = carry_.get();
+                line.length = kept;
+                return any;
+            }
+            const char* begin = chunk_.get() + at_;
+            const size_t available = have_ - at_;
+            const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', available));
+            const size_t part = lf ? static_cast<size_t>(lf - begin) : available;
+            const size_t step = lf ? part + 1 : part;
+            at_ += step;
+            consumed_ += step;
+            if (lf && !any) {
+                line.text = begin;
+                line.length = std::min(part, LINE_KEEP);
+                line.overlong = part > LINE_KEEP;
+                return true;
             }
             any = true;
-            const char* begin = chunk_.data() + at_;
-            const char* end = chunk_.data() + have_;
-            const char* lf = std::find(begin, end, '\n');
-            const size_t part = static_cast<size_t>(lf - begin);
-            const size_t room = LINE_KEEP - line.size();
-            line.append(begin, std::min(part, room));
-            overlong = overlong || part > room;
-            at_ += part;
-            consumed_ += part;
-            if (lf != end) {
-                ++at_;
-                ++consumed_;
+            // The line goes on in the next chunk: keep what fits of it.
+            const size_t room = LINE_KEEP - kept;
+            std::memcpy(carry_.get() + kept, begin, std::min(part, room));
+            kept += std::min(part, room);
+            line.overlong = line.overlong || part > room;
+            if (lf) {
+                line.text = carry_.get();
+                line.length = kept;
                 return true;
             }
         }
@@ -117,8 +145,21 @@ public:
     bool failed() const { return failed_; }
 
 private:
+    bool refill() {
+        const long got = left_ == 0 ? 0 : file_.read(chunk_.get(), std::min<uint64_t>(SOURCE_CHUNK_BYTES, left_));
+        if (got < 0)
+            failed_ = true;
+        if (got <= 0)
+            return false;
+        at_ = 0;
+        have_ = static_cast<size_t>(got);
+        left_ -= have_;
+        return true;
+    }
+
     File& file_;
-    std::vector<char> chunk_;
+    std::unique_ptr<char[]> chunk_;
+    std::unique_ptr<char[]> carry_;
     size_t at_ = 0;
     size_t have_ = 0;
     uint64_t left_;
@@ -126,15 +167,51 @@ private:
     bool failed_ = false;
 };
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
+// The byte two hex digits of either case give, looked up by the first digit's
+// code plus 256 times the second's; NOT_HEX is set when either is no digit.
+constexpr uint16_t NOT_HEX = 0x100;
+constexpr std::array<uint16_t, 65536> HEX_PAIRS = [] {
+    std::array<uint16_t, 256> digit{};
+    for (unsigned c = 0; c < 256; ++c)
+        digit[c] = NOT_HEX;
+    for (unsigned c = '0'; c <= '9'; ++c)
+        digit[c] = static_cast<uint16_t>(c - '0');
+    for (unsigned c = 'A'; c <= 'F'; ++c)
+        digit[c] = static_cast<uint16_t>(c - 'A' + 10);
+    for (unsigned c = 'a'; c <= 'f'; ++c)
+        digit[c] = static_cast<uint16_t>(c - 'a' + 10);
+    std::array<uint16_t, 65536> pairs{};
+    for (unsigned first = 0; first < 256; ++first)
+        for (unsigned second = 0; second < 256; ++second)
+            pairs[first | second << 8] = (digit[first] | digit[second]) & NOT_HEX
+                                             ? NOT_HEX
+                                             : static_cast<uint16_t>(digit[first] << 4 | digit[second]);
+    return pairs;
+}();
+
+#if defined(__SSE2__)
+// Sixteen digits at p to eight bytes at out, added to sum; NOT_HEX when any
+// character is no digit.
+unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Signed compares: characters from 80h on are below every digit.
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    const __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));  // 'A'-'F' to 'a'-'f', nothing else into them
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
+    const unsigned bad = _mm_movemask_epi8(_mm_or_si128(digit, letter)) == 0xFFFF ? 0 : NOT_HEX;
+    const __m128i value = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
+                                       _mm_andnot_si128(digit, _mm_sub_epi8(folded, _mm_set1_epi8('a' - 10))));
+    // Each 16-bit lane holds a pair, its first digit in the low byte.
+    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xFF)), 4),
+                                       _mm_srli_epi16(value, 8));
+    const __m128i bytes = _mm_packus_epi16(pairs, _mm_setzero_si128());
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
+    return bad;
 }
+#endif
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -151,17 +228,23 @@ public:
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
-    // After each line: true when ESC asks to stop.
+    // After each line: true when ESC asks to stop. The bar is redrawn only
+    // when its value moves; drawing the same value again shows nothing new.
     bool poll(uint64_t position) {
         if (progress_escape())
             return true;
-        progress_bar_set(bar_, static_cast<int>(position >> shift_));
-        progress_bar_draw(bar_);
+        const int value = static_cast<int>(position >> shift_);
+        if (value != shown_) {
+            shown_ = value;
+            progress_bar_set(bar_, value);
+            progress_bar_draw(bar_);
+        }
         return false;
     }
 
 private:
     unsigned shift_ = 0;
+    int shown_ = 0;  // the window opens with the bar at 0
     WindowPtr window_;
     ProgressBar* bar_ = nullptr;
 };
@@ -212,30 +295,44 @@ struct Record {
     uint8_t bytes[LINE_KEEP / 2];
     size_t count = 0;  // whole bytes decoded, the checksum included
     bool odd = false;  // one digit left over
+    unsigned sum = 0;  // of the whole bytes
 };
 
-// Decodes the hex digits from line[from] up to the last non-blank character.
+// Decodes the hex digits from text[from] up to the last non-blank character.
 // False when a character is not a hex digit.
-bool decode(const std::string& line, size_t from, Record& record) {
-    size_t end = line.size();
-    while (end > from && is_blank(line[end - 1]))
+bool decode(const Line& line, size_t from, Record& record) {
+    const auto* text = reinterpret_cast<const unsigned char*>(line.text);
+    size_t end = line.length;
+    while (end > from && is_blank(static_cast<char>(text[end - 1])))
         --end;
-    record.count = 0;
+    const size_t pairs = (end - from) / 2;
+    record.count = pairs;
     record.odd = ((end - from) & 1) != 0;
-    for (size_t i = from; i < end; ++i)
-        if (hex_value(line[i]) < 0)
-            return false;
-    for (size_t i = from; i + 1 < end; i += 2)
-        record.bytes[record.count++] = static_cast<uint8_t>(hex_value(line[i]) << 4 | hex_value(line[i + 1]));
-    return true;
+    // Any character that is not a digit leaves NOT_HEX in bad.
+    unsigned bad = record.odd ? HEX_PAIRS[text[end - 1] | '0' << 8] : 0;
+    unsigned sum = 0;
+    const unsigned char* p = text + from;
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= pairs; i += 8, p += 16)
+        bad |= decode16(p, record.bytes + i, sum);
+#endif
+    for (; i < pairs; ++i, p += 2) {
+        const unsigned value = HEX_PAIRS[p[0] | p[1] << 8];
+        bad |= value;
+        record.bytes[i] = static_cast<uint8_t>(value);
+        sum += value & 0xFF;
+    }
+    record.sum = sum;
+    return (bad & NOT_HEX) == 0;
 }
 
 using Fault = const char*;
 constexpr Fault FAULT_NONE = nullptr;
 
 // Takes the line apart; minimum is the fewest bytes a record of its kind has.
-Fault take_apart(const std::string& line, size_t from, bool overlong, size_t minimum, Record& record) {
-    if (overlong)
+Fault take_apart(const Line& line, size_t from, size_t minimum, Record& record) {
+    if (line.overlong)
         return "line too long.";
     if (!decode(line, from, record))
         return "invalid character.";
@@ -252,10 +349,7 @@ Fault check_record(const Record& record, size_t fixed, uint8_t sum_target) {
         return "record shorter than its count.";
     if (record.count > expected || record.odd)
         return "characters after the checksum.";
-    unsigned sum = 0;
-    for (size_t i = 0; i < record.count; ++i)
-        sum += record.bytes[i];
-    if ((sum & 0xFF) != sum_target)
+    if ((record.sum & 0xFF) != sum_target)
         return "checksum error.";
     return FAULT_NONE;
 }
@@ -268,13 +362,13 @@ struct LineResult {
     bool write_failed = false;
 };
 
-LineResult intel_line(const std::string& line, bool overlong, Conversion& conversion, uint32_t& base) {
+LineResult intel_line(const Line& line, Conversion& conversion, uint32_t& base) {
     LineResult result;
-    if (line.empty() || line[0] != ':')
+    if (line.length == 0 || line.text[0] != ':')
         return result;
     Record record;
     // count, two address bytes, type and checksum
-    result.fault = take_apart(line, 1, overlong, 5, record);
+    result.fault = take_apart(line, 1, 5, record);
     // The sum of every byte, the checksum included, is 0.
     if (result.fault == FAULT_NONE)
         result.fault = check_record(record, 5, 0);
@@ -307,13 +401,13 @@ LineResult intel_line(const std::string& line, bool overlong, Conversion& conver
     return result;
 }
 
-LineResult s_record_line(const std::string& line, bool overlong, Conversion& conversion) {
+LineResult s_record_line(const Line& line, Conversion& conversion) {
     LineResult result;
-    if (line.size() < 2)
+    if (line.length < 2)
         return result;
-    const char type = line[1];
+    const char type = line.text[1];
     const bool data_record = type >= '1' && type <= '3';
-    if (line[0] != 'S') {
+    if (line.text[0] != 'S') {
         if (data_record) {
             result.fault = "record does not start with S.";
             result.action = LineAction::Failed;
@@ -326,7 +420,7 @@ LineResult s_record_line(const std::string& line, bool overlong, Conversion& con
         return result;
     const size_t width = static_cast<size_t>(address_bytes[type - '0']);
     Record record;
-    result.fault = take_apart(line, 2, overlong, 1, record);
+    result.fault = take_apart(line, 2, 1, record);
     if (result.fault == FAULT_NONE && record.bytes[0] < width + 1)
         result.fault = "count too small.";
     // The count covers the address, the data and the checksum; the sum of all
@@ -371,12 +465,11 @@ int16_t convert(Format format, const std::string& source_path, const std::string
         Progress progress(format == Format::Intel ? " Processing Intel " : " Processing Motorola ", source_length);
         uint32_t base = 0;
         uint64_t line_number = 0;
-        std::string line;
-        bool overlong = false;
-        while (reader.next(line, overlong)) {
+        Line line;
+        while (reader.next(line)) {
             ++line_number;
-            const LineResult result = format == Format::Intel ? intel_line(line, overlong, conversion, base)
-                                                              : s_record_line(line, overlong, conversion);
+            const LineResult result =
+                format == Format::Intel ? intel_line(line, conversion, base) : s_record_line(line, conversion);
             if (result.action == LineAction::Failed) {
                 code = CONVERT_BAD_FORMAT;
                 if (detail)

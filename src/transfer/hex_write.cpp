@@ -1,8 +1,9 @@
 #include "transfer/hex_write.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <cstring>
+#include <memory>
 
 #include "platform/files.h"
 #include "shell/settings.h"
@@ -11,75 +12,115 @@ namespace {
 
 constexpr uint16_t MAX_RECORD_BYTES = 32;
 constexpr size_t LINE_BYTES = 256;
+// Lines are gathered and written together: a 16 KB block's records in one call.
+constexpr size_t OUTPUT_BYTES = 48 * 1024;
 
-// A line built in place: formatted completely, then written with one call.
-struct Line {
-    char text[LINE_BYTES];
-    size_t used = 0;
+// The two upper-case digits of every byte value.
+constexpr std::array<char, 512> HEX_PAIRS = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (unsigned v = 0; v < 256; ++v) {
+        pairs[2 * v] = digits[v >> 4];
+        pairs[2 * v + 1] = digits[v & 0xF];
+    }
+    return pairs;
+}();
 
-    void hex_byte(unsigned value) {
-        static constexpr char digits[] = "0123456789ABCDEF";
-        text[used++] = digits[(value >> 4) & 0xF];
-        text[used++] = digits[value & 0xF];
+// Whole lines gathered for the stream. Each line is formatted completely
+// before it is taken; a write that falls short fails the lot.
+class Output {
+public:
+    explicit Output(File& stream)
+        : stream_(stream), text_(std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES)) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // Room for one more line of at most LINE_BYTES; false when a write fell short.
+    bool make_room() { return OUTPUT_BYTES - used_ >= LINE_BYTES || flush(); }
+
+    void text(const char* s, size_t n) {
+        std::memcpy(text_.get() + used_, s, n);
+        used_ += n;
     }
-    void end() {
-        text[used++] = '\r';
-        text[used++] = '\n';
+    void hex_byte(unsigned value) { text(&HEX_PAIRS[2 * (value & 0xFF)], 2); }
+    // digits hex digits of value, most significant first (an even count).
+    void hex_value(uint32_t value, unsigned digits) {
+        for (unsigned shift = digits * 4; shift >= 8; shift -= 8)
+            hex_byte(value >> (shift - 8));
     }
+    void data(const uint8_t* bytes, size_t n) {
+        char* out = text_.get() + used_;
+        for (size_t i = 0; i < n; ++i)
+            std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
+        used_ += 2 * n;
+    }
+    void end() { text("\r\n", 2); }
+
+    bool flush() {
+        const size_t n = used_;
+        used_ = 0;
+        return n == 0 || stream_.write(text_.get(), n) == static_cast<long>(n);
+    }
+
+private:
+    File& stream_;
+    std::unique_ptr<char[]> text_;
+    size_t used_ = 0;
 };
+
+unsigned byte_sum(const uint8_t* data, size_t n) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += data[i];
+    return sum;
+}
 
 bool write_whole(File& stream, const void* data, size_t length) {
     return stream.write(data, length) == static_cast<long>(length);
 }
 
-bool write_line(File& stream, const Line& line) { return write_whole(stream, line.text, line.used); }
-
 }  // namespace
 
 int write_s_records(File& stream, const uint8_t* data, uint16_t length, uint32_t address) {
-    if (stream.tell() == 0 && !write_whole(stream, S_RECORD_HEADER, std::strlen(S_RECORD_HEADER)))
-        return 1;
+    Output out(stream);
+    if (stream.tell() == 0)
+        out.text(S_RECORD_HEADER, std::strlen(S_RECORD_HEADER));
 
     unsigned type;
     unsigned address_bytes;
-    const char* format;
     if (memory_kb <= 64) {
         type = 1;
         address_bytes = 2;
-        format = "S%1X%02X%04lX";
     } else if (memory_kb <= 16384) {
         type = 2;
         address_bytes = 3;
-        format = "S%1X%02X%06lX";
     } else {
         type = 3;
         address_bytes = 4;
-        format = "S%1X%02X%08lX";
     }
 
-    Line line;
     while (length > 0) {
+        if (!out.make_room())
+            return 1;
         const uint16_t n = std::min(length, MAX_RECORD_BYTES);
         const unsigned count = n + address_bytes + 1;
         const uint32_t shown = address_bytes == 4 ? address : address & ((1u << (8 * address_bytes)) - 1);
-        line.used = static_cast<size_t>(std::snprintf(line.text, LINE_BYTES, format, type, count,
-                                                      static_cast<unsigned long>(shown)));
+        const char head[2] = {'S', static_cast<char>('0' + type)};
+        out.text(head, 2);
+        out.hex_byte(count);
+        out.hex_value(shown, 2 * address_bytes);
         unsigned sum = count;
         for (unsigned i = 0; i < address_bytes; ++i)
             sum += shown >> (8 * i);
-        for (uint16_t i = 0; i < n; ++i) {
-            line.hex_byte(data[i]);
-            sum += data[i];
-        }
-        line.hex_byte(~sum & 0xFF);
-        line.end();
-        if (!write_line(stream, line))
-            return 1;
+        out.data(data, n);
+        sum += byte_sum(data, n);
+        out.hex_byte(~sum & 0xFF);
+        out.end();
         data += n;
         address += n;
         length = static_cast<uint16_t>(length - n);
     }
-    return 0;
+    return out.flush() ? 0 : 1;
 }
 
 int write_intel_records(File& stream, const uint8_t* data, uint16_t length, uint32_t address) {
@@ -88,36 +129,35 @@ int write_intel_records(File& stream, const uint8_t* data, uint16_t length, uint
     if (memory_kb > 64 && (stream.tell() == 0 || (address & 0xFFFF) == 0))
         last = ~upper;
 
-    Line line;
+    Output out(stream);
     while (length > 0) {
+        if (!out.make_room())
+            return 1;
         if (upper != last) {
-            line.used = static_cast<size_t>(std::snprintf(line.text, LINE_BYTES, ":02000004%04X", upper));
-            line.hex_byte((0x100 - ((0x02 + 0x04 + (upper >> 8) + upper) & 0xFF)) & 0xFF);
-            line.end();
-            if (!write_line(stream, line))
-                return 1;
+            out.text(":02000004", 9);
+            out.hex_value(upper, 4);
+            out.hex_byte((0x100 - ((0x02 + 0x04 + (upper >> 8) + upper) & 0xFF)) & 0xFF);
+            out.end();
             last = upper;
         }
         uint16_t n = std::min(length, MAX_RECORD_BYTES);
         const uint32_t low = address & 0xFFFF;
         if (low + n > 0x10000)
             n = static_cast<uint16_t>(0x10000 - low);
-        line.used = static_cast<size_t>(std::snprintf(line.text, LINE_BYTES, ":%02X%04X00", n, low));
-        unsigned sum = n + (low >> 8) + low;
-        for (uint16_t i = 0; i < n; ++i) {
-            line.hex_byte(data[i]);
-            sum += data[i];
-        }
-        line.hex_byte((0x100 - (sum & 0xFF)) & 0xFF);
-        line.end();
-        if (!write_line(stream, line))
-            return 1;
+        out.text(":", 1);
+        out.hex_byte(n);
+        out.hex_value(low, 4);
+        out.text("00", 2);
+        out.data(data, n);
+        const unsigned sum = n + (low >> 8) + low + byte_sum(data, n);
+        out.hex_byte((0x100 - (sum & 0xFF)) & 0xFF);
+        out.end();
         data += n;
         address += n;
         length = static_cast<uint16_t>(length - n);
         upper = address >> 16;
     }
-    return 0;
+    return out.flush() ? 0 : 1;
 }
 
 int write_intel_end(File& stream) { return write_whole(stream, INTEL_END, std::strlen(INTEL_END)) ? 0 : 1; }

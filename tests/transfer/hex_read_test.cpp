@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -451,6 +452,77 @@ TEST_F(HexReadTest, ProgressWindowIsShownAndRemoved) {
     source(intel_record(0, 0, {1}));
     EXPECT_EQ(convert_intel_hex(source_, path("other.qor")), CONVERT_ABORTED);
     EXPECT_NE(seen.find(" Processing Intel "), std::string::npos) << seen;
+}
+
+// Every character that is no hex digit, at every place of a record long enough
+// to be decoded many digits at a time.
+TEST_F(HexReadTest, NonDigitAnywhereInALongRecordIsInvalid) {
+    const std::string good = intel_record(0, 0, filled(32, 0x5A));
+    ASSERT_EQ(intel(good), CONVERT_OK);
+    const std::string bad_chars = std::string("/:@G`g\x01\x10\x7f") + '\x80' + '\xC1' + '\xE6' + '\xFF';
+    for (char bad : bad_chars) {
+        for (size_t at = 1; at + 1 < good.size(); ++at) {
+            std::string line = good;
+            line[at] = bad;
+            ASSERT_EQ(intel(GOOD_INTEL + line), CONVERT_BAD_FORMAT) << "character " << int(bad) << " at " << at;
+            EXPECT_EQ(detail_, "Line 2: invalid character.") << "character " << int(bad) << " at " << at;
+        }
+    }
+}
+
+TEST_F(HexReadTest, EveryByteDecodesFromEitherCaseInLongRecords) {
+    Bytes data(256);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i);
+    std::string text;
+    for (size_t at = 0; at < data.size(); at += 32)
+        text += intel_record(0, static_cast<uint16_t>(at), Bytes(data.begin() + at, data.begin() + at + 32));
+    std::string lower = text;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    ASSERT_EQ(intel(text), CONVERT_OK);
+    EXPECT_EQ(image(), data);
+    ASSERT_EQ(intel(lower), CONVERT_OK);
+    EXPECT_EQ(image(), data);
+}
+
+// The source is read in large pieces: lines that cross from one to the next,
+// long comment lines among them, read like any other.
+TEST_F(HexReadTest, LinesAcrossReadPiecesAreWhole) {
+    memory_kb = 1024;
+    blank_fill = 1;
+    blank_value = 0xEE;
+    Bytes want;
+    std::string text;
+    uint32_t address = 0;
+    for (int i = 0; address < 0x30000; ++i) {
+        const Bytes data(1 + i % 32, static_cast<uint8_t>(i));
+        if (address % 0x10000 + data.size() > 0x10000) {
+            address = (address + 0xFFFF) & ~0xFFFFu;
+            text += intel_record(4, 0, {static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16)});
+        }
+        // Now and then a gap, a comment longer than any record, trailing blanks or CR LF.
+        if (i % 97 == 0)
+            address += 5;
+        if (i % 211 == 0)
+            text += "#" + std::string(1500 + i % 7, 'c') + "\n";
+        std::string line = intel_record(0, static_cast<uint16_t>(address), data);
+        line.insert(line.size() - 1, std::string(i % 3, ' ') + (i % 2 ? "\r" : ""));
+        text += line;
+        want.resize(address, 0xEE);
+        want.insert(want.end(), data.begin(), data.end());
+        address += static_cast<uint32_t>(data.size());
+    }
+    ASSERT_GT(text.size(), 4u * 65536);
+    ASSERT_EQ(intel(text + INTEL_EOF), CONVERT_OK) << detail_;
+    EXPECT_TRUE(image() == want);
+
+    // A fault far into the file still names its line.
+    size_t lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    ASSERT_EQ(intel(text + ":0100010005FA\n"), CONVERT_BAD_FORMAT);
+    EXPECT_EQ(detail_, "Line " + std::to_string(lines + 1) + ": checksum error.");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -185,6 +187,83 @@ TEST_F(HexWriteTest, IntelBlockAtSegmentStartRepeatsExtendedAddress) {
     EXPECT_EQ(lines(), (std::vector<std::string>{":020000040001F9", ":01FFFF000100", ":020000040002F8",
                                                  ":0100000001FE"}));
 }
+
+// Records worked out one by one here, for a block far larger than the lines
+// the writers gather before writing.
+std::string reference_records(bool intel, const std::vector<uint8_t>& data, uint32_t address, unsigned width) {
+    std::string out;
+    char text[16];
+    auto hex = [&](unsigned value) {
+        std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+        out += text;
+    };
+    uint32_t last_upper = ~0u;
+    size_t at = 0;
+    while (at < data.size()) {
+        size_t n = std::min<size_t>(32, data.size() - at);
+        unsigned sum;
+        if (intel) {
+            if ((address >> 16) != last_upper) {
+                last_upper = address >> 16;
+                out += ":02000004";
+                hex(last_upper >> 8);
+                hex(last_upper);
+                hex(0x100 - ((6 + (last_upper >> 8) + last_upper) & 0xFF));
+                out += "\r\n";
+            }
+            n = std::min<size_t>(n, 0x10000 - (address & 0xFFFF));
+            out += ":";
+            hex(static_cast<unsigned>(n));
+            hex(address >> 8);
+            hex(address);
+            out += "00";
+            sum = static_cast<unsigned>(n) + (address >> 8) + address;
+        } else {
+            out += "S" + std::to_string(width - 1);
+            hex(static_cast<unsigned>(n + width + 1));
+            sum = static_cast<unsigned>(n + width + 1);
+            for (unsigned i = width; i-- > 0;) {
+                hex(address >> (8 * i));
+                sum += address >> (8 * i);
+            }
+        }
+        for (size_t i = 0; i < n; ++i) {
+            hex(data[at + i]);
+            sum += data[at + i];
+        }
+        hex(intel ? 0x100 - (sum & 0xFF) : ~sum);
+        out += "\r\n";
+        at += n;
+        address += static_cast<uint32_t>(n);
+    }
+    return out;
+}
+
+struct LargeCase {
+    uint16_t memory_kb;
+    bool intel;
+    uint32_t address;
+    unsigned width;  // address bytes of the S-records
+};
+
+class LargeBlock : public HexWriteTest, public ::testing::WithParamInterface<LargeCase> {};
+
+TEST_P(LargeBlock, IsWrittenRecordByRecord) {
+    const LargeCase& c = GetParam();
+    memory_kb = c.memory_kb;
+    std::vector<uint8_t> data(65535);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
+    const int result = c.intel ? write_intel_records(*out_, data.data(), 65535, c.address)
+                               : write_s_records(*out_, data.data(), 65535, c.address);
+    ASSERT_EQ(result, 0);
+    const std::string head = c.intel ? "" : "S0030000FC\r\n";
+    EXPECT_TRUE(text() == head + reference_records(c.intel, data, c.address, c.width));
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LargeBlock,
+                         ::testing::Values(LargeCase{1024, true, 0x18011, 0}, LargeCase{16384, false, 0x1F8011, 3},
+                                           LargeCase{32768, false, 0x1238011, 4}));
 
 TEST_F(HexWriteTest, ShortWritesReportOne) {
     memory_kb = 128;
