@@ -16,6 +16,9 @@ struct Screen {
     int cursor_row = 0;
     CursorShape shape = CursorShape::Normal;
     std::unique_ptr<Display> display;
+    // Something changed since the display was last told: key polls flush
+    // often, and most find nothing new.
+    bool changed = true;
 };
 
 Screen& screen() {
@@ -35,6 +38,7 @@ void clear(Screen& s, int columns, int rows) {
     s.cursor_column = 0;
     s.cursor_row = 0;
     s.shape = CursorShape::Normal;
+    s.changed = true;
 }
 
 }  // namespace
@@ -63,6 +67,7 @@ bool video_write(int left, int top, int right, int bottom, const Cell* cells) {
         std::copy_n(cells + static_cast<size_t>(row - top) * width, width,
                     s.cells.begin() + static_cast<size_t>(row - 1) * s.columns + (left - 1));
     }
+    s.changed = true;
     return true;
 }
 
@@ -79,8 +84,10 @@ bool video_read(int left, int top, int right, int bottom, Cell* cells) {
 
 void video_cursor_set(int column, int row) {
     Screen& s = screen();
+    if (s.cursor_column == column && s.cursor_row == row) return;
     s.cursor_column = column;
     s.cursor_row = row;
+    s.changed = true;
 }
 
 void video_cursor_get(int& column, int& row) {
@@ -89,11 +96,18 @@ void video_cursor_get(int& column, int& row) {
     row = s.cursor_row;
 }
 
-void video_cursor_shape(CursorShape shape) { screen().shape = shape; }
+void video_cursor_shape(CursorShape shape) {
+    Screen& s = screen();
+    if (s.shape == shape) return;
+    s.shape = shape;
+    s.changed = true;
+}
 
 void video_flush() {
     Screen& s = screen();
-    if (s.display) s.display->present(s.cells.data(), s.columns, s.rows, s.cursor_column, s.cursor_row, s.shape);
+    if (!s.display || !s.changed) return;
+    s.display->present(s.cells.data(), s.columns, s.rows, s.cursor_column, s.cursor_row, s.shape);
+    s.changed = false;
 }
 
 void speaker_beep() {

@@ -57,6 +57,15 @@ TEST_F(ScreenTest, FlushShowsScreenAndCursorOnTheDisplay) {
     EXPECT_EQ(display().cursor_shape(), CursorShape::Solid);
     speaker_beep();
     EXPECT_EQ(display().beeps(), 1);
+
+    video_flush();
+    EXPECT_EQ(display().presents(), 1) << "nothing new, nothing sent";
+    video_cursor_set(5, 7);
+    video_flush();
+    EXPECT_EQ(display().presents(), 1);
+    video_cursor_set(6, 7);
+    video_flush();
+    EXPECT_EQ(display().presents(), 2);
 }
 
 TEST_F(ScreenTest, ModeFollowsTheDisplay) {
