@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "ui/control.h"
 #include "ui/message_box.h"
 
@@ -33,6 +34,12 @@ std::string path_shown(const std::string& path) {
     return "..." + path.substr(path.size() - static_cast<size_t>(TEXT_WIDTH - 4));
 }
 
+// A device that is not a disk (a printer, a serial line): nothing to retry
+// from a box, the call fails at once.
+bool not_a_disk(const std::string& path) {
+    return file_exists(path) && !file_is_regular(path) && !file_is_directory(path);
+}
+
 PushButton* button(int index) { return static_cast<PushButton*>(error_window->controls[index].control.get()); }
 
 }  // namespace
@@ -48,6 +55,7 @@ bool error_window_create() {
 void error_window_destroy() { window_destroy(error_window); }
 
 bool critical_error_handler(int code, const std::string& path, bool retry_allowed) {
+    if (not_a_disk(path)) return false;
     // The path and the error on their own lines: the box names the file
     // where a drive letter once stood.
     const char* text = error_text(code) + 2;

@@ -15,6 +15,7 @@ bool error_window_create();
 void error_window_destroy();
 
 // The platform's critical-error hook: shows the box naming the path and the
-// error. True when the user chose Retry. Without the box (or in console mode,
-// where nobody can answer) the line goes to standard error and the call fails.
+// error. True when the user chose Retry. A device that is not a disk fails the
+// call without a box. Without the box (or in console mode, where nobody can
+// answer) the line goes to standard error and the call fails.
 bool critical_error_handler(int code, const std::string& path, bool retry_allowed);

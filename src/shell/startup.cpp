@@ -36,6 +36,7 @@ struct RunState {
     bool settings_known = false;  // read (or found missing): writing them back loses nothing
     bool verify_saved = false;
     int16_t stored_format = -1;  // the setting a -f/--format run keeps for the file
+    int16_t run_format = -1;     // the format -f/--format gave this run
     bool start_verify = false;
     WindowPtr backdrop;
     std::function<void(int)> leave;
@@ -89,7 +90,8 @@ int shutdown(int status, bool interactive) {
     if (interactive) reminder();
     if (run.dir_saved) dir_change(run.start_dir);
     if (run.verify_saved) verify_flag_set(run.start_verify);
-    if (run.stored_format >= 0) file_format = run.stored_format;
+    // A format the user chose in the run itself is kept like any other setting.
+    if (run.stored_format >= 0 && file_format == run.run_format) file_format = run.stored_format;
     if (run.settings_known) settings_write(inf_path);
     critical_error_hook_set(nullptr);
     error_window_destroy();
@@ -150,6 +152,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     run.settings_known = true;
     if (line.file_format >= 0) {
         run.stored_format = file_format;
+        run.run_format = line.file_format;
         file_format = line.file_format;
     }
 

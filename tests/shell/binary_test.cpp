@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "shell/cmdline.h"
-#include "support/harness.h"
+#include "shell/shell_fixture.h"
 
 namespace {
 
@@ -101,9 +101,9 @@ TEST_F(Binary, CommandLineErrorsExitWithTwoAndTouchNothing) {
     EXPECT_FALSE(std::filesystem::exists(config_file()));
 }
 
-// One test for the batch runs: the first run of a new bench waits the five
-// seconds a freshly initialised board needs, later ones do not.
+// One test for the batch runs, on a board that is already up.
 TEST_F(Binary, BatchRunsExitWithTheLoadsOutcome) {
+    warm_bench();
     Bytes image(1500);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + 1);
     write_bytes(path("fw.bin"), image);

@@ -76,6 +76,18 @@ TEST_F(CriticalError, ConsoleModeReportsAndFails) {
     EXPECT_EQ(keys->asked(), 0u);
 }
 
+TEST_F(CriticalError, DeviceThatIsNotADiskFailsWithoutABox) {
+    RecordingKeys* keys = record_keys({});
+    for (int console = 0; console <= 1; ++console) {
+        ui_console = static_cast<int16_t>(console);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(critical_error_handler(1, "/dev/null", true));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    }
+    EXPECT_EQ(keys->asked(), 0u);
+    EXPECT_FALSE(screen_contains("Unknown unit.")) << screen_dump();
+}
+
 TEST(CriticalErrorTexts, AreTheSixteenTexts) {
     EXPECT_STREQ(critical_error_texts[0], ": Write protected.");
     EXPECT_STREQ(critical_error_texts[9], ": printer out of paper");

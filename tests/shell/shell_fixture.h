@@ -4,10 +4,13 @@
 // ends.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "hardware/registers.h"
+#include "platform/board.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/harness.h"
@@ -31,6 +34,10 @@ public:
         for (int c = 0; c < 80; ++c) out += static_cast<char>(screen(i)[static_cast<size_t>(r - 1) * 80 + c] & 0xFF);
         return out;
     }
+    // Runs at each key asked for, with its index, before the key is given: a
+    // test looks at (or changes) the program's state in the middle of a run.
+    std::function<void(size_t)> on_ask;
+
     bool contains(size_t i, const std::string& text) const {
         for (int r = 1; r <= 25; ++r)
             if (row(i, r).find(text) != std::string::npos) return true;
@@ -42,6 +49,7 @@ private:
         std::vector<Cell> cells(80 * 25);
         video_read(1, 1, 80, 25, cells.data());
         screens_.push_back(std::move(cells));
+        if (on_ask) on_ask(screens_.size() - 1);
         if (next_ >= keys_.size()) {
             ADD_FAILURE() << "the program waits for a key the test did not give";
             throw ScriptExhausted{};
@@ -61,4 +69,13 @@ inline RecordingKeys* record_keys(std::vector<KeyCode> keys) {
     RecordingKeys* raw = source.get();
     key_source_set(std::move(source));
     return raw;
+}
+
+// Brings the bench's board up as an earlier run would have, so a run of the
+// program starts warm, without the five-second settling wait.
+inline void warm_bench() {
+    std::string error;
+    ASSERT_TRUE(board_open(error)) << error;
+    ASSERT_EQ(unit_detect(0), 1) << "the bench's board was expected to be cold";
+    board_backend_set(nullptr);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "hardware/memory.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/keys.h"
 #include "platform/signals.h"
 #include "shell/cmdline.h"
@@ -123,6 +125,7 @@ TEST_F(Startup, MissingUnitAsksAgainUntilCancelledAndStillWritesTheFile) {
     EXPECT_TRUE(keys->contains(0, "try a different I/O address?"));
     EXPECT_TRUE(keys->contains(1, "The I/O Addresses dialog is not available yet."));
     EXPECT_TRUE(keys->contains(2, "Talox System NOT detected..."));
+    EXPECT_EQ(keys->row(0, 2), std::string(80, '\xB0')) << "the box stands on the light-shade backdrop";
     for (size_t i = 0; i < keys->asked(); ++i) EXPECT_EQ(keys->row(i, 1).find(" Talox "), std::string::npos) << i;
     EXPECT_EQ(read_bytes(config_file()), written);
     EXPECT_TRUE(screen_blank()) << screen_dump();
@@ -134,6 +137,117 @@ TEST_F(Startup, EscapePassesTheMissingUnitOver) {
     EXPECT_EQ(run({}), EXIT_OK);
     ASSERT_EQ(keys->asked(), 3u);
     EXPECT_NE(keys->row(1, 1).find(" Talox "), std::string::npos);
+}
+
+TEST_F(Startup, BatchRunWithoutItsUnitHasNoBackdropAndCancelEndsIt) {
+    configure_missing_unit();
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    RecordingKeys* keys = record_keys({key_alt('C')});
+    EXPECT_EQ(run({path("fw.bin")}), EXIT_BATCH_FAILED);
+    ASSERT_EQ(keys->asked(), 1u);
+    EXPECT_TRUE(keys->contains(0, "Talox System NOT detected..."));
+    EXPECT_EQ(keys->row(0, 2).find('\xB0'), std::string::npos);
+    EXPECT_EQ(read_bytes(config_file()).size(), static_cast<size_t>(CONFIG_FILE_BYTES));
+    EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+// The bench starts with its board never initialised, as after power-on.
+TEST_F(Startup, InitializingWaitOnlyAfterABoardWasInitialised) {
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    record_keys({});
+    uint64_t before = clock_ms();
+    EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
+    EXPECT_GE(clock_ms() - before, 5000u) << "a board initialised now needs the five seconds";
+
+    before = clock_ms();
+    EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
+    EXPECT_LT(clock_ms() - before, 1000u) << "a warm start does not wait";
+}
+
+TEST_F(Startup, RemainAfterLoadOpensTheMainScreenOnTheLoadedMemory) {
+    const Bytes image = {1, 2, 3, 4, 5, 6, 7, 8};
+    write_bytes(path("fw.bin"), image);
+    RecordingKeys* keys = record_keys({key_alt_f(4), KEY_ESC});
+    Bytes memory(2 * BLOCK_BYTES);
+    int16_t modified = -1;
+    keys->on_ask = [&](size_t i) {
+        if (i != 0) return;
+        block_read(memory.data(), 0, 0);
+        modified = memory_modified;
+    };
+    EXPECT_EQ(run({path("fw.bin"), "/L:10", "/R"}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 2u);
+    EXPECT_NE(keys->row(0, 1).find(" Talox "), std::string::npos);
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), memory.begin() + 0x10));
+    EXPECT_EQ(modified, 0) << "the memory counts as saved";
+    EXPECT_TRUE(keys->contains(1, "Power-down the TARGET System BEFORE"));
+}
+
+TEST_F(Startup, RemainAfterAnAddressOutOfRangeStartsAtZero) {
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    RecordingKeys* keys = record_keys({KEY_ENTER, key_alt_f(4), KEY_ESC});
+    uint32_t start = 1;
+    keys->on_ask = [&](size_t i) {
+        if (i == 1) start = load_start;
+    };
+    // The command line's load failed: a script learns of it after the session.
+    EXPECT_EQ(run({path("fw.bin"), "/L:800", "/R"}), EXIT_BATCH_FAILED);
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_TRUE(keys->contains(0, "Load address out of range."));
+    EXPECT_NE(keys->row(1, 1).find(" Talox "), std::string::npos);
+    EXPECT_EQ(start, 0u);
+}
+
+TEST_F(Startup, FormatChosenDuringARunIsKeptInsteadOfTheStoredOne) {
+    std::ofstream(path("fw.hex")) << ":02008000AA557F\n:00000001FF\n";
+    struct Case {
+        int16_t chosen;  // -1: the user leaves the format alone
+        uint8_t stored;
+    };
+    for (const Case c : {Case{-1, FORMAT_BINARY}, Case{FORMAT_MOTOROLA, FORMAT_MOTOROLA}}) {
+        RecordingKeys* keys = record_keys({key_alt_f(4), KEY_ESC});
+        int16_t during = -1;
+        keys->on_ask = [&](size_t i) {
+            if (i != 0) return;
+            during = file_format;
+            if (c.chosen >= 0) file_format = c.chosen;
+        };
+        EXPECT_EQ(run({"-f", "intel", path("fw.hex"), "/R"}), EXIT_OK);
+        EXPECT_EQ(during, FORMAT_INTEL);
+        EXPECT_EQ(read_bytes(config_file()).at(155), c.stored) << c.chosen;
+    }
+}
+
+TEST_F(Startup, ReminderEscapeLeavesTheSettingAsItWas) {
+    // Alt+D ticks the box; Escape must not take it.
+    RecordingKeys* keys = record_keys({key_alt_f(4), key_alt('D'), KEY_ESC});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_TRUE(keys->contains(2, "[X] Don't display this message again.")) << "the box was ticked";
+    EXPECT_EQ(reminder_off, 0);
+    EXPECT_EQ(read_bytes(config_file()).at(153), 0);
+}
+
+TEST_F(Startup, RunSetsTheVerifyFlagFromTheSettingsAndPutsItAndTheDirectoryBack) {
+    settings_defaults();
+    verify_save = 0;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    settings_defaults();
+    ASSERT_TRUE(dir_create(path("elsewhere")));
+    verify_flag_set(true);
+    const std::string start = dir_current();
+
+    RecordingKeys* keys = record_keys({key_alt_f(4), KEY_ESC});
+    bool flag_during = true;
+    keys->on_ask = [&](size_t i) {
+        if (i != 0) return;
+        flag_during = verify_flag_get();
+        ASSERT_TRUE(dir_change(path("elsewhere")));  // as a DOS shell might leave it
+    };
+    EXPECT_EQ(run({}), EXIT_OK);
+    EXPECT_FALSE(flag_during);
+    EXPECT_TRUE(verify_flag_get());
+    EXPECT_EQ(dir_current(), start);
 }
 
 TEST_F(Startup, BatchRunLoadsAndLeavesWithoutAScreen) {
@@ -185,6 +299,27 @@ TEST_F(Startup, ConsoleBatchWithoutItsUnitEndsAsFailed) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, EXIT_BATCH_FAILED);
     EXPECT_NE(err.find("Talox System NOT detected..."), std::string::npos) << err;
+}
+
+TEST_F(Startup, QuitSignalEndsAConsoleBatchThroughTheShutdownSequence) {
+    write_bytes(path("fw.bin"), Bytes(3 * BLOCK_BYTES, 0x55));
+    record_keys({});
+    ui_console = 1;
+    signals_install();
+    std::raise(SIGTERM);
+    int status = -1;
+    ::testing::internal::CaptureStderr();
+    try {
+        run({path("fw.bin")});
+    } catch (const Left& left) {
+        status = left.status;
+    }
+    ::testing::internal::GetCapturedStderr();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(status, EXIT_BATCH_FAILED);
+    EXPECT_EQ(read_bytes(config_file()).size(), static_cast<size_t>(CONFIG_FILE_BYTES));
 }
 
 TEST_F(Startup, QuitSignalRunsTheShutdownSequence) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "support/harness.h"
+#include "shell/shell_fixture.h"
 #include "support/tmux.h"
 
 namespace {
@@ -19,7 +19,12 @@ protected:
         return o;
     }
 
-    // The first screen after start-up (a new bench waits five seconds first).
+    void SetUp() override {
+        TaloxTest::SetUp();
+        warm_bench();
+    }
+
+    // The first screen after start-up.
     void expect_main_screen(TmuxSession& session) {
         ASSERT_TRUE(session.wait_for(" Talox ", 20000));
         ASSERT_TRUE(session.wait_for("Options"));
