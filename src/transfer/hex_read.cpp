@@ -167,10 +167,9 @@ private:
     bool failed_ = false;
 };
 
-// The byte two hex digits of either case give, looked up by the first digit's
-// code plus 256 times the second's; NOT_HEX is set when either is no digit.
+// The value of a hex digit of either case; NOT_HEX for any other character.
 constexpr uint16_t NOT_HEX = 0x100;
-constexpr std::array<uint16_t, 65536> HEX_PAIRS = [] {
+constexpr std::array<uint16_t, 256> HEX_DIGITS = [] {
     std::array<uint16_t, 256> digit{};
     for (unsigned c = 0; c < 256; ++c)
         digit[c] = NOT_HEX;
@@ -180,14 +179,15 @@ constexpr std::array<uint16_t, 65536> HEX_PAIRS = [] {
         digit[c] = static_cast<uint16_t>(c - 'A' + 10);
     for (unsigned c = 'a'; c <= 'f'; ++c)
         digit[c] = static_cast<uint16_t>(c - 'a' + 10);
-    std::array<uint16_t, 65536> pairs{};
-    for (unsigned first = 0; first < 256; ++first)
-        for (unsigned second = 0; second < 256; ++second)
-            pairs[first | second << 8] = (digit[first] | digit[second]) & NOT_HEX
-                                             ? NOT_HEX
-                                             : static_cast<uint16_t>(digit[first] << 4 | digit[second]);
-    return pairs;
+    return digit;
 }();
+
+// The byte two digits give; NOT_HEX is set when either is no digit.
+unsigned hex_pair(unsigned char first, unsigned char second) {
+    const unsigned high = HEX_DIGITS[first];
+    const unsigned low = HEX_DIGITS[second];
+    return ((high | low) & NOT_HEX) | ((high << 4 | low) & 0xFF);
+}
 
 #if defined(__SSE2__)
 // Sixteen digits at p to eight bytes at out, added to sum; NOT_HEX when any
@@ -309,7 +309,7 @@ bool decode(const Line& line, size_t from, Record& record) {
     record.count = pairs;
     record.odd = ((end - from) & 1) != 0;
     // Any character that is not a digit leaves NOT_HEX in bad.
-    unsigned bad = record.odd ? HEX_PAIRS[text[end - 1] | '0' << 8] : 0;
+    unsigned bad = record.odd ? HEX_DIGITS[text[end - 1]] : 0;
     unsigned sum = 0;
     const unsigned char* p = text + from;
     size_t i = 0;
@@ -318,7 +318,7 @@ bool decode(const Line& line, size_t from, Record& record) {
         bad |= decode16(p, record.bytes + i, sum);
 #endif
     for (; i < pairs; ++i, p += 2) {
-        const unsigned value = HEX_PAIRS[p[0] | p[1] << 8];
+        const unsigned value = hex_pair(p[0], p[1]);
         bad |= value;
         record.bytes[i] = static_cast<uint8_t>(value);
         sum += value & 0xFF;
@@ -480,12 +480,14 @@ int16_t convert(Format format, const std::string& source_path, const std::string
                 code = CONVERT_WRITE_FAILED;
                 break;
             }
-            if (result.action == LineAction::Stop)
-                break;
+            // The end record is a line like any other: an ESC pressed by then
+            // must end the conversion, not be left for the copy that follows.
             if (progress.poll(reader.consumed())) {
                 code = CONVERT_ABORTED;
                 break;
             }
+            if (result.action == LineAction::Stop)
+                break;
         }
         if (code == CONVERT_OK && reader.failed())
             code = CONVERT_NO_SOURCE;

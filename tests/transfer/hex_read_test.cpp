@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "shell/settings.h"
 #include "support/harness.h"
+#include "transfer/engine_fixture.h"
 
 namespace {
 
@@ -332,6 +333,14 @@ TEST_F(HexReadTest, ReadingStopsAtTheFaultyLine) {
     EXPECT_EQ(image(), (Bytes{5}));
 }
 
+TEST(ConversionMessages, TextOfEveryCode) {
+    const std::vector<std::string> texts(conversion_messages, conversion_messages + CONVERSION_CODES);
+    EXPECT_EQ(texts, (std::vector<std::string>{"No Error.", "Unable to open source file.",
+                                               "Unable to create temporary file.", "Invalid file format.",
+                                               "Disk FULL.", "User ABORT."}));
+    EXPECT_EQ(conversion_messages[CONVERT_WRITE_FAILED], std::string("Disk FULL."));
+}
+
 TEST_F(HexReadTest, MissingSourceIsCodeOne) {
     EXPECT_EQ(convert_intel_hex(path("missing.hex"), image_, &detail_), CONVERT_NO_SOURCE);
     EXPECT_FALSE(file_exists(image_));
@@ -372,6 +381,12 @@ TEST_F(HexReadTest, EscStopsAfterTheCurrentLine) {
     keys({KEY_ESC});
     EXPECT_EQ(motorola(s_record(1, 0, {1}) + s_record(1, 1, {2})), CONVERT_ABORTED);
     EXPECT_EQ(image(), (Bytes{1}));
+    EXPECT_EQ(keys_left(), 0u);
+}
+
+TEST_F(HexReadTest, EscWaitingAfterTheEndRecordAborts) {
+    keys({KEY_ESC});
+    EXPECT_EQ(intel(INTEL_EOF + intel_record(0, 0, {1})), CONVERT_ABORTED);
     EXPECT_EQ(keys_left(), 0u);
 }
 
@@ -486,6 +501,21 @@ TEST_F(HexReadTest, EveryByteDecodesFromEitherCaseInLongRecords) {
     EXPECT_EQ(image(), data);
 }
 
+// A long record whose line ends on each side of the first read piece's end,
+// with and without a line end after it.
+TEST_F(HexReadTest, RecordEndingAtTheEndOfAReadPieceDecodesWhole) {
+    const Bytes data(32, 0xC3);
+    const std::string record = intel_record(0, 0x40, data);
+    for (size_t end = 65536 - 40; end <= 65536 + 4; ++end) {
+        for (bool lf : {true, false}) {
+            const std::string line = lf ? record : record.substr(0, record.size() - 1);
+            const std::string comment = "#" + std::string(end - line.size() - 2, 'c') + "\n";
+            ASSERT_EQ(intel(comment + line), CONVERT_OK) << end << " " << lf << " " << detail_;
+            EXPECT_EQ(image(), filled(0x40, 0) + data) << end << " " << lf;
+        }
+    }
+}
+
 // The source is read in large pieces: lines that cross from one to the next,
 // long comment lines among them, read like any other.
 TEST_F(HexReadTest, LinesAcrossReadPiecesAreWhole) {
@@ -523,6 +553,40 @@ TEST_F(HexReadTest, LinesAcrossReadPiecesAreWhole) {
         lines += c == '\n';
     ASSERT_EQ(intel(text + ":0100010005FA\n"), CONVERT_BAD_FORMAT);
     EXPECT_EQ(detail_, "Line " + std::to_string(lines + 1) + ": checksum error.");
+}
+
+// Gives ESC at the given poll and nothing before; a wait (a message box) gets Enter.
+class EscAtPoll : public KeySource {
+public:
+    explicit EscAtPoll(int poll) : left_(poll) {}
+    bool wait(KeyCode& key, unsigned) override {
+        key = KEY_ENTER;
+        return true;
+    }
+    bool poll(KeyCode& key) override {
+        if (--left_ != 0)
+            return false;
+        key = KEY_ESC;
+        return true;
+    }
+
+private:
+    int left_;
+};
+
+class HexLoadTest : public EngineTest {};
+
+// ESC pressed while the end record is read belongs to the conversion: nothing
+// is loaded, rather than the copy taking it and leaving a page written.
+TEST_F(HexLoadTest, EscAtTheEndRecordLoadsNothing) {
+    file_format = FORMAT_INTEL;
+    load_start = 0;
+    poke_all(0x5A);
+    const std::string source = write_text("end.hex", ":0100000005FA\n:00000001FF\n");
+    key_source_set(std::make_unique<EscAtPoll>(2));  // the poll after the end record
+    EXPECT_EQ(load_file(source), 0);
+    EXPECT_EQ(memory(0, 4), Bytes(4, 0x5A));
+    EXPECT_TRUE(leftovers().empty());
 }
 
 }  // namespace
