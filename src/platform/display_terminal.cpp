@@ -49,8 +49,8 @@ TerminalDisplay* active_terminal = nullptr;
 
 class TerminalDisplay : public Display {
 public:
-    TerminalDisplay(SCREEN* screen, std::unique_ptr<FILE, FileCloser> tty, int fd, bool force_mono)
-        : screen_(screen), tty_(std::move(tty)), fd_(fd) {
+    TerminalDisplay(SCREEN* screen, std::unique_ptr<FILE, FileCloser> tty, int fd, int out_fd, bool force_mono)
+        : screen_(screen), tty_(std::move(tty)), fd_(fd), out_fd_(out_fd) {
         raw();
         noecho();
         nonl();
@@ -148,8 +148,23 @@ private:
         clearok(curscr, TRUE);
     }
 
+    // Sequences of our own go straight to the terminal: putp() would put them
+    // in standard output's buffer, which reaches the terminal late or never
+    // (and a redirected standard output is no terminal at all).
+    void send(const std::string& sequence) const {
+        const char* p = sequence.data();
+        size_t left = sequence.size();
+        while (left > 0) {
+            const ssize_t n = ::write(out_fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+
     void leave() {
-        if (!cursor_reset_.empty()) putp(cursor_reset_.c_str());
+        send(cursor_reset_);
         endwin();
     }
 
@@ -226,11 +241,12 @@ private:
         const bool visible = cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 &&
                              cursor_row_ < rows_;
         set_cursor_visible(visible);
+        std::string style;
         if (visible) {
             const int wanted = shape_ == CursorShape::Solid ? 1 : 0;
             if (wanted != shown_shape_) {
                 if (!cursor_style_.empty())
-                    putp(tiparm(cursor_style_.c_str(), wanted ? 1 : 3));
+                    style = tiparm(cursor_style_.c_str(), wanted ? 1 : 3);
                 else
                     curs_set(wanted ? 2 : 1);
                 shown_shape_ = wanted;
@@ -239,11 +255,13 @@ private:
         }
         wnoutrefresh(stdscr);
         doupdate();
+        send(style);
     }
 
     SCREEN* screen_;
     std::unique_ptr<FILE, FileCloser> tty_;
     int fd_;
+    int out_fd_;
     bool monochrome_ = false;
     bool colours16_ = false;
     std::string cursor_style_;
@@ -272,10 +290,7 @@ public:
         const uint64_t deadline = clock_ms() + timeout_ms;
         for (;;) {
             if (decoder_.next(key)) return true;
-            if (resized) {
-                resized = 0;
-                if (active_terminal) active_terminal->resize();
-            }
+            follow_resize();
             if (signal_quit_pending()) return false;
             const uint64_t now = clock_ms();
             if (decoder_.incomplete() && now >= esc_deadline_) {
@@ -289,14 +304,22 @@ public:
         }
     }
 
+    // Long operations only poll: they repaint after a resize too.
     bool poll(KeyCode& key) override {
         if (decoder_.next(key)) return true;
+        follow_resize();
         read_input(0);
         if (decoder_.incomplete() && clock_ms() >= esc_deadline_) decoder_.expire();
         return decoder_.next(key);
     }
 
 private:
+    static void follow_resize() {
+        if (!resized) return;
+        resized = 0;
+        if (active_terminal) active_terminal->resize();
+    }
+
     // Waits up to timeout_ms for bytes and feeds them; false when the terminal is gone.
     bool read_input(int timeout_ms) {
         if (gone_) {
@@ -379,7 +402,7 @@ bool terminal_start(bool force_mono, std::string& error) {
         return false;
     }
     set_term(screen);
-    auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, force_mono);
+    auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
     signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") +
                                         capability("Se"));
     display_set(std::move(display));

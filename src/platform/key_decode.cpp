@@ -208,8 +208,14 @@ Step decode(std::string_view s, bool final) {
             return key(inner.used + 1, key_alt_f(key_scan(inner.key) - 0x3A));
         return Step{Status::Drop, inner.used + 1};
     }
+    // Any other key behind the prefix is that key with Alt: Alt+Enter,
+    // Alt+Backspace, Alt+Ctrl+letter and Alt with a non-ASCII character are
+    // none of ours, and must not turn into Esc and a second key.
     const auto byte = static_cast<uint8_t>(second);
-    if (byte < 0x20 || byte >= 0x7F) return key(1, KEY_ESC);
+    if (byte >= 0x80) {
+        const Step inner = utf8(s.substr(1), final);
+        return inner.status == Status::NeedMore ? inner : Step{Status::Drop, inner.used + 1};
+    }
     return key(2, key_alt(second));
 }
 

@@ -111,6 +111,9 @@ TEST(KeyDecode, KeysWithoutABiosPairAreDropped) {
         "\x1b[1;9P",               // Meta+F1
         "\xe2\x82\xac",            // euro sign, not in code page 437
         "\x80",                    // a stray continuation byte
+        "\x1b\r", "\x1b\x7f",       // Alt+Enter, Alt+Backspace
+        "\x1b\t", "\x1b\x01",       // Alt+Tab, Alt+Ctrl+A
+        "\x1b\xc3\xa9",            // Alt+e acute
     };
     for (const char* bytes : dropped) {
         EXPECT_TRUE(key_decode_all(bytes).empty()) << "sequence of " << std::string(bytes).size() << " bytes gave a key";
@@ -120,7 +123,7 @@ TEST(KeyDecode, KeysWithoutABiosPairAreDropped) {
 TEST(KeyDecode, SequencesInOneReadSplitIntoKeys) {
     EXPECT_EQ(key_decode_all("ab\x1b[A\x1bx\r"), (Keys{key_char('a'), key_char('b'), KEY_UP, key_alt('x'), KEY_ENTER}));
     EXPECT_EQ(key_decode_all("\x1b\x1b"), (Keys{KEY_ESC, KEY_ESC}));
-    EXPECT_EQ(key_decode_all("\x1b\r"), (Keys{KEY_ESC, KEY_ENTER}));
+    EXPECT_EQ(key_decode_all("x\x1b\x7fy\x1b\ry"), (Keys{key_char('x'), key_char('y'), key_char('y')}));
     EXPECT_EQ(key_decode_all("\x1b[99~z"), (Keys{key_char('z')}));
 }
 
@@ -153,6 +156,12 @@ TEST(KeyDecode, SplitUtf8WaitsForItsLastByte) {
     decoder.feed("\xbc", 1);  // u with diaeresis
     ASSERT_TRUE(decoder.next(key));
     EXPECT_EQ(key, key_pair(0x81, 0));
+
+    decoder.feed("\x1b\xc3", 2);
+    EXPECT_FALSE(decoder.next(key)) << "Alt with a character still coming";
+    decoder.feed("\xbcz", 2);
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(key, key_char('z'));
 }
 
 }  // namespace

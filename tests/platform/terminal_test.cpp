@@ -2,16 +2,20 @@
 // tmux as the child below, which echoes every key's BIOS pair on its screen.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <unistd.h>
 
+#include "platform/clock.h"
 #include "platform/display_terminal.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/screen.h"
+#include "support/pty.h"
 #include "support/tmux.h"
 
 namespace {
@@ -23,7 +27,11 @@ void put_text(int col, int row, const std::string& text, uint8_t attr) {
     }
 }
 
-// Run only by the tests below, inside tmux.
+// Run only by the tests below, inside tmux or a pseudo-terminal. Ctrl+B beeps,
+// Ctrl+K asks for the block cursor, Ctrl+X crashes, Ctrl+R runs a program,
+// Ctrl+P works like a long operation that only polls the keyboard.
+KeyCode ctrl(char letter) { return key_char(static_cast<uint8_t>(letter - 'a' + 1)); }
+
 TEST(TerminalChild, DISABLED_EchoKeys) {
     std::string error;
     ASSERT_TRUE(terminal_start(std::getenv("CHILD_MONO") != nullptr, error)) << error;
@@ -33,6 +41,14 @@ TEST(TerminalChild, DISABLED_EchoKeys) {
         video_cursor_set(0, 24);
         const KeyCode key = key_read();
         if (key == key_char('q')) break;
+        if (key == ctrl('b')) speaker_beep();
+        if (key == ctrl('k')) video_cursor_shape(CursorShape::Solid);
+        if (key == ctrl('x')) std::abort();
+        if (key == ctrl('p')) {
+            put_text(1, 25, "polling", 0x07);
+            while (!key_pressed()) clock_delay_ms(5);
+        }
+        if (key == ctrl('r')) program_run("/bin/sh", {"-c", "echo converter ran; read line"});
         char code[8];
         std::snprintf(code, sizeof code, "%04X ", key);
         line += code;
@@ -80,6 +96,38 @@ TEST(Terminal, KeysArriveAsBiosPairsAndTheScreenIsCentred) {
     EXPECT_EQ(session.wait_exit(), 0);
 }
 
+// Every key the program knows, as tmux sends it whatever the terminal type
+// inside, and keys without a BIOS pair dropped.
+TEST(Terminal, EveryKeyArrivesInEachTerminalType) {
+    TMUX_REQUIRED();
+    for (const char* term : {"tmux-256color", "screen", "xterm-256color"}) {
+        SCOPED_TRACE(term);
+        auto options = child_options(80, 25);
+        options.term = term;
+        TmuxSession session(child_command(), options);
+        ASSERT_TRUE(session.wait_for("Terminal ready"));
+        session.send_keys({"a", "Z", "5", "Enter", "Tab", "BTab", "BSpace", "IC", "DC", "Up", "Down", "Left",
+                           "Right", "Home", "End", "PPage", "NPage", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
+                           "F8", "F9", "F10", "S-F2", "M-a", "M-z", "M-1", "M-0", "M-F1", "M-F4", "M-F10",
+                           "C-Left", "C-Right", "C-Home", "C-End", "C-PPage", "C-NPage"});
+        ASSERT_TRUE(session.wait_for("7600"));
+        session.send_keys({"Escape"});
+        ASSERT_TRUE(session.wait_for("011B"));
+        session.send_keys({"F11", "F12", "C-Up", "M-Left", "M-Enter", "M-BSpace", "z"});
+        ASSERT_TRUE(session.wait_for("2C7A"));
+        const auto lines = session.lines();
+        std::string shown;
+        for (size_t row = 1; row < lines.size(); ++row) shown += lines[row] + std::string(80 - lines[row].size(), ' ');
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown,
+                  "1E61 2C5A 0635 1C0D 0F09 0F00 0E08 5200 5300 4800 5000 4B00 4D00 4700 4F00 4900 "
+                  "5100 3B00 3C00 3D00 3E00 3F00 4000 4100 4200 4300 4400 5500 1E00 2C00 7800 8100 "
+                  "6800 6B00 7100 7300 7400 7700 7500 8400 7600 011B 2C7A");
+        session.send_keys({"q"});
+        EXPECT_EQ(session.wait_exit(), 0);
+    }
+}
+
 TEST(Terminal, SmallTerminalAsksForMoreRoomUntilResized) {
     TMUX_REQUIRED();
     TmuxSession session(child_command(), child_options(70, 20));
@@ -92,6 +140,23 @@ TEST(Terminal, SmallTerminalAsksForMoreRoomUntilResized) {
     EXPECT_EQ(session.wait_exit(), 0);
 }
 
+// "Terminal ready" is bright white on blue: a bright colour where the terminal
+// has sixteen, bold white where it has eight.
+TEST(Terminal, BrightForegroundsAreBrightColoursOrBold) {
+    TMUX_REQUIRED();
+    const std::pair<const char*, const char*> cases[] = {{"tmux-256color", "\x1b[97m\x1b[44mTerminal ready"},
+                                                         {"screen", "\x1b[1m\x1b[37m\x1b[44mTerminal ready"}};
+    for (const auto& [term, expected] : cases) {
+        auto options = child_options(80, 25);
+        options.term = term;
+        TmuxSession session(child_command(), options);
+        ASSERT_TRUE(session.wait_for("Terminal ready"));
+        EXPECT_NE(session.capture(true).find(expected), std::string::npos) << term << "\n" << session.capture(true);
+        session.send_keys({"q"});
+        EXPECT_EQ(session.wait_exit(), 0);
+    }
+}
+
 TEST(Terminal, MonochromeUsesNoColours) {
     TMUX_REQUIRED();
     auto options = child_options(80, 25);
@@ -102,6 +167,109 @@ TEST(Terminal, MonochromeUsesNoColours) {
     EXPECT_EQ(screen.find("\x1b[4"), std::string::npos) << "a background colour in monochrome";
     EXPECT_NE(screen.find("\x1b[1m"), std::string::npos) << "bright text is not bold";
     session.send_keys({"q"});
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
+// The sequences xterm-256color's description gives.
+constexpr char ENTER_ALTERNATE[] = "\x1b[?1049h";
+constexpr char LEAVE_ALTERNATE[] = "\x1b[?1049l";
+constexpr char UNDERLINE_CURSOR[] = "\x1b[3 q";
+constexpr char BLOCK_CURSOR[] = "\x1b[1 q";
+constexpr char CURSOR_RESET[] = "\x1b[2 q";
+
+TEST(Terminal, CursorShapeAndBellReachTheTerminalWhenAsked) {
+    PtySession session(child_command(), PtySession::Options());
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    EXPECT_NE(session.output().find(UNDERLINE_CURSOR, session.output().find(ENTER_ALTERNATE)), std::string::npos)
+        << "the underline cursor was not asked for";
+    size_t mark = session.output().size();
+    session.send("\x0b");  // Ctrl+K
+    EXPECT_TRUE(session.wait_for(BLOCK_CURSOR, mark));
+    mark = session.output().size();
+    session.send("\x02");  // Ctrl+B
+    EXPECT_TRUE(session.wait_for("\a", mark));
+    mark = session.output().size();
+    session.send("q");
+    ASSERT_TRUE(session.wait_for("child done", mark));
+    const size_t reset = session.output().find(CURSOR_RESET, mark);
+    const size_t left = session.output().find(LEAVE_ALTERNATE, mark);
+    ASSERT_NE(left, std::string::npos);
+    EXPECT_LT(reset, left) << "the cursor shape was not reset before leaving";
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
+TEST(Terminal, RedirectedOutputGetsNoTerminalSequences) {
+    char name[] = "/tmp/talox-out-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    PtySession::Options options;
+    options.stdout_file = name;
+    {
+        PtySession session(child_command(), options);
+        ASSERT_TRUE(session.wait_for("Terminal ready"));
+        session.send("\x0bq");
+        EXPECT_EQ(session.wait_exit(), 0);
+        EXPECT_NE(session.output().find(BLOCK_CURSOR), std::string::npos);
+    }
+    std::FILE* out = std::fopen(name, "rb");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
+    std::fclose(out);
+    unlink(name);
+    EXPECT_NE(text.find("child done"), std::string::npos);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "terminal sequences in standard output";
+}
+
+TEST(Terminal, AResizeRepaintsWhileTheProgramOnlyPolls) {
+    PtySession session(child_command(), PtySession::Options());
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    session.send("\x10");  // Ctrl+P
+    ASSERT_TRUE(session.wait_for("polling"));
+    const size_t mark = session.output().size();
+    session.resize(70, 20);
+    EXPECT_TRUE(session.wait_for("at least 80 x 25", mark, 3000));
+    session.resize(80, 25);
+    EXPECT_TRUE(session.wait_for("Terminal ready", mark, 3000));
+    session.send("xq");
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
+TEST(Terminal, ACrashGivesTheTerminalBack) {
+    PtySession session(child_command(), PtySession::Options());
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    EXPECT_EQ(session.modes().c_lflag & (ECHO | ICANON), 0u) << "the program's modes are not in force";
+    const size_t mark = session.output().size();
+    session.send("\x18");  // Ctrl+X
+    EXPECT_EQ(session.wait_exit(), 128 + SIGABRT);
+    EXPECT_NE(session.output().find(LEAVE_ALTERNATE, mark), std::string::npos);
+    EXPECT_EQ(session.modes().c_lflag & (ECHO | ICANON), static_cast<tcflag_t>(ECHO | ICANON));
+}
+
+TEST(Terminal, AProgramRunGetsTheUsersScreenAndGivesItBack) {
+    TMUX_REQUIRED();
+    std::vector<std::string> command{"/bin/sh", "-c", "echo user text; exec \"$0\" \"$@\""};
+    for (const std::string& word : child_command()) command.push_back(word);
+    // Room for the test program's own lines without scrolling.
+    TmuxSession session(command, child_options(80, 40));
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    EXPECT_EQ(session.capture().find("user text"), std::string::npos);
+    session.send_keys({"C-r"});
+    ASSERT_TRUE(session.wait_for("converter ran"));
+    const std::string during = session.capture();
+    EXPECT_EQ(during.rfind("user text\n", 0), 0u) << during;
+    EXPECT_EQ(during.find("Terminal ready"), std::string::npos) << during;
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    EXPECT_EQ(session.capture().find("converter ran"), std::string::npos);
+    session.send_keys({"a"});
+    EXPECT_TRUE(session.wait_for("1E61"));
+    session.send_keys({"q"});
+    EXPECT_TRUE(session.wait_for("child done"));
+    const std::string after = session.capture();
+    EXPECT_NE(after.find("converter ran"), std::string::npos) << after;
+    EXPECT_EQ(after.find("Terminal ready"), std::string::npos) << after;
     EXPECT_EQ(session.wait_exit(), 0);
 }
 
