@@ -1,5 +1,6 @@
 #include "shell/main_screen.h"
 
+#include "hardware/cards.h"
 #include "platform/files.h"
 #include "shell/settings.h"
 #include "ui/control.h"
@@ -25,6 +26,10 @@ bool run_command(const DialogResult& r) {
     if (r.item == MENU_FILE && r.menu_entry == ITEM_QUIT) return true;
     if (r.item == MENU_OPTIONS && (r.menu_entry == ITEM_VERIFY_LOAD || r.menu_entry == ITEM_VERIFY_SAVE)) {
         toggle_verify(r.menu_entry);
+        return false;
+    }
+    if (r.item == MENU_OPTIONS && r.menu_entry == ITEM_SCAN) {
+        scan_dialog();
         return false;
     }
     command_not_available();

@@ -106,6 +106,16 @@ TEST_F(Startup, ReminderCheckBoxSwitchesItOffForTheNextRun) {
     EXPECT_EQ(reminder_off, 1);
 }
 
+TEST_F(Startup, ScanOfTheOptionsMenuShowsTheMemoryScan) {
+    RecordingKeys* keys =
+        record_keys({key_alt('O'), KEY_DOWN, KEY_END, KEY_ENTER, KEY_ESC, key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({"/S"}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 7u);
+    EXPECT_TRUE(keys->contains(3, "Scan..."));
+    EXPECT_TRUE(keys->contains(4, " Memory Scan "));
+    EXPECT_FALSE(keys->contains(5, " Memory Scan "));
+}
+
 TEST_F(Startup, CommandsNotBuiltSaySo) {
     RecordingKeys* keys = record_keys({key_f(10), KEY_ENTER, key_alt_f(4), KEY_ENTER});
     EXPECT_EQ(run({}), EXIT_OK);
