@@ -21,16 +21,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_bytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 void append(Bytes& b, std::initializer_list<int> values) {
     for (int v : values) b.push_back(static_cast<uint8_t>(v));
 }

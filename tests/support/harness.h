@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/display_headless.h"
 #include "platform/keyboard.h"
@@ -19,6 +20,10 @@
 struct ScriptExhausted {};
 
 struct KeyScript;
+
+// Whole files as bytes, for tests that compare what the program wrote.
+std::vector<uint8_t> read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
 class TaloxTest : public ::testing::Test {
 public:
