@@ -2,10 +2,11 @@
 
 #include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/display_headless.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
+#include "platform/system/clock.h"
+#include "platform/display/display_headless.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/keys/keyboard.h"
 #include "ui/window.h"
 
 const std::string& fuzz_setup() {

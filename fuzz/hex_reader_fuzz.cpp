@@ -3,8 +3,9 @@
 #include <cstdlib>
 
 #include "fuzz_support.h"
-#include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "state/settings.h"
 #include "transfer/conversion.h"
 
 int fuzz_reader(Reader reader, const uint8_t* data, size_t size) {

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "fuzz_support.h"
-#include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "hardware/registers.h"
-#include "platform/board.h"
-#include "shell/settings.h"
+#include "platform/board/board.h"
+#include "state/settings.h"
 #include "ui/control.h"
 #include "ui/message_box.h"
 #include "ui/window.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "hardware/registers.h"
-#include "platform/board.h"
-#include "shell/settings.h"
-#include "shell/work_block.h"
+#include "platform/board/board.h"
+#include "state/settings.h"
+#include "state/work_block.h"
 
 uint16_t max_kb;
 uint16_t last_block;

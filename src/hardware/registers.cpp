@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/board.h"
-#include "platform/clock.h"
-#include "shell/settings.h"
+#include "platform/board/board.h"
+#include "platform/system/clock.h"
+#include "state/settings.h"
 #include "ui/message_box.h"
 
 const uint8_t TEST_PATTERN[PROBE_BYTES] = {'T', 'e', 'S', 't', 'P', 'a', 'T', 't',

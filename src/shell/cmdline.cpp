@@ -3,9 +3,9 @@
 #include <cctype>
 #include <vector>
 
-#include "platform/files.h"
-#include "shell/hex.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "state/hex.h"
+#include "state/settings.h"
 #include "ui/window.h"
 
 namespace {

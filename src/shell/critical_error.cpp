@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/system/file.h"
 #include "ui/control.h"
 #include "ui/message_box.h"
 

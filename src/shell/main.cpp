@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display_terminal.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/display/display_terminal.h"
+#include "platform/system/path.h"
+#include "platform/system/signals.h"
 #include "shell/cmdline.h"
 #include "shell/startup.h"
 #include "ui/window.h"

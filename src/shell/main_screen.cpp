@@ -1,8 +1,8 @@
 #include "shell/main_screen.h"
 
 #include "hardware/cards.h"
-#include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "state/settings.h"
 #include "ui/control.h"
 #include "ui/message_box.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "ui/control_paint.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shell/reminder.h"
 
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "ui/control.h"
 #include "ui/options.h"
 #include "ui/window.h"

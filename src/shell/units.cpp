@@ -1,7 +1,7 @@
 #include "shell/units.h"
 
 #include "hardware/registers.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 

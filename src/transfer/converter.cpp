@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/screen.h"
-#include "shell/work_block.h"
+#include "platform/system/program.h"
+#include "platform/display/screen.h"
+#include "state/work_block.h"
 
 namespace {
 

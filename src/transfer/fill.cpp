@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "hardware/memory.h"
-#include "shell/settings.h"
-#include "shell/work_block.h"
+#include "state/settings.h"
+#include "state/work_block.h"
 #include "transfer/transfer_files.h"
 #include "ui/message_box.h"
 

@@ -9,8 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "state/settings.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "hardware/memory.h"
-#include "platform/files.h"
-#include "shell/settings.h"
-#include "shell/work_block.h"
+#include "platform/system/file.h"
+#include "state/settings.h"
+#include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"

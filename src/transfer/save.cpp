@@ -4,9 +4,10 @@
 #include <string>
 
 #include "hardware/memory.h"
-#include "platform/files.h"
-#include "shell/settings.h"
-#include "shell/work_block.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "state/settings.h"
+#include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/hex_write.h"
 #include "transfer/transfer_files.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "hardware/memory.h"
-#include "shell/hex.h"
-#include "shell/settings.h"
-#include "shell/work_block.h"
+#include "state/hex.h"
+#include "state/settings.h"
+#include "state/work_block.h"
 #include "ui/message_box.h"
 
 namespace {

@@ -6,7 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/files.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
 #include "ui/window.h"
 
 constexpr char TEMP_SUFFIX[] = ".QOR";

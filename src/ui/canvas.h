@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/display/screen.h"
 
 struct Canvas {
     int16_t width = 0;

@@ -1,7 +1,7 @@
 #include <cctype>
 
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "platform/keys/keyboard.h"
+#include "platform/keys/keys.h"
 #include "ui/control.h"
 #include "ui/window.h"
 

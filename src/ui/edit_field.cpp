@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/screen.h"
+#include "platform/display/screen.h"
 #include "ui/control_paint.h"
 #include "ui/window.h"
 

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/signals.h"
+#include "platform/system/clock.h"
+#include "platform/keys/keyboard.h"
+#include "platform/system/signals.h"
 #include "ui/message_box.h"
 
 uint8_t progress_bar_attr = 0x3A;

@@ -8,9 +8,9 @@
 #include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware_fixture.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
+#include "platform/system/clock.h"
+#include "platform/keys/keyboard.h"
+#include "platform/keys/keys.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "hardware/registers.h"
-#include "platform/board.h"
-#include "platform/board_sim.h"
-#include "shell/settings.h"
-#include "shell/work_block.h"
+#include "platform/board/board.h"
+#include "platform/board/sim/board_sim.h"
+#include "state/settings.h"
+#include "state/work_block.h"
 #include "support/harness.h"
 
 class HardwareTest : public TaloxTest {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "hardware/memory.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 
 namespace {
 

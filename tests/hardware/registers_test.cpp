@@ -5,7 +5,7 @@
 
 #include "hardware/registers.h"
 #include "hardware_fixture.h"
-#include "platform/clock.h"
+#include "platform/system/clock.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/board.h"
-#include "platform/board_sim.h"
+#include "platform/board/board.h"
+#include "platform/board/sim/board_sim.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/board_sim.h"
+#include "platform/board/sim/board_sim.h"
 
 namespace {
 

@@ -1,4 +1,7 @@
-#include "platform/files.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/system/directory.h"
+#include "platform/system/program.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/key_decode.h"
+#include "platform/keys/key_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/keys.h"
+#include "platform/keys/keys.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/display_headless.h"
-#include "platform/screen.h"
+#include "platform/display/display_headless.h"
+#include "platform/display/screen.h"
 #include "support/harness.h"
 
 namespace {

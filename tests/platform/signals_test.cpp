@@ -1,11 +1,11 @@
-#include "platform/signals.h"
+#include "platform/system/signals.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/keys/keys.h"
 #include "support/harness.h"
 
 namespace {

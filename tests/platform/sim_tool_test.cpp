@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/board_sim.h"
+#include "platform/board/sim/board_sim.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include <unistd.h>
 
-#include "platform/clock.h"
-#include "platform/display_terminal.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
+#include "platform/system/clock.h"
+#include "platform/display/display_terminal.h"
+#include "platform/system/program.h"
+#include "platform/keys/keyboard.h"
+#include "platform/keys/keys.h"
+#include "platform/display/screen.h"
 #include "support/pty.h"
 #include "support/tmux.h"
 

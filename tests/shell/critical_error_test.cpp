@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/keys.h"
+#include "platform/keys/keys.h"
 #include "shell/shell_fixture.h"
 #include "ui/window.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "platform/keys/keys.h"
+#include "state/settings.h"
 #include "shell/shell_fixture.h"
 
 namespace {

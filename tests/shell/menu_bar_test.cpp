@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string>
 
-#include "platform/keys.h"
-#include "shell/settings.h"
+#include "platform/keys/keys.h"
+#include "state/settings.h"
 #include "support/harness.h"
 #include "ui/window.h"
 

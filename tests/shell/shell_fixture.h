@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "hardware/registers.h"
-#include "platform/board.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/board/board.h"
+#include "platform/keys/keyboard.h"
+#include "platform/display/screen.h"
 #include "support/harness.h"
 
 class RecordingKeys : public KeySource {

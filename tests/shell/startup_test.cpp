@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "hardware/memory.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/signals.h"
+#include "platform/system/clock.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/keys/keys.h"
+#include "platform/system/signals.h"
 #include "shell/cmdline.h"
-#include "shell/settings.h"
+#include "state/settings.h"
 #include "shell/shell_fixture.h"
 #include "ui/window.h"
 

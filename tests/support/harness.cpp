@@ -8,14 +8,15 @@
 #include <optional>
 #include <vector>
 
-#include "platform/board.h"
-#include "platform/clock.h"
-#include "platform/cp437.h"
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "shell/settings.h"
+#include "platform/board/board.h"
+#include "platform/system/clock.h"
+#include "platform/display/cp437.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/keys/keys.h"
+#include "platform/display/screen.h"
+#include "platform/system/signals.h"
+#include "state/settings.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;

@@ -17,10 +17,11 @@
 
 #include "hardware/memory.h"
 #include "hardware/registers.h"
-#include "platform/board_sim.h"
-#include "platform/keys.h"
-#include "shell/settings.h"
-#include "shell/work_block.h"
+#include "platform/board/board.h"
+#include "platform/board/sim/board_sim.h"
+#include "platform/keys/keys.h"
+#include "state/settings.h"
+#include "state/work_block.h"
 #include "support/harness.h"
 #include "ui/window.h"
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/keys.h"
-#include "platform/screen.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "platform/system/directory.h"
+#include "platform/keys/keys.h"
+#include "platform/display/screen.h"
+#include "state/settings.h"
 #include "support/harness.h"
 #include "transfer/engine_fixture.h"
 

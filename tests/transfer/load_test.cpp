@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "engine_fixture.h"
-#include "platform/signals.h"
+#include "platform/system/signals.h"
 #include "transfer/hex_read.h"
 
 namespace {

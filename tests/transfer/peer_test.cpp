@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
-#include "shell/settings.h"
+#include "platform/system/file.h"
+#include "state/settings.h"
 #include "support/harness.h"
 #include "transfer/hex_read.h"
 #include "transfer/hex_write.h"

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include "engine_fixture.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "platform/system/file.h"
+#include "platform/system/signals.h"
 
 namespace {
 

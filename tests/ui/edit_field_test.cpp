@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/keys.h"
+#include "platform/keys/keys.h"
 #include "support/harness.h"
 #include "ui/window.h"
 

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/keys.h"
+#include "platform/system/clock.h"
+#include "platform/keys/keys.h"
 #include "support/harness.h"
 #include "ui/message_box.h"
 #include "ui/window.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/display/screen.h"
 #include "support/harness.h"
 #include "ui/message_box.h"
 #include "ui/window.h"

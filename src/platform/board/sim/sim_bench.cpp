@@ -1,0 +1,352 @@
+// The bench description: sim.conf text, its directory and its defaults.
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+#include "platform/system/fd.h"
+#include "platform/board/sim/board_sim.h"
+
+namespace {
+
+constexpr size_t CONF_MAX_BYTES = 1 << 16;
+
+std::string env_value(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
+    return text;
+}
+
+}  // namespace
+
+bool sim_parse_hex(const std::string& original, uint32_t& value) {
+    std::string text = lower(original);
+    if (text.size() > 2 && text.compare(0, 2, "0x") == 0)
+        text.erase(0, 2);
+    else if (text.size() > 1 && text.back() == 'h')
+        text.pop_back();
+    if (text.empty() || text.size() > 8)
+        return false;
+    uint32_t result = 0;
+    for (char c : text) {
+        int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+        if (digit < 0)
+            return false;
+        result = result * 16 + static_cast<uint32_t>(digit);
+    }
+    value = result;
+    return true;
+}
+
+namespace {
+
+bool valid_base(uint32_t base) {
+    return base >= SIM_BASE_FIRST && base <= SIM_BASE_LAST && (base & 0xF) == 0;
+}
+
+bool make_dirs(const std::string& path, std::string& error) {
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at != path.size() && path[at] != '/')
+            continue;
+        std::string part = path.substr(0, at);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "Cannot create " + part + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+    }
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = path + " is not a directory.";
+        return false;
+    }
+    return true;
+}
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+const char* const CONF_HEADER =
+    "# Talox simulated bench. Edit by hand or with talox-sim; a running Talox\n"
+    "# picks up changes. Numbers are hexadecimal.\n"
+    "#   gbit high|low                  GBit input level\n"
+    "#   user on|off                    User input\n"
+    "#   unit BASE window D400|DC00 doubler yes|no slot0 CARD slot1 CARD\n"
+    "#                                  CARD: PXA, PXB, PXC or none\n"
+    "#   fault BASE SLOT FROM TO BIT LEVEL\n"
+    "#                                  card bit BIT reads LEVEL (0 or 1) at card\n"
+    "#                                  addresses FROM..TO\n";
+
+}  // namespace
+
+SimBench sim_bench_default() {
+    SimBench bench;
+    SimUnit unit;
+    unit.cards[0] = SimCard::PXA;
+    bench.units.push_back(unit);
+    return bench;
+}
+
+uint32_t sim_card_bytes(SimCard card) {
+    switch (card) {
+    case SimCard::PXA:
+    case SimCard::PXB:
+        return 2u << 20;
+    case SimCard::PXC:
+        return 8u << 20;
+    case SimCard::None:
+        break;
+    }
+    return 0;
+}
+
+const char* sim_card_name(SimCard card) {
+    switch (card) {
+    case SimCard::PXA:
+        return "PXA";
+    case SimCard::PXB:
+        return "PXB";
+    case SimCard::PXC:
+        return "PXC";
+    case SimCard::None:
+        break;
+    }
+    return "none";
+}
+
+bool sim_card_parse(const std::string& name, SimCard& card) {
+    for (SimCard each : {SimCard::None, SimCard::PXA, SimCard::PXB, SimCard::PXC}) {
+        if (lower(name) == lower(sim_card_name(each))) {
+            card = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+SimUnit* sim_bench_unit(SimBench& bench, uint16_t base) {
+    auto found = std::find_if(bench.units.begin(), bench.units.end(), [&](const SimUnit& u) { return u.base == base; });
+    return found == bench.units.end() ? nullptr : &*found;
+}
+
+const SimUnit* sim_bench_unit(const SimBench& bench, uint16_t base) {
+    return sim_bench_unit(const_cast<SimBench&>(bench), base);
+}
+
+std::string sim_bench_format(const SimBench& bench) {
+    std::string text = CONF_HEADER;
+    text += std::string("gbit ") + (bench.gbit_high ? "high" : "low") + "\n";
+    text += std::string("user ") + (bench.user_on ? "on" : "off") + "\n";
+    for (const SimUnit& unit : bench.units) {
+        text += "unit " + hex(unit.base) + " window " + hex(unit.window) + " doubler " +
+                (unit.doubler ? "yes" : "no") + " slot0 " + sim_card_name(unit.cards[0]) + " slot1 " +
+                sim_card_name(unit.cards[1]) + "\n";
+    }
+    for (const SimFault& fault : bench.faults) {
+        text += "fault " + hex(fault.base) + " " + std::to_string(fault.slot) + " " + hex(fault.from) + " " +
+                hex(fault.to) + " " + std::to_string(fault.bit) + " " + std::to_string(fault.level) + "\n";
+    }
+    return text;
+}
+
+bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& error) {
+    SimBench result;
+    bool seen_gbit = false, seen_user = false;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        if (size_t hash = line.find('#'); hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(lower(word));
+        if (w.empty())
+            continue;
+        if (w[0] == "gbit" || w[0] == "user") {
+            bool gbit = w[0] == "gbit";
+            const char* on = gbit ? "high" : "on";
+            const char* off = gbit ? "low" : "off";
+            if (w.size() != 2 || (w[1] != on && w[1] != off))
+                return fail(w[0] + " takes " + on + " or " + off + ".");
+            if ((gbit ? seen_gbit : seen_user))
+                return fail(w[0] + " is given twice.");
+            (gbit ? seen_gbit : seen_user) = true;
+            (gbit ? result.gbit_high : result.user_on) = w[1] == on;
+        } else if (w[0] == "unit") {
+            SimUnit unit;
+            uint32_t base;
+            if (w.size() < 2 || !sim_parse_hex(w[1], base) || !valid_base(base))
+                return fail("unit needs a base of 300, 310, 320 or 330.");
+            if (sim_bench_unit(result, static_cast<uint16_t>(base)))
+                return fail("unit " + hex(base) + " is given twice.");
+            unit.base = static_cast<uint16_t>(base);
+            if (w.size() % 2 != 0)
+                return fail("unit settings come in pairs: name value.");
+            for (size_t i = 2; i < w.size(); i += 2) {
+                const std::string& key = w[i];
+                const std::string& value = w[i + 1];
+                uint32_t window;
+                if (key == "window") {
+                    if (!sim_parse_hex(value, window) || (window != WINDOW_SEGMENT_LOW && window != WINDOW_SEGMENT_HIGH))
+                        return fail("window must be D400 or DC00.");
+                    unit.window = static_cast<uint16_t>(window);
+                } else if (key == "doubler") {
+                    if (value != "yes" && value != "no")
+                        return fail("doubler takes yes or no.");
+                    unit.doubler = value == "yes";
+                } else if (key == "slot0" || key == "slot1") {
+                    if (!sim_card_parse(value, unit.cards[key == "slot1"]))
+                        return fail(key + " takes PXA, PXB, PXC or none.");
+                } else {
+                    return fail("unknown unit setting \"" + key + "\".");
+                }
+            }
+            result.units.push_back(unit);
+        } else if (w[0] == "fault") {
+            SimFault fault;
+            uint32_t base, from, to;
+            if (w.size() != 7 || !sim_parse_hex(w[1], base) || !valid_base(base) || (w[2] != "0" && w[2] != "1") ||
+                !sim_parse_hex(w[3], from) || !sim_parse_hex(w[4], to) || w[5].size() != 1 || w[5][0] < '0' ||
+                w[5][0] > '7' || (w[6] != "0" && w[6] != "1"))
+                return fail("fault takes BASE SLOT(0/1) FROM TO BIT(0-7) LEVEL(0/1).");
+            if (from > to)
+                return fail("fault range ends before it starts.");
+            fault.base = static_cast<uint16_t>(base);
+            fault.slot = static_cast<uint8_t>(w[2][0] - '0');
+            fault.from = from;
+            fault.to = to;
+            fault.bit = static_cast<uint8_t>(w[5][0] - '0');
+            fault.level = static_cast<uint8_t>(w[6][0] - '0');
+            result.faults.push_back(fault);
+        } else {
+            return fail("unknown entry \"" + w[0] + "\".");
+        }
+    }
+    for (const SimFault& fault : result.faults) {
+        const SimUnit* unit = sim_bench_unit(result, fault.base);
+        if (!unit || unit->cards[fault.slot] == SimCard::None)
+            return fail("a fault names " + hex(fault.base) + " slot " + std::to_string(fault.slot) +
+                        ", which holds no card.");
+        if (fault.to >= sim_card_bytes(unit->cards[fault.slot]))
+            return fail("a fault at " + hex(fault.base) + " slot " + std::to_string(fault.slot) +
+                        " runs past the end of its card.");
+    }
+    bench = std::move(result);
+    return true;
+}
+
+std::string sim_dir() {
+    std::string chosen = env_value("TALOX_SIM");
+    if (!chosen.empty())
+        return chosen;
+    std::string state = env_value("XDG_STATE_HOME");
+    if (state.empty() || state[0] != '/') {
+        std::string home = env_value("HOME");
+        if (home.empty()) {
+            if (const passwd* entry = getpwuid(getuid()))
+                home = entry->pw_dir;
+        }
+        state = home + "/.local/state";
+    }
+    return state + "/talox/sim";
+}
+
+bool sim_bench_load(const std::string& dir, SimBench& bench, std::string& error) {
+    std::string path = dir + "/sim.conf";
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        if (errno != ENOENT) {
+            error = "Cannot read " + path + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+        if (!make_dirs(dir, error))
+            return false;
+        bench = sim_bench_default();
+        return sim_bench_save(dir, bench, error);
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "Cannot read " + path + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+        if (n == 0)
+            break;
+        text.append(chunk, static_cast<size_t>(n));
+        if (text.size() > CONF_MAX_BYTES) {
+            error = path + " is too large to be a bench description.";
+            return false;
+        }
+    }
+    if (!sim_bench_parse(text, bench, error)) {
+        error = path + " " + error;
+        return false;
+    }
+    return true;
+}
+
+bool sim_bench_save(const std::string& dir, const SimBench& bench, std::string& error) {
+    if (!make_dirs(dir, error))
+        return false;
+    std::string path = dir + "/sim.conf";
+    std::string temp = path + ".XXXXXX";
+    FileDescriptor fd(mkstemp(temp.data()));
+    if (!fd) {
+        error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (!write_all(fd.get(), sim_bench_format(bench)) || rename(temp.c_str(), path.c_str()) != 0) {
+        error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string sim_card_path(const std::string& dir, uint16_t base, int slot) {
+    return dir + "/card-" + hex(base) + "-" + std::to_string(slot) + ".mem";
+}
+
+void sim_card_forget(const std::string& dir, uint16_t base, int slot) {
+    unlink(sim_card_path(dir, base, slot).c_str());
+}

@@ -1,0 +1,41 @@
+#pragma once
+// A display that only remembers what it was shown: the backend of tests.
+#include <vector>
+
+#include "platform/display/screen.h"
+
+class HeadlessDisplay : public Display {
+public:
+    explicit HeadlessDisplay(bool monochrome = false) : monochrome_(monochrome) {}
+
+    void present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
+                 CursorShape shape) override;
+    bool monochrome() const override { return monochrome_; }
+    void beep() override { ++beeps_; }
+    void suspend() override;
+    void resume() override;
+
+    // What the last present() showed.
+    const std::vector<Cell>& cells() const { return cells_; }
+    int cursor_column() const { return cursor_column_; }
+    int cursor_row() const { return cursor_row_; }
+    CursorShape cursor_shape() const { return shape_; }
+    int presents() const { return presents_; }
+    int beeps() const { return beeps_; }
+    int suspends() const { return suspends_; }
+    bool suspended() const { return suspended_; }
+
+private:
+    bool monochrome_;
+    std::vector<Cell> cells_;
+    int cursor_column_ = 0;
+    int cursor_row_ = 0;
+    CursorShape shape_ = CursorShape::Normal;
+    int presents_ = 0;
+    int beeps_ = 0;
+    int suspends_ = 0;
+    bool suspended_ = false;
+};
+
+// Installs a fresh headless display (80 x 25) and returns it; it stays owned by the screen.
+HeadlessDisplay* headless_start(bool monochrome = false);

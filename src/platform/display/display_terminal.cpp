@@ -1,0 +1,426 @@
+#include "platform/display/display_terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/system/clock.h"
+#include "platform/display/cp437.h"
+#include "platform/keys/key_decode.h"
+#include "platform/keys/keyboard.h"
+#include "platform/display/screen.h"
+#include "platform/system/signals.h"
+#include "platform/system/terminal_hooks.h"
+
+namespace {
+
+constexpr char TOO_SMALL[] = "Talox needs a terminal of at least 80 x 25 characters.";
+
+volatile sig_atomic_t resized = 0;
+extern "C" void on_winch(int) { resized = 1; }
+
+// The terminal capability, or empty when the terminal has none.
+std::string capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+    return value;
+}
+
+struct FileCloser {
+    void operator()(FILE* f) const { fclose(f); }
+};
+
+class TerminalDisplay;
+TerminalDisplay* active_terminal = nullptr;
+
+class TerminalDisplay : public Display {
+public:
+    TerminalDisplay(SCREEN* screen, std::unique_ptr<FILE, FileCloser> tty, int fd, int out_fd, bool force_mono)
+        : screen_(screen), tty_(std::move(tty)), fd_(fd), out_fd_(out_fd) {
+        raw();
+        noecho();
+        nonl();
+        typeahead(-1);
+        intrflush(stdscr, FALSE);
+        leaveok(stdscr, FALSE);
+        scrollok(stdscr, FALSE);
+        cursor_style_ = capability("Ss");
+        cursor_reset_ = capability("Se");
+        monochrome_ = force_mono || !has_colors();
+        if (!monochrome_ && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
+            colours16_ = COLORS >= 16 && COLOR_PAIRS >= 256;
+            const int shades = colours16_ ? 16 : 8;
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            for (int bg = 0; bg < 8; ++bg) {
+                for (int fg = 0; fg < shades; ++fg) {
+                    const int pair = pair_of(fg, bg);
+                    if (pair != 0) init_pair(static_cast<short>(pair), curses_colour(fg), curses_colour(bg));
+                }
+            }
+        } else {
+            monochrome_ = true;
+        }
+        active_terminal = this;
+    }
+
+    ~TerminalDisplay() override {
+        active_terminal = nullptr;
+        signals_terminal_clear();
+        if (!suspended_) leave();
+        delscreen(screen_);
+    }
+
+    void present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
+                 CursorShape shape) override {
+        if (columns != columns_ || rows != rows_) {
+            columns_ = columns;
+            rows_ = rows;
+            shown_.assign(static_cast<size_t>(columns) * rows, 0);
+            full_ = true;
+        }
+        latest_.assign(cells, cells + static_cast<size_t>(columns) * rows);
+        cursor_column_ = cursor_column;
+        cursor_row_ = cursor_row;
+        shape_ = shape;
+        if (!suspended_) draw();
+    }
+
+    bool monochrome() const override { return monochrome_; }
+
+    void beep() override {
+        if (!suspended_) ::beep();
+    }
+
+    void suspend() override {
+        if (suspended_) return;
+        leave();
+        suspended_ = true;
+    }
+
+    void resume() override {
+        if (!suspended_) return;
+        suspended_ = false;
+        cursor_visible_ = -1;
+        shown_shape_ = -1;
+        fit_to_terminal();
+        clearok(curscr, TRUE);
+        full_ = true;
+        draw();
+    }
+
+    // After SIGWINCH: take the new size and show everything again.
+    void resize() {
+        if (suspended_) return;
+        fit_to_terminal();
+        full_ = true;
+        draw();
+    }
+
+private:
+    static short curses_colour(int pc) {
+        constexpr short BASE[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+        return static_cast<short>(BASE[pc & 7] + (pc & 8));
+    }
+
+    // Light grey on black is pair 0, the one pair that cannot be defined.
+    int pair_of(int fg, int bg) const { return (fg ^ 7) + bg * (colours16_ ? 16 : 8); }
+
+    void fit_to_terminal() {
+        winsize size{};
+        if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+            resize_term(size.ws_row, size.ws_col);
+        werase(stdscr);
+        clearok(curscr, TRUE);
+    }
+
+    // Sequences of our own go straight to the terminal: putp() would put them
+    // in standard output's buffer, which reaches the terminal late or never
+    // (and a redirected standard output is no terminal at all).
+    void send(const std::string& sequence) const {
+        const char* p = sequence.data();
+        size_t left = sequence.size();
+        while (left > 0) {
+            const ssize_t n = ::write(out_fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+
+    void leave() {
+        send(cursor_reset_);
+        endwin();
+    }
+
+    void put(int y, int x, Cell cell) {
+        const auto ch = static_cast<uint8_t>(cell & 0xFF);
+        const auto attr = static_cast<uint8_t>(cell >> 8);
+        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(ch)), 0};
+        attr_t look = A_NORMAL;
+        int pair = 0;
+        if (monochrome_) {
+            const int fg = attr & 7;
+            const int bg = (attr >> 4) & 7;
+            if (fg == 0 && bg == 0) {
+                text[0] = L' ';  // hidden
+            } else {
+                if (bg == 7 && fg == 0) look |= A_REVERSE;
+                if (attr & 8) look |= A_BOLD;
+            }
+        } else {
+            const int fg = attr & 0x0F;
+            const int bg = (attr >> 4) & 7;
+            if (colours16_) {
+                pair = pair_of(fg, bg);
+            } else {
+                pair = pair_of(fg & 7, bg);
+                if (fg & 8) look |= A_BOLD;
+            }
+        }
+        cchar_t out{};
+        setcchar(&out, text, look, static_cast<short>(pair), nullptr);
+        mvwadd_wch(stdscr, y, x, &out);
+    }
+
+    void set_cursor_visible(bool visible) {
+        if (cursor_visible_ == static_cast<int>(visible)) return;
+        cursor_visible_ = visible;
+        curs_set(visible ? 1 : 0);
+        leaveok(stdscr, visible ? FALSE : TRUE);
+        shown_shape_ = -1;
+    }
+
+    void draw() {
+        int height = 0;
+        int width = 0;
+        getmaxyx(stdscr, height, width);
+        if (height < rows_ || width < columns_) {
+            werase(stdscr);
+            const int length = std::min(static_cast<int>(sizeof TOO_SMALL) - 1, width);
+            mvwaddnstr(stdscr, 0, 0, TOO_SMALL, length);
+            set_cursor_visible(false);
+            too_small_ = true;
+            wnoutrefresh(stdscr);
+            doupdate();
+            return;
+        }
+        const int top = (height - rows_) / 2;
+        const int left = (width - columns_) / 2;
+        if (too_small_ || top != top_ || left != left_) {
+            werase(stdscr);
+            too_small_ = false;
+            top_ = top;
+            left_ = left;
+            full_ = true;
+        }
+        for (int y = 0; y < rows_; ++y) {
+            for (int x = 0; x < columns_; ++x) {
+                const size_t i = static_cast<size_t>(y) * columns_ + x;
+                if (!full_ && shown_[i] == latest_[i]) continue;
+                put(top + y, left + x, latest_[i]);
+                shown_[i] = latest_[i];
+            }
+        }
+        full_ = false;
+        const bool visible = cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 &&
+                             cursor_row_ < rows_;
+        set_cursor_visible(visible);
+        std::string style;
+        if (visible) {
+            const int wanted = shape_ == CursorShape::Solid ? 1 : 0;
+            if (wanted != shown_shape_) {
+                if (!cursor_style_.empty())
+                    style = tiparm(cursor_style_.c_str(), wanted ? 1 : 3);
+                else
+                    curs_set(wanted ? 2 : 1);
+                shown_shape_ = wanted;
+            }
+            wmove(stdscr, top + cursor_row_, left + cursor_column_);
+        }
+        wnoutrefresh(stdscr);
+        doupdate();
+        send(style);
+    }
+
+    SCREEN* screen_;
+    std::unique_ptr<FILE, FileCloser> tty_;
+    int fd_;
+    int out_fd_;
+    bool monochrome_ = false;
+    bool colours16_ = false;
+    std::string cursor_style_;
+    std::string cursor_reset_;
+    int columns_ = 0;
+    int rows_ = 0;
+    std::vector<Cell> latest_;
+    std::vector<Cell> shown_;
+    bool full_ = true;
+    bool too_small_ = false;
+    bool suspended_ = false;
+    int top_ = -1;
+    int left_ = -1;
+    int cursor_column_ = 0;
+    int cursor_row_ = 0;
+    CursorShape shape_ = CursorShape::Normal;
+    int cursor_visible_ = -1;
+    int shown_shape_ = -1;
+};
+
+class TerminalKeys : public KeySource {
+public:
+    explicit TerminalKeys(int fd) : fd_(fd) {}
+
+    bool wait(KeyCode& key, unsigned timeout_ms) override {
+        const uint64_t deadline = clock_ms() + timeout_ms;
+        for (;;) {
+            if (decoder_.next(key)) return true;
+            follow_resize();
+            if (signal_quit_pending()) return false;
+            const uint64_t now = clock_ms();
+            if (decoder_.incomplete() && now >= esc_deadline_) {
+                decoder_.expire();
+                continue;
+            }
+            if (now >= deadline) return false;
+            uint64_t until = deadline;
+            if (decoder_.incomplete()) until = std::min(until, esc_deadline_);
+            if (!read_input(static_cast<int>(until - now))) return false;
+        }
+    }
+
+    // Long operations only poll: they repaint after a resize too.
+    bool poll(KeyCode& key) override {
+        if (decoder_.next(key)) return true;
+        follow_resize();
+        read_input(0);
+        if (decoder_.incomplete() && clock_ms() >= esc_deadline_) decoder_.expire();
+        return decoder_.next(key);
+    }
+
+private:
+    static void follow_resize() {
+        if (!resized) return;
+        resized = 0;
+        if (active_terminal) active_terminal->resize();
+    }
+
+    // Waits up to timeout_ms for bytes and feeds them; false when the terminal is gone.
+    bool read_input(int timeout_ms) {
+        if (gone_) {
+            ::poll(nullptr, 0, timeout_ms);
+            return false;
+        }
+        pollfd in{fd_, POLLIN, 0};
+        const int ready = ::poll(&in, 1, timeout_ms);
+        if (ready <= 0) return true;  // timeout, or a signal to look at
+        char bytes[256];
+        const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+        if (n > 0) {
+            decoder_.feed(bytes, static_cast<size_t>(n));
+            esc_deadline_ = clock_ms() + KeyDecoder::ESC_DELAY_MS;
+            return true;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+        // The terminal hung up.
+        gone_ = true;
+        raise(SIGHUP);
+        return false;
+    }
+
+    int fd_;
+    KeyDecoder decoder_;
+    uint64_t esc_deadline_ = 0;
+    bool gone_ = false;
+};
+
+struct sigaction previous_winch {};
+bool winch_installed = false;
+
+}  // namespace
+
+bool terminal_start(bool force_mono, std::string& error) {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0) {
+        error = "no terminal (TERM is not set or is dumb)";
+        return false;
+    }
+    std::unique_ptr<FILE, FileCloser> tty;
+    FILE* in = stdin;
+    FILE* out = stdout;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        const int fd = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            error = "no terminal";
+            return false;
+        }
+        tty.reset(fdopen(fd, "r+"));
+        if (!tty) {
+            close(fd);
+            error = "no terminal";
+            return false;
+        }
+        in = out = tty.get();
+    }
+    const int fd = fileno(in);
+    termios saved{};
+    if (tcgetattr(fd, &saved) != 0) {
+        error = "no terminal";
+        return false;
+    }
+
+    setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+
+    signals_install();
+    struct sigaction winch {};
+    winch.sa_handler = on_winch;
+    sigemptyset(&winch.sa_mask);
+    sigaction(SIGWINCH, &winch, &previous_winch);
+    winch_installed = true;
+
+    SCREEN* screen = newterm(nullptr, out, in);
+    if (screen == nullptr) {
+        sigaction(SIGWINCH, &previous_winch, nullptr);
+        winch_installed = false;
+        error = std::string("cannot use the terminal type ") + term;
+        return false;
+    }
+    set_term(screen);
+    auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
+    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") +
+                                        capability("Se"));
+    display_set(std::move(display));
+    key_source_set(std::make_unique<TerminalKeys>(fd));
+    TerminalHooks hooks = terminal_hooks();
+    hooks.release = terminal_stop;
+    terminal_hooks_set(std::move(hooks));
+    video_flush();
+    return true;
+}
+
+void terminal_stop() {
+    if (active_terminal == nullptr) return;
+    key_source_set(nullptr);
+    display_reset();
+    if (winch_installed) {
+        sigaction(SIGWINCH, &previous_winch, nullptr);
+        winch_installed = false;
+    }
+}

@@ -1,0 +1,141 @@
+#include "platform/display/screen.h"
+
+#include "platform/system/terminal_hooks.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr Cell BLANK = 0x0720;
+
+struct Screen {
+    std::vector<Cell> cells = std::vector<Cell>(80 * 25, BLANK);
+    int columns = 80;
+    int rows = 25;
+    int mode = 3;
+    int cursor_column = 0;
+    int cursor_row = 0;
+    CursorShape shape = CursorShape::Normal;
+    std::unique_ptr<Display> display;
+    // Something changed since the display was last told: key polls flush
+    // often, and most find nothing new.
+    bool changed = true;
+};
+
+Screen& screen() {
+    static Screen s;
+    return s;
+}
+
+bool on_screen(int left, int top, int right, int bottom) {
+    const Screen& s = screen();
+    return left >= 1 && top >= 1 && left <= right && top <= bottom && right <= s.columns && bottom <= s.rows;
+}
+
+void clear(Screen& s, int columns, int rows) {
+    s.columns = columns;
+    s.rows = rows;
+    s.cells.assign(static_cast<size_t>(columns) * rows, BLANK);
+    s.cursor_column = 0;
+    s.cursor_row = 0;
+    s.shape = CursorShape::Normal;
+    s.changed = true;
+}
+
+}  // namespace
+
+VideoInfo video_info() {
+    const Screen& s = screen();
+    return VideoInfo{s.mode, s.columns, s.rows};
+}
+
+bool video_set_mode(int mode) {
+    Screen& s = screen();
+    const bool mono = s.display && s.display->monochrome();
+    // Only the 80-column text modes exist here, and a monochrome display has only mode 7.
+    if (mode != 2 && mode != 3 && mode != 7) return false;
+    if (mono && mode != 7) return false;
+    s.mode = mode;
+    clear(s, s.columns, s.rows);
+    return true;
+}
+
+bool video_write(int left, int top, int right, int bottom, const Cell* cells) {
+    if (!on_screen(left, top, right, bottom)) return false;
+    Screen& s = screen();
+    const int width = right - left + 1;
+    for (int row = top; row <= bottom; ++row) {
+        std::copy_n(cells + static_cast<size_t>(row - top) * width, width,
+                    s.cells.begin() + static_cast<size_t>(row - 1) * s.columns + (left - 1));
+    }
+    s.changed = true;
+    return true;
+}
+
+bool video_read(int left, int top, int right, int bottom, Cell* cells) {
+    if (!on_screen(left, top, right, bottom)) return false;
+    const Screen& s = screen();
+    const int width = right - left + 1;
+    for (int row = top; row <= bottom; ++row) {
+        std::copy_n(s.cells.begin() + static_cast<size_t>(row - 1) * s.columns + (left - 1), width,
+                    cells + static_cast<size_t>(row - top) * width);
+    }
+    return true;
+}
+
+void video_cursor_set(int column, int row) {
+    Screen& s = screen();
+    if (s.cursor_column == column && s.cursor_row == row) return;
+    s.cursor_column = column;
+    s.cursor_row = row;
+    s.changed = true;
+}
+
+void video_cursor_get(int& column, int& row) {
+    const Screen& s = screen();
+    column = s.cursor_column;
+    row = s.cursor_row;
+}
+
+void video_cursor_shape(CursorShape shape) {
+    Screen& s = screen();
+    if (s.shape == shape) return;
+    s.shape = shape;
+    s.changed = true;
+}
+
+void video_flush() {
+    Screen& s = screen();
+    if (!s.display || !s.changed) return;
+    s.display->present(s.cells.data(), s.columns, s.rows, s.cursor_column, s.cursor_row, s.shape);
+    s.changed = false;
+}
+
+void speaker_beep() {
+    Screen& s = screen();
+    if (s.display) s.display->beep();
+}
+
+void display_set(std::unique_ptr<Display> display, int columns, int rows) {
+    Screen& s = screen();
+    s.display = std::move(display);
+    s.mode = s.display && s.display->monochrome() ? 7 : 3;
+    clear(s, columns, rows);
+    terminal_hooks_set({[] {
+                            if (Display* d = display_get()) d->suspend();
+                        },
+                        [] {
+                            if (Display* d = display_get()) d->resume();
+                        },
+                        video_flush, display_reset});
+}
+
+Display* display_get() { return screen().display.get(); }
+
+void display_reset() {
+    Screen& s = screen();
+    s.display.reset();
+    s.mode = 3;
+    clear(s, 80, 25);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Terminal input bytes to BIOS key pairs. xterm, tmux, rxvt and the Linux
+// console sequences; Alt arrives as an Esc prefix. Keys without a BIOS pair
+// are dropped.
+#include <cstddef>
+#include <string>
+
+#include "platform/keys/keyboard.h"
+
+class KeyDecoder {
+public:
+    // How long a lone Esc waits for the rest of a sequence.
+    static constexpr unsigned ESC_DELAY_MS = 25;
+
+    void feed(const char* bytes, size_t count) {
+        buffer_.append(bytes, count);
+        expired_ = false;
+    }
+    // The next complete key; false when none is complete yet.
+    bool next(KeyCode& key);
+    // Bytes are waiting for the rest of a sequence (an Esc prefix).
+    bool incomplete() const { return !buffer_.empty(); }
+    // The Esc delay passed: what is waiting is taken as it stands.
+    void expire() { expired_ = true; }
+
+private:
+    std::string buffer_;
+    bool expired_ = false;
+};
+
+// Every key a byte string holds, as if the Esc delay passed at its end.
+std::basic_string<KeyCode> key_decode_all(const std::string& bytes);

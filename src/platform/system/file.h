@@ -1,0 +1,71 @@
+#pragma once
+// Files. Device-level failures go through the critical-error hook (Retry
+// repeats the call, Cancel fails it).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class File {
+public:
+    enum class Mode { Read, ReadWrite };
+    // Null on failure; file_error() tells why.
+    static std::unique_ptr<File> open(const std::string& path, Mode mode = Mode::Read);
+    // Creates or truncates.
+    static std::unique_ptr<File> create(const std::string& path);
+    // Creates a new file that must not exist (never through a link).
+    static std::unique_ptr<File> create_new(const std::string& path);
+    ~File();
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // Bytes moved, or -1 on error.
+    long read(void* buffer, size_t count);
+    long write(const void* buffer, size_t count);
+    bool seek(uint64_t offset);
+    uint64_t tell() const;
+    uint64_t size() const;
+    // Flushes to the device (used while the write-verify flag is set).
+    bool sync();
+    const std::string& path() const { return path_; }
+
+private:
+    friend class FileFactory;
+    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    std::string path_;
+};
+
+// errno-style code of the last failed file call, and its text.
+int file_error();
+std::string file_error_text();
+
+bool file_exists(const std::string& path);      // anything: file or directory
+bool file_is_regular(const std::string& path);
+bool file_is_directory(const std::string& path);
+bool file_is_executable(const std::string& path);
+bool file_delete(const std::string& path);
+bool file_rename(const std::string& from, const std::string& to);
+uint64_t file_size(const std::string& path);
+// Gives path the permission bits of model, or those a new file gets
+// (0666 less the umask) when model does not exist.
+bool file_mode_copy(const std::string& path, const std::string& model);
+
+// A new, exclusively created file with a unique name ending in suffix in dir.
+// Returns the file and stores its path; null when dir cannot take one.
+std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string& suffix, std::string& path);
+
+// Write-verify flag: while set, saves fsync their output.
+bool verify_flag_get();
+void verify_flag_set(bool on);
+
+// Critical errors: code as the DOS critical-error codes (0 write protected,
+// 1 unknown unit, 2 not ready, 10/11/12 write/read/general fault), the path
+// concerned. Returns true to retry, false to fail the call.
+using CriticalErrorHook = std::function<bool(int code, const std::string& path, bool retry_allowed)>;
+void critical_error_hook_set(CriticalErrorHook hook);
+// The critical-error code of an errno value met while reading, writing or
+// doing anything else with a file; -1 for an ordinary failure.
+enum class FileDirection { Read, Write, Other };
+int critical_error_code(int error, FileDirection direction);

@@ -1,0 +1,20 @@
+#pragma once
+// Paths, directories, the home directory and the environment.
+#include <string>
+
+// The file a path ends at once symbolic links are followed (the path itself
+// when it is no link or its target is missing).
+std::string path_resolve(const std::string& path);
+// Creates dir and its missing parents (mode 0700); true when it is a directory afterwards.
+bool dir_create(const std::string& dir);
+std::string temp_dir();  // $TMPDIR or /tmp
+
+std::string dir_current();
+bool dir_change(const std::string& path);
+std::string path_dirname(const std::string& path);
+std::string path_basename(const std::string& path);
+std::string path_join(const std::string& dir, const std::string& name);
+std::string home_dir();
+
+std::string env_get(const char* name);  // empty when unset
+bool stderr_is_terminal();

@@ -1,0 +1,286 @@
+#include "state/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void append(Bytes& b, std::initializer_list<int> values) {
+    for (int v : values) b.push_back(static_cast<uint8_t>(v));
+}
+void zeros(Bytes& b, size_t n) { b.insert(b.end(), n, 0); }
+
+// The file a run that changed nothing writes, field by field.
+Bytes default_file() {
+    Bytes b;
+    append(b, {0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0});  // reserved_a .. reserved_b
+    append(b, {8, 0, 0});                                               // data_width, reserved_c
+    append(b, {'*', '.', '*'});
+    zeros(b, 77);
+    append(b, {2, 0, 0x00, 0x03, 0, 0, 0, 0, 0, 0, 0, 0});  // memory_kb, io_base, show_all_chars
+    append(b, {0x40, 0x6D, 1, 0, 1, 0, 0xFF});               // slot_config, slot_rom, blank_value
+    zeros(b, 24);                                            // out_gbit, out_reset, out_user
+    append(b, {0, 0, 1, 0, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0});   // split_mode .. file_format
+    zeros(b, 240);
+    return b;
+}
+
+// A complete file with every field away from its default and in range, the
+// reserved words odd, and bytes after the texts' terminators.
+Bytes changed_file() {
+    Bytes b;
+    append(b, {0x34, 0x12, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0xFB, 0xFF});
+    append(b, {16, 0xFF, 0x7F});
+    const char* path = "/home/me/fw.hex";
+    b.insert(b.end(), path, path + std::strlen(path) + 1);
+    while (b.size() < 101) b.push_back(0xAA);  // after the terminator: carried, not read
+    append(b, {0x00, 0x04, 0x10, 0x03, 0x20, 0x03, 0, 0, 0, 0, 1, 0});  // 1024 KB, two units
+    append(b, {0x07, 0x47, 0, 0, 1, 0, 0x00});
+    for (int i = 0; i < 12; ++i) append(b, {i % 2, 0});
+    append(b, {1, 0, 5, 0, 0x00, 2, 0, 1, 0, 1, 0, 3, 0});
+    const char* texts[3] = {"/usr/bin/conv", "/usr/bin/back", "-x"};
+    for (const char* t : texts) {
+        size_t start = b.size();
+        b.insert(b.end(), t, t + std::strlen(t) + 1);
+        zeros(b, 80 - (b.size() - start));
+    }
+    return b;
+}
+
+class Settings : public TaloxTest {};
+
+TEST_F(Settings, DefaultFileIsByteForByteTheListedOne) {
+    ASSERT_EQ(default_file().size(), static_cast<size_t>(CONFIG_FILE_BYTES));
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_EQ(read_bytes(config_file()), default_file());
+}
+
+TEST_F(Settings, MissingFileLeavesDefaults) {
+    memory_kb = 64;
+    settings_defaults();
+    EXPECT_EQ(settings_read(path("nothing-here.inf")), 0);
+    EXPECT_EQ(memory_kb, 2);
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_EQ(read_bytes(config_file()), default_file());
+}
+
+TEST_F(Settings, ChangedFileReadsIntoEverySetting) {
+    write_bytes(config_file(), changed_file());
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(reserved_a, 0x1234);
+    EXPECT_EQ(verify_load, 0);
+    EXPECT_EQ(display_swap, 1);
+    EXPECT_EQ(reserved_b, -5);
+    EXPECT_EQ(data_width, 16);
+    EXPECT_EQ(reserved_c, 0x7FFF);
+    EXPECT_STREQ(file_path, "/home/me/fw.hex");
+    EXPECT_EQ(memory_kb, 1024);
+    EXPECT_EQ(io_base[0], 0x310);
+    EXPECT_EQ(io_base[1], 0x320);
+    EXPECT_EQ(show_all_chars, 1);
+    EXPECT_EQ(slot_config[0], 0x07);
+    EXPECT_EQ(slot_config[1], 0x47);
+    EXPECT_EQ(slot_rom[0], 0);
+    EXPECT_EQ(slot_rom[1], 1);
+    EXPECT_EQ(blank_value, 0x00);
+    EXPECT_EQ(out_gbit[1], 1);
+    EXPECT_EQ(out_reset[3], 1);
+    EXPECT_EQ(out_user[2], 0);
+    EXPECT_EQ(split_mode, 1);
+    EXPECT_EQ(reset_hold_ms, 5);
+    EXPECT_EQ(reset_mode, 0);
+    EXPECT_EQ(unit_count, 2);
+    EXPECT_EQ(swap_bytes, 1);
+    EXPECT_EQ(reminder_off, 1);
+    EXPECT_EQ(file_format, 3);
+    EXPECT_STREQ(ext_load_program, "/usr/bin/conv");
+    EXPECT_STREQ(ext_save_program, "/usr/bin/back");
+    EXPECT_STREQ(ext_switch, "-x");
+}
+
+TEST_F(Settings, FileIsWrittenBackAsRead) {
+    // Reserved words and the bytes after a text's terminator come back unchanged.
+    write_bytes(config_file(), changed_file());
+    ASSERT_EQ(settings_read(config_file()), 1);
+    settings_defaults();
+    ASSERT_EQ(settings_read(config_file()), 1);
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_EQ(read_bytes(config_file()), changed_file());
+}
+
+TEST_F(Settings, ShortFileOf21BytesChangesOnlyTheFirstEleven) {
+    Bytes file = changed_file();
+    file.resize(21);
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(reserved_a, 0x1234);
+    EXPECT_EQ(data_width, 16);
+    EXPECT_EQ(reserved_c, 0x7FFF);
+    ASSERT_EQ(settings_write(config_file()), 1);
+    Bytes expected = default_file();
+    std::copy(file.begin(), file.end(), expected.begin());
+    EXPECT_EQ(read_bytes(config_file()), expected);
+}
+
+TEST_F(Settings, FieldCutByTheEndKeepsTheDefaultInItsLastBytes) {
+    // 102 bytes: memory_kb gets its low byte only; the high byte stays that of 2.
+    Bytes file = default_file();
+    file.resize(102);
+    file[101] = 0x10;
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(memory_kb, 0x10);
+    EXPECT_EQ(io_base[0], 0x300);
+}
+
+TEST_F(Settings, LongerFileIsReadAndItsTailDropped) {
+    Bytes file = changed_file();
+    Bytes longer = file;
+    longer.insert(longer.end(), 50, 0x5A);
+    write_bytes(config_file(), longer);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_STREQ(ext_switch, "-x");
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_EQ(read_bytes(config_file()), file);
+}
+
+struct Damage {
+    const char* what;
+    size_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+class DamagedSettings : public TaloxTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedSettings, FallBackToTheirDefaults) {
+    const Damage& d = GetParam();
+    Bytes file = default_file();
+    std::copy(d.bytes.begin(), d.bytes.end(), file.begin() + static_cast<long>(d.offset));
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_EQ(read_bytes(config_file()), default_file()) << d.what;
+}
+
+Damage text_without_nul(const char* what, size_t offset) { return {what, offset, std::vector<uint8_t>(80, 'A')}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, DamagedSettings,
+    ::testing::Values(Damage{"unit_count 0", 149, {0, 0}}, Damage{"unit_count 5", 149, {5, 0}},
+                      Damage{"data_width 7", 18, {7}}, Damage{"data_width 0", 18, {0}},
+                      Damage{"data_width 32", 18, {32}}, Damage{"memory_kb 0", 101, {0, 0}},
+                      Damage{"memory_kb 8193 on one unit", 101, {0x01, 0x20}},
+                      Damage{"file_format 4", 155, {4, 0}}, Damage{"file_format -1", 155, {0xFF, 0xFF}},
+                      Damage{"split_mode 2", 144, {2, 0}}, Damage{"reset_mode 2", 148, {2}},
+                      text_without_nul("file_path", 21), text_without_nul("ext_load_program", 157),
+                      text_without_nul("ext_save_program", 237), text_without_nul("ext_switch", 317)),
+    [](const ::testing::TestParamInfo<Damage>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST_F(Settings, MemoryUpToWhatTheUnitsHoldIsKept) {
+    Bytes file = default_file();
+    file[149] = 4;  // four units of 8192 KB
+    file[101] = 0x00;
+    file[102] = 0x80;
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(unit_count, 4);
+    EXPECT_EQ(memory_kb, 32768);
+}
+
+TEST_F(Settings, WriteReplacesTheFileByRename) {
+    // A second link to the old file keeps the old bytes: the file was replaced,
+    // not rewritten in place, and nothing else is left in the directory.
+    write_bytes(config_file(), Bytes(10, 0x11));
+    fs::create_hard_link(config_file(), path("old-link"));
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_EQ(read_bytes(config_file()), default_file());
+    EXPECT_EQ(read_bytes(path("old-link")), Bytes(10, 0x11));
+    for (const auto& entry : fs::directory_iterator(dir())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "old-link" || name == "talox.inf" || entry.is_directory()) << name;
+    }
+}
+
+TEST_F(Settings, WriteCreatesTheMissingConfigDirectory) {
+    const std::string target = path("config/talox/talox.inf");
+    ASSERT_EQ(settings_write(target), 1);
+    EXPECT_EQ(read_bytes(target), default_file());
+}
+
+TEST_F(Settings, WriteThatCannotCreateReportsAndLeavesNothing) {
+    fs::create_directory(path("blocked"));
+    const std::string target = path("blocked/not-a-dir/talox.inf");
+    write_bytes(path("blocked/not-a-dir"), Bytes(3, 1));
+    EXPECT_EQ(settings_write(target), 0);
+    EXPECT_EQ(read_bytes(path("blocked/not-a-dir")), Bytes(3, 1));
+}
+
+TEST_F(Settings, TextFieldRefusesWhatDoesNotFit) {
+    char field[TEXT_FIELD];
+    ASSERT_TRUE(text_field_set(field, "old"));
+    EXPECT_FALSE(text_field_set(field, std::string(80, 'x')));
+    EXPECT_STREQ(field, "old");
+    ASSERT_TRUE(text_field_set(field, std::string(79, 'y')));
+    EXPECT_EQ(std::string(field), std::string(79, 'y'));
+    EXPECT_EQ(field[79], 0);
+}
+
+class SettingsLocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : NAMES) {
+            const char* v = std::getenv(name);
+            saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i])
+                setenv(NAMES[i], saved_[i]->c_str(), 1);
+            else
+                unsetenv(NAMES[i]);
+        }
+    }
+    static constexpr const char* NAMES[] = {"TALOX_INF", "XDG_CONFIG_HOME", "HOME"};
+    std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(SettingsLocation, TaloxInfNamesTheFile) {
+    setenv("TALOX_INF", "/elsewhere/my.inf", 1);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(settings_default_path(), "/elsewhere/my.inf");
+}
+
+TEST_F(SettingsLocation, XdgConfigHomeElseHomeConfig) {
+    unsetenv("TALOX_INF");
+    setenv("HOME", "/home/me", 1);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(settings_default_path(), "/cfg/talox/talox.inf");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(settings_default_path(), "/home/me/.config/talox/talox.inf");
+    setenv("XDG_CONFIG_HOME", "relative/dir", 1);
+    EXPECT_EQ(settings_default_path(), "/home/me/.config/talox/talox.inf");
+}
+
+}  // namespace
