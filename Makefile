@@ -2,7 +2,7 @@
 # configure, build, then start Talox or run every test.
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
-            libbenchmark-dev tmux srecord binutils
+            libbenchmark-dev tmux srecord binutils python3
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := time
 
