@@ -6,23 +6,21 @@
 
 #include "platform/board/board.h"
 #include "platform/board/sim/board_sim.h"
+#include "support/harness.h"
 
 namespace {
 
 class BoardDispatchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/talox-board-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
         board_backend_set(nullptr);
     }
     void TearDown() override {
         board_backend_set(nullptr);
         unsetenv("TALOX_BOARD");
-        std::filesystem::remove_all(dir);
     }
-    std::string dir;
+    TempDir temp;
+    const std::string dir = temp.path();
 };
 
 TEST_F(BoardDispatchTest, WithoutABackendReadsAreFFAndWritesVanish) {

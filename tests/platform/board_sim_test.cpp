@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/board/sim/board_sim.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -17,13 +18,6 @@ const char PATTERN[] = "TeStPaTtErN12345";
 
 class SimBoardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/talox-board-sim-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     void save(const SimBench& bench) {
         std::string error;
         ASSERT_TRUE(sim_bench_save(dir, bench, error)) << error;
@@ -43,7 +37,8 @@ protected:
         return bench;
     }
 
-    std::string dir;
+    TempDir temp;
+    const std::string dir = temp.path();
 };
 
 // Register operations as the program performs them.

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "platform/board/sim/board_sim.h"
+#include "support/harness.h"
 
 namespace {
 
@@ -23,13 +24,6 @@ struct Result {
 
 class SimToolTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/talox-sim-tool-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     Result tool(const std::string& args) {
         std::string command = "TALOX_SIM='" + dir + "' '" TALOX_SIM_BINARY "' " + args + " 2>&1";
         Result result;
@@ -48,7 +42,8 @@ protected:
         ASSERT_EQ(r.status, 0) << args << "\n" << r.output;
     }
 
-    std::string dir;
+    TempDir temp;
+    const std::string dir = temp.path();
 };
 
 void bring_up(SimBoard& b, uint8_t slot0, uint8_t slot1) {

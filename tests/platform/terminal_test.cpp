@@ -15,6 +15,7 @@
 #include "platform/keys/keyboard.h"
 #include "platform/keys/keys.h"
 #include "platform/display/screen.h"
+#include "support/harness.h"
 #include "support/pty.h"
 #include "support/tmux.h"
 
@@ -199,10 +200,8 @@ TEST(Terminal, CursorShapeAndBellReachTheTerminalWhenAsked) {
 }
 
 TEST(Terminal, RedirectedOutputGetsNoTerminalSequences) {
-    char name[] = "/tmp/talox-out-XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    close(fd);
+    const TempDir temp;
+    const std::string name = temp.path() + "/out";
     PtySession::Options options;
     options.stdout_file = name;
     {
@@ -212,12 +211,11 @@ TEST(Terminal, RedirectedOutputGetsNoTerminalSequences) {
         EXPECT_EQ(session.wait_exit(), 0);
         EXPECT_NE(session.output().find(BLOCK_CURSOR), std::string::npos);
     }
-    std::FILE* out = std::fopen(name, "rb");
+    std::FILE* out = std::fopen(name.c_str(), "rb");
     ASSERT_NE(out, nullptr);
     std::string text;
     for (int c; (c = std::fgetc(out)) != EOF;) text += static_cast<char>(c);
     std::fclose(out);
-    unlink(name);
     EXPECT_NE(text.find("child done"), std::string::npos);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << "terminal sequences in standard output";
 }

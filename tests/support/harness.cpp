@@ -1,11 +1,13 @@
 #include "support/harness.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "platform/board/board.h"
@@ -74,6 +76,18 @@ private:
 
 }  // namespace
 
+TempDir::TempDir(const std::string& prefix) {
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::system_error(errno, std::generic_category(), "cannot make a temporary directory");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
 TaloxTest::TaloxTest(bool monochrome) : monochrome_(monochrome) {}
 TaloxTest::~TaloxTest() = default;
 
@@ -83,9 +97,8 @@ void TaloxTest::SetUp() {
         const char* value = std::getenv(name);
         saved_env.push_back(value ? std::optional<std::string>(value) : std::nullopt);
     }
-    std::string pattern = (fs::temp_directory_path() / "talox-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << "cannot make a temporary directory";
-    dir_ = pattern;
+    temp_ = std::make_unique<TempDir>();
+    dir_ = temp_->path();
     config_file_ = path("talox.inf");
     bench_dir_ = path("sim");
     fs::create_directory(bench_dir_);
@@ -121,7 +134,7 @@ void TaloxTest::TearDown() {
     clock_use_virtual(false);
     std::error_code ignored;
     if (!saved_cwd_.empty()) fs::current_path(saved_cwd_, ignored);
-    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    temp_.reset();
     for (size_t i = 0; i < saved_env.size(); ++i) {
         if (saved_env[i])
             setenv(ENV_NAMES[i], saved_env[i]->c_str(), 1);
@@ -187,6 +200,15 @@ std::string TaloxTest::screen_dump() const {
 }
 
 std::string TaloxTest::path(const std::string& name) const { return dir_ + "/" + name; }
+
+bool tool_present(const std::string& name) {
+    return std::system(("command -v '" + name + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+bool tool_skip_allowed() {
+    const char* allow = std::getenv("TALOX_ALLOW_SKIP");
+    return allow && std::string(allow) == "1";
+}
 
 std::vector<uint8_t> read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

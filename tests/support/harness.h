@@ -21,6 +21,35 @@ struct ScriptExhausted {};
 
 struct KeyScript;
 
+// A fresh directory under TMPDIR (or /tmp), removed with all it holds when it
+// goes. Throws std::system_error when it cannot be made.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix = "talox-test");
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// Outside tools some tests run. make test installs them all, so a missing one
+// fails the test; a hand-built run may ask with TALOX_ALLOW_SKIP=1 to skip instead.
+bool tool_present(const std::string& name);  // on PATH
+bool tool_skip_allowed();
+
+// The first statement of a test (or its SetUp) that runs tool from package.
+#define TOOL_REQUIRED(tool, package)                                                                   \
+    do {                                                                                               \
+        if (!tool_present(tool)) {                                                                     \
+            if (tool_skip_allowed()) GTEST_SKIP() << (tool) << " is not installed";                    \
+            FAIL() << (tool) << " is not installed: install package " << (package)                     \
+                   << " (make test does), or set TALOX_ALLOW_SKIP=1 to skip the tests that need it";    \
+        }                                                                                              \
+    } while (0)
+
 // Whole files as bytes, for tests that compare what the program wrote.
 std::vector<uint8_t> read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
@@ -60,6 +89,7 @@ private:
     bool monochrome_;
     std::shared_ptr<KeyScript> script_;
     HeadlessDisplay* display_ = nullptr;
+    std::unique_ptr<TempDir> temp_;
     std::string dir_;
     std::string config_file_;
     std::string bench_dir_;

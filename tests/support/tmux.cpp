@@ -76,11 +76,6 @@ int elapsed_ms(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-bool TmuxSession::available() {
-    static const bool found = run({"tmux", "-V"}, nullptr);
-    return found;
-}
-
 TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& options) {
     static int serial = 0;
     std::string pattern = (fs::temp_directory_path() / "talox-tmux-XXXXXX").string();

@@ -4,6 +4,8 @@
 // and read with capture-pane.
 #include <gtest/gtest.h>
 
+#include "support/harness.h"
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -18,8 +20,6 @@ public:
         std::string term = "tmux-256color";                    // TERM inside the session
         std::string dir;                                       // working directory; empty: ours
     };
-
-    static bool available();  // tmux can be run
 
     // Starts argv (the program and its arguments, quoted for the shell here).
     TmuxSession(const std::vector<std::string>& argv, const Options& options);
@@ -56,7 +56,4 @@ private:
 };
 
 // The first statement of a real-terminal test.
-#define TMUX_REQUIRED()                                                    \
-    do {                                                                   \
-        if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed"; \
-    } while (0)
+#define TMUX_REQUIRED() TOOL_REQUIRED("tmux", "tmux")

@@ -17,16 +17,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-bool tool_present(const char* name) {
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class PeerTest : public TaloxTest {
 protected:
     void SetUp() override {
         TaloxTest::SetUp();
-        if (!tool_present("srec_cat"))
-            GTEST_SKIP() << "srec_cat (package srecord) is not installed";
+        TOOL_REQUIRED("srec_cat", "srecord");
         memory_kb = 4096;
     }
 
@@ -75,8 +70,7 @@ class ReadPeerFile : public PeerTest, public ::testing::WithParamInterface<MadeB
 
 TEST_P(ReadPeerFile, ImageIsWhatTheToolMakesOfIt) {
     const MadeBy& made = GetParam();
-    if (!tool_present(made.tool))
-        GTEST_SKIP() << made.tool << " is not installed";
+    TOOL_REQUIRED(made.tool, std::string(made.tool) == "objcopy" ? "binutils" : "srecord");
     save("a.bin", random_bytes(5000, 1));
     save("b.bin", random_bytes(3000, 2));
     ASSERT_TRUE(run(made.command));
