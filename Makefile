@@ -4,13 +4,19 @@
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
             libbenchmark-dev tmux srecord binutils python3 \
             groff-base dpkg-dev fakeroot bash-completion
-FUZZ_PACKAGES := clang libclang-rt-14-dev
+# The fuzz targets use whichever clang is installed (clang when none is) and
+# the sanitizer runtime of that clang's version.
+CLANGXX     ?= clang++
 BENCH_PACKAGES := time
 
 BUILD_RUN   := build/release
 BUILD_TEST  := build/test
 BUILD_FUZZ  := build/fuzz
 JOBS        ?= $(shell nproc)
+# CI builds treat warnings as errors.
+ifeq ($(CI),true)
+STRICT      := -DTALOX_WERROR=ON
+endif
 
 .PHONY: all run test deps build-run build-test bench fuzz install package clean
 
@@ -20,15 +26,17 @@ deps:
 	@tools/install-deps $(PACKAGES)
 
 $(BUILD_RUN)/build.ninja: | deps
-	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALOX_TESTS=OFF -DTALOX_BENCHMARKS=ON
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALOX_TESTS=OFF -DTALOX_BENCHMARKS=ON $(STRICT)
 
 $(BUILD_TEST)/build.ninja: | deps
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALOX_SANITIZE=ON
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALOX_SANITIZE=ON $(STRICT)
 
 build-run: deps $(BUILD_RUN)/build.ninja
+	$(if $(STRICT),cmake -S . -B $(BUILD_RUN) $(STRICT))
 	cmake --build $(BUILD_RUN) -j $(JOBS)
 
 build-test: deps $(BUILD_TEST)/build.ninja
+	$(if $(STRICT),cmake -S . -B $(BUILD_TEST) $(STRICT))
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 run: build-run
@@ -42,8 +50,9 @@ bench: build-run
 	benchmarks/run $(BUILD_RUN)
 
 fuzz:
-	@tools/install-deps $(FUZZ_PACKAGES) $(PACKAGES)
-	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	@command -v $(CLANGXX) >/dev/null || tools/install-deps clang
+	@tools/install-deps $(PACKAGES) $$(tools/install-deps --clang-runtime $(CLANGXX))
+	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$$(command -v $(CLANGXX)) $(STRICT)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
