@@ -13,10 +13,11 @@ BUILD_RUN   := build/release
 BUILD_TEST  := build/test
 BUILD_FUZZ  := build/fuzz
 JOBS        ?= $(shell nproc)
-# CI builds treat warnings as errors.
-ifeq ($(CI),true)
-STRICT      := -DTALOX_WERROR=ON
-endif
+# CI builds treat warnings as errors; a build directory follows the setting
+# of the make run that uses it.
+WERROR      := $(if $(filter true,$(CI)),ON,OFF)
+STRICT      := -DTALOX_WERROR=$(WERROR)
+follow-ci    = grep -qx 'TALOX_WERROR:BOOL=$(WERROR)' $(1)/CMakeCache.txt || cmake -S . -B $(1) $(STRICT)
 
 .PHONY: all run test deps build-run build-test bench fuzz install package clean
 
@@ -32,11 +33,11 @@ $(BUILD_TEST)/build.ninja: | deps
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALOX_SANITIZE=ON $(STRICT)
 
 build-run: deps $(BUILD_RUN)/build.ninja
-	$(if $(STRICT),cmake -S . -B $(BUILD_RUN) $(STRICT))
+	@$(call follow-ci,$(BUILD_RUN))
 	cmake --build $(BUILD_RUN) -j $(JOBS)
 
 build-test: deps $(BUILD_TEST)/build.ninja
-	$(if $(STRICT),cmake -S . -B $(BUILD_TEST) $(STRICT))
+	@$(call follow-ci,$(BUILD_TEST))
 	cmake --build $(BUILD_TEST) -j $(JOBS)
 
 run: build-run
