@@ -1,48 +1,17 @@
 #pragma once
-// A simulated bench for the hardware tests: the sim board installed as the
-// backend, the hardware state at its initial values and the work block allocated.
-#include <memory>
-#include <string>
+// The hardware tests' bench: the default simulated bench, and helpers to
+// describe other benches and look at registers, card memory and port traces.
 #include <vector>
 
 #include "hardware/registers.h"
-#include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
 #include "state/settings.h"
-#include "state/work_block.h"
-#include "support/harness.h"
+#include "support/bench_fixture.h"
 
-class HardwareTest : public TaloxTest {
+class HardwareTest : public BenchTest {
 protected:
     void SetUp() override {
-        TaloxTest::SetUp();
-        registers_defaults();
-        ASSERT_TRUE(work_block_allocate(80 * 25 * 2));
+        BenchTest::SetUp();
         open_bench(sim_bench_default());
-    }
-
-    void TearDown() override {
-        sim_ = nullptr;
-        board_backend_set(nullptr);
-        work_block_free();
-        TaloxTest::TearDown();
-    }
-
-    // Writes the bench and opens a fresh board on it.
-    void open_bench(const SimBench& bench) {
-        std::string error;
-        ASSERT_TRUE(sim_bench_save(bench_dir(), bench, error)) << error;
-        reopen();
-    }
-
-    // A fresh board on the same directory, as the next run of the program would see it.
-    void reopen() {
-        sim_ = nullptr;
-        board_backend_set(nullptr);
-        auto board = std::make_unique<SimBoard>(bench_dir());
-        ASSERT_TRUE(board->ok()) << board->error();
-        sim_ = board.get();
-        board_backend_set(std::move(board));
     }
 
     // Units at the given bases, each with these cards; io_base and unit_count follow.
@@ -107,8 +76,6 @@ protected:
             if (a.out && a.port == port && a.value == value) ++n;
         return n;
     }
-
-    SimBoard* sim_ = nullptr;
 };
 
 inline SimPortAccess out_of(uint16_t port, uint8_t value) { return {port, value, true}; }

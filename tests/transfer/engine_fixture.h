@@ -7,9 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,40 +15,28 @@
 
 #include "hardware/memory.h"
 #include "hardware/registers.h"
-#include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
 #include "platform/keys/keys.h"
 #include "state/settings.h"
-#include "state/work_block.h"
-#include "support/harness.h"
+#include "support/bench_fixture.h"
 #include "ui/window.h"
 
-class EngineTest : public TaloxTest {
+class EngineTest : public BenchTest {
 protected:
     static constexpr uint16_t BASE = 0x300;
 
     void SetUp() override {
-        TaloxTest::SetUp();
-        ASSERT_TRUE(work_block_allocate(80 * 25 * 2));
+        BenchTest::SetUp();
         SimBench bench;
         SimUnit unit;
         unit.cards[0] = SimCard::PXC;
         bench.units.push_back(unit);
-        save_bench(bench);
-        auto board = std::make_unique<SimBoard>(bench_dir());
-        ASSERT_TRUE(board->ok()) << board->error();
-        sim_ = board.get();
-        board_backend_set(std::move(board));
-        registers_defaults();
+        open_bench(bench);
         use_memory(64);
     }
 
     void TearDown() override {
         ui_console = 0;
-        board_backend_set(nullptr);
-        sim_ = nullptr;
-        work_block_free();
-        TaloxTest::TearDown();
+        BenchTest::TearDown();
     }
 
     // One unit of kb kilobytes in slot 0, RAM mode, brought up from power-on.
@@ -111,18 +97,14 @@ protected:
 
     std::string write_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
         const std::string p = path(name);
-        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        write_bytes(p, bytes);
         return p;
     }
     std::string write_text(const std::string& name, const std::string& text) const {
         return write_file(name, std::vector<uint8_t>(text.begin(), text.end()));
     }
-    static std::vector<uint8_t> read_file(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
     static std::string read_text(const std::string& p) {
-        const auto bytes = read_file(p);
+        const auto bytes = read_bytes(p);
         return std::string(bytes.begin(), bytes.end());
     }
     // An executable shell script in the test directory.
@@ -163,5 +145,4 @@ protected:
         keys({KEY_ENTER});
     }
 
-    SimBoard* sim_ = nullptr;
 };

@@ -59,7 +59,7 @@ protected:
 TEST_F(SaveTest, BinaryRangesAcrossPages) {
     for (auto [from, to] : {std::pair<uint32_t, uint32_t>{0x10, 0x800F}, {0, 0xFFFF}, {0x1234, 0x1234}, {0x3FFF, 0x4000}}) {
         ASSERT_EQ(save(from, to), 1) << from;
-        EXPECT_EQ(read_file(target_), image(from, to)) << from;
+        EXPECT_EQ(read_bytes(target_), image(from, to)) << from;
     }
     EXPECT_TRUE(leftovers().empty());
 }
@@ -96,7 +96,7 @@ TEST_F(SaveTest, SwapCountsPairsFromEachBlock) {
     std::vector<uint8_t> want = image(1, 0x7FFF);
     for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x4000}})
         for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
-    const auto got = read_file(target_);
+    const auto got = read_bytes(target_);
     EXPECT_EQ(got, want);
     EXPECT_EQ(got[0x3FFE], image_[0x3FFF]) << "address 3FFFh stays unswapped";
     EXPECT_EQ(got[0x3FFF], image_[0x4001]) << "4000h pairs with 4001h";
@@ -135,7 +135,7 @@ TEST_F(SaveTest, SuccessReplacesThePreviousFile) {
         verify_flag_set(flush);
         write_text("out.bin", "previous");
         ASSERT_EQ(save(0, 0x3F), 1);
-        EXPECT_EQ(read_file(target_), image(0, 0x3F));
+        EXPECT_EQ(read_bytes(target_), image(0, 0x3F));
     }
     EXPECT_TRUE(leftovers().empty());
 }
@@ -163,7 +163,7 @@ TEST_F(SaveTest, SavingThroughALinkReplacesTheFileItNames) {
     struct stat st {};
     ASSERT_EQ(lstat(target_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(read_file(path("real.bin")), image(0, 0x3F));
+    EXPECT_EQ(read_bytes(path("real.bin")), image(0, 0x3F));
 }
 
 TEST_F(SaveTest, QuitSignalDuringTheSaveLeavesThePreviousFileAndNoOutput) {
@@ -223,7 +223,7 @@ TEST_F(SaveTest, ExternalConverterOrderAndOutputInPlace) {
     ASSERT_EQ(save(0, 0xFF), 1);
     auto want = image(0, 0xFF);
     want.insert(want.begin(), 'X');
-    EXPECT_EQ(read_file(target_), want);
+    EXPECT_EQ(read_bytes(target_), want);
     std::istringstream args(read_text(path("args")));
     std::string sw, input, output;
     std::getline(args, sw);
