@@ -57,6 +57,10 @@ struct RuleCase {
     int message;  // 0: allowed
 };
 
+void PrintTo(const RuleCase& c, std::ostream* os) {
+    *os << sim_card_name(c.slot0) << " + " << sim_card_name(c.slot1) << ": message " << c.message;
+}
+
 class CardRules : public CardsCheck, public ::testing::WithParamInterface<RuleCase> {};
 
 std::string rule_name(const ::testing::TestParamInfo<RuleCase>& info) {

@@ -17,6 +17,11 @@ struct LaneCase {
     uint32_t lane_index;
 };
 
+void PrintTo(const LaneCase& c, std::ostream* os) {
+    *os << int(c.width) << "-bit on " << c.units << " units: byte " << c.block_index << " -> lane " << c.lane
+        << " byte " << c.lane_index;
+}
+
 class Lanes : public ::testing::TestWithParam<LaneCase> {
 protected:
     void SetUp() override { settings_defaults(); }

@@ -98,6 +98,10 @@ struct InterleaveCase {
     std::vector<std::vector<uint8_t>> unit_bytes;
 };
 
+void PrintTo(const InterleaveCase& c, std::ostream* os) {
+    *os << c.name << ": " << int(c.width) << "-bit on " << c.units << " units";
+}
+
 class Interleaved : public Memory, public ::testing::WithParamInterface<InterleaveCase> {};
 
 TEST_P(Interleaved, LanesGoToTheirUnits) {
@@ -162,6 +166,10 @@ struct ScopeCase {
     uint16_t mask;
     uint8_t shift;
 };
+
+void PrintTo(const ScopeCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.units << " units, " << c.memory_kb << " KB" << (c.rom_range_only ? ", ROM range only" : "");
+}
 
 class Scope : public Memory, public ::testing::WithParamInterface<ScopeCase> {};
 

@@ -105,6 +105,10 @@ struct ResetCase {
     unsigned waited_ms;
 };
 
+void PrintTo(const ResetCase& c, std::ostream* os) {
+    *os << c.name << ": mode " << int(c.mode) << (c.held ? ", held" : "") << ", " << ::testing::PrintToString(c.events);
+}
+
 class ResetSequences : public HardwareTest, public ::testing::WithParamInterface<ResetCase> {};
 
 std::string event_of(const SimPortAccess& a, const std::vector<uint16_t>& bases) {
@@ -190,6 +194,10 @@ struct DoublerCase {
     uint8_t index1;
 };
 
+void PrintTo(const DoublerCase& c, std::ostream* os) {
+    *os << (c.doubler ? "doubler" : "no doubler") << ": slot 1 in bank " << int(c.bank1) << " index " << int(c.index1);
+}
+
 class DoublerDetection : public HardwareTest, public ::testing::WithParamInterface<DoublerCase> {};
 
 TEST_P(DoublerDetection, DecidesSlotAddressingAndRestoresMemory) {
@@ -222,6 +230,10 @@ struct ProbeCase {
     SimCard cards[2];
     uint8_t codes[2];
 };
+
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name << ": " << sim_card_name(c.cards[0]) << " + " << sim_card_name(c.cards[1]) << (c.doubler ? " on a doubler" : "");
+}
 
 class CardProbe : public HardwareTest, public ::testing::WithParamInterface<ProbeCase> {};
 
@@ -328,6 +340,12 @@ struct CommonCase {
     int result;
 };
 
+void PrintTo(const CommonCase& c, std::ostream* os) {
+    *os << c.name << ": windows" << std::hex;
+    for (uint16_t segment : c.windows) *os << " " << segment << "h";
+    *os << std::dec << " -> " << c.result;
+}
+
 class CommonWindow : public HardwareTest, public ::testing::WithParamInterface<CommonCase> {};
 
 TEST_P(CommonWindow, AllUnitsShareOneWindow) {
@@ -399,6 +417,10 @@ struct WarmResetCase {
     int8_t mode;
     int16_t saved;
 };
+
+void PrintTo(const WarmResetCase& c, std::ostream* os) {
+    *os << c.name << ": mode " << int(c.mode) << ", saved " << c.saved;
+}
 
 class WarmStartReset : public HardwareTest, public ::testing::WithParamInterface<WarmResetCase> {};
 

@@ -19,6 +19,10 @@ struct ScanTextCase {
     const char* bank;
 };
 
+void PrintTo(const ScanTextCase& c, std::ostream* os) {
+    *os << c.name << ": RAM steps " << ::testing::PrintToString(c.ram_steps) << ", ROM steps " << c.rom_steps;
+}
+
 class ScanTextsTable : public ::testing::TestWithParam<ScanTextCase> {};
 
 TEST_P(ScanTextsTable, Texts) {

@@ -30,6 +30,8 @@ struct RunCase {
     int16_t mono, scan, remain;
 };
 
+void PrintTo(const RunCase& c, std::ostream* os) { *os << "talox " << ::testing::PrintToString(c.args); }
+
 class CommandLineRun : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(CommandLineRun, SetsTheState) {
@@ -86,6 +88,8 @@ struct StopCase {
     Action action;
     std::string message;
 };
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << "talox " << ::testing::PrintToString(c.args); }
 
 class CommandLineStop : public ::testing::TestWithParam<StopCase> {};
 

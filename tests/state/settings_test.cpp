@@ -166,6 +166,10 @@ struct Damage {
     std::vector<uint8_t> bytes;
 };
 
+void PrintTo(const Damage& c, std::ostream* os) {
+    *os << c.what << " (at byte " << c.offset << ")";
+}
+
 class DamagedSettings : public TaloxTest, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedSettings, FallBackToTheirDefaults) {

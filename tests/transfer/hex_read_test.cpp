@@ -291,6 +291,8 @@ struct FaultCase {
     const char* detail;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name << ": " << ::testing::PrintToString(c.text); }
+
 class HexReadFault : public HexReadTest, public ::testing::WithParamInterface<FaultCase> {};
 
 TEST_P(HexReadFault, IsInvalidFormatNamingTheLine) {

@@ -91,6 +91,10 @@ struct WidthCase {
     const char* line;
 };
 
+void PrintTo(const WidthCase& c, std::ostream* os) {
+    *os << c.memory_kb << " KB, address " << std::hex << c.address << "h -> " << c.line;
+}
+
 class SRecordWidth : public HexWriteTest, public ::testing::WithParamInterface<WidthCase> {};
 
 TEST_P(SRecordWidth, AddressWidthFollowsMemorySize) {
@@ -245,6 +249,11 @@ struct LargeCase {
     uint32_t address;
     unsigned width;  // address bytes of the S-records
 };
+
+void PrintTo(const LargeCase& c, std::ostream* os) {
+    *os << c.memory_kb << " KB " << (c.intel ? "Intel HEX" : "S-records") << ", from " << std::hex << c.address
+        << "h";
+}
 
 class LargeBlock : public HexWriteTest, public ::testing::WithParamInterface<LargeCase> {};
 

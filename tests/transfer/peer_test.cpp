@@ -66,6 +66,8 @@ struct MadeBy {
     std::string command;
 };
 
+void PrintTo(const MadeBy& c, std::ostream* os) { *os << c.name << ": " << c.command; }
+
 class ReadPeerFile : public PeerTest, public ::testing::WithParamInterface<MadeBy> {};
 
 TEST_P(ReadPeerFile, ImageIsWhatTheToolMakesOfIt) {
@@ -134,6 +136,11 @@ struct WrittenFor {
     uint32_t address;
     size_t length;
 };
+
+void PrintTo(const WrittenFor& c, std::ostream* os) {
+    *os << c.name << ": " << c.length << " bytes at " << std::hex << c.address << "h of " << std::dec << c.memory_kb
+        << " KB";
+}
 
 class WritePeerFile : public PeerTest, public ::testing::WithParamInterface<WrittenFor> {};
 
