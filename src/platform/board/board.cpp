@@ -1,5 +1,6 @@
 #include "platform/board/board.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -60,9 +61,11 @@ bool board_open(std::string& error) {
         return true;
     }
     if (name == "ports") {
-        auto ports = board_ports_open(error);
+        std::string warning;
+        auto ports = board_ports_open(error, warning);
         if (!ports)
             return false;
+        if (!warning.empty()) std::fprintf(stderr, "talox: warning: %s\n", warning.c_str());
         board_backend_set(std::move(ports));
         return true;
     }

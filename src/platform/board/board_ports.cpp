@@ -1,102 +1,157 @@
 #include "platform/board/board_ports.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#include <sstream>
 
-#include <fcntl.h>
-#include <sys/io.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <utility>
-
-#include "platform/system/fd.h"
-
-namespace {
-
-// The four bases the boards can be set to, sixteen ports each.
-constexpr unsigned long PORT_FIRST = 0x300;
-constexpr unsigned long PORT_COUNT = 0x40;
-
-class PortsBoard : public BoardBackend {
-public:
-    PortsBoard(MappedMemory low, MappedMemory high) : low_(std::move(low)), high_(std::move(high)) {}
-    ~PortsBoard() override { ioperm(PORT_FIRST, PORT_COUNT, 0); }
-
-    uint8_t in(uint16_t port) override { return in_range(port) ? inb(port) : 0xFF; }
-    void out(uint16_t port, uint8_t value) override {
-        if (in_range(port))
-            outb(value, port);
-    }
-    void read(uint16_t segment, uint16_t offset, void* dst, size_t count) override {
-        unsigned char* window = at(segment);
-        if (window && offset + count <= WINDOW_BYTES)
-            std::memcpy(dst, window + offset, count);
-        else
-            std::memset(dst, 0xFF, count);
-    }
-    void write(uint16_t segment, uint16_t offset, const void* src, size_t count) override {
-        unsigned char* window = at(segment);
-        if (window && offset + count <= WINDOW_BYTES)
-            std::memcpy(window + offset, src, count);
-    }
-
-private:
-    static bool in_range(uint16_t port) { return port >= PORT_FIRST && port < PORT_FIRST + PORT_COUNT; }
-    unsigned char* at(uint16_t segment) const {
-        if (segment == WINDOW_SEGMENT_LOW)
-            return low_.data();
-        if (segment == WINDOW_SEGMENT_HIGH)
-            return high_.data();
-        return nullptr;
-    }
-    MappedMemory low_;
-    MappedMemory high_;
-};
+namespace board_ports {
 
 std::string hex(unsigned long value) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "%lX", value);
     return text;
 }
 
-bool map_window(int fd, uint16_t segment, MappedMemory& mapping, std::string& error) {
-    off_t physical = static_cast<off_t>(segment) * 16;
-    mapping = MappedMemory(fd, WINDOW_BYTES, physical);
-    if (!mapping) {
-        error = "Cannot map the board window at " + hex(segment) + "0h from /dev/mem: " +
-                std::strerror(errno) + ".";
-        return false;
-    }
-    return true;
+namespace {
+
+const std::string PORTS = hex(PORT_FIRST) + "h-" + hex(PORT_FIRST + PORT_COUNT - 1) + "h";
+
+std::string locked_down(const std::string& lockdown) {
+    return "The kernel is locked down (\"" + lockdown +
+           "\" in /sys/kernel/security/lockdown), which keeps even root from the board ports and /dev/mem; "
+           "boot without lockdown (it often comes with Secure Boot) to use the boards.";
 }
 
 }  // namespace
 
-std::unique_ptr<BoardBackend> board_ports_open(std::string& error) {
-    if (ioperm(PORT_FIRST, PORT_COUNT, 1) != 0) {
-        error = "Cannot reach the board ports " + hex(PORT_FIRST) + "h-" + hex(PORT_FIRST + PORT_COUNT - 1) +
-                "h: " + std::strerror(errno) + " (needs root or CAP_SYS_RAWIO).";
-        return nullptr;
+std::string rights_message(Step step, int error, bool rawio, const std::string& lockdown) {
+    if (step == Step::Ports) {
+        if (error == ENOSYS)
+            return "This system gives no access to I/O ports (ioperm is not implemented), as in containers and "
+                   "some virtual machines: run Talox on the PC that holds the boards, or use TALOX_BOARD=sim.";
+        if (error == EPERM && rawio && !lockdown.empty()) return locked_down(lockdown);
+        if (error == EPERM)
+            return "Cannot reach the board ports " + PORTS +
+                   ": Talox needs the CAP_SYS_RAWIO capability (run it as root, or give the program the "
+                   "capability with setcap cap_sys_rawio+ep, see the README).";
+        return "Cannot reach the board ports " + PORTS + ": " + std::strerror(error) + ".";
     }
-    FileDescriptor mem(open("/dev/mem", O_RDWR | O_SYNC | O_CLOEXEC));
-    if (mem.get() < 0) {
-        error = std::string("Cannot open /dev/mem for the board window: ") + std::strerror(errno) + ".";
-        ioperm(PORT_FIRST, PORT_COUNT, 0);
-        return nullptr;
+    if (error == ENOENT)
+        return "This kernel has no /dev/mem, so the board window cannot be reached: use a kernel built with "
+               "/dev/mem (CONFIG_DEVMEM).";
+    if (error == EACCES)
+        return "No write access to /dev/mem for the board window: /dev/mem must be readable and writable by "
+               "the user (a group or udev rule, see the README), or run Talox as root.";
+    if (error == EPERM && rawio && !lockdown.empty()) return locked_down(lockdown);
+    if (error == EPERM)
+        return "Cannot open /dev/mem for the board window: Talox needs the CAP_SYS_RAWIO capability (run it as "
+               "root, or give the program the capability with setcap cap_sys_rawio+ep, see the README).";
+    return std::string("Cannot open /dev/mem for the board window: ") + std::strerror(error) + ".";
+}
+
+std::string mtrr_warning(const std::string& mtrr) {
+    std::istringstream lines(mtrr);
+    for (std::string line; std::getline(lines, line);) {
+        unsigned long base = 0, size = 0;
+        char unit = 0;
+        char type[32] = "";
+        if (std::sscanf(line.c_str(), "reg%*d: base=0x%lx (%*[^)]), size=%lu%cB, count=%*d: %31s", &base, &size,
+                        &unit, type) != 4)
+            continue;
+        const unsigned long bytes = size << (unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0);
+        const bool over = base < WINDOW_END && base + bytes > WINDOW_FIRST;
+        if (over && std::string(type) != "uncachable")
+            return "/proc/mtrr marks " + hex(base) + "h-" + hex(base + bytes - 1) + "h " + type +
+                   ", which holds the board windows " + hex(WINDOW_FIRST) + "h-" + hex(WINDOW_END - 1) +
+                   "h: unless the BIOS's fixed-range MTRRs keep them uncached, board memory is cached and reads "
+                   "may be stale (see the README).";
     }
-    MappedMemory low, high;
-    if (!map_window(mem.get(), WINDOW_SEGMENT_LOW, low, error) ||
-        !map_window(mem.get(), WINDOW_SEGMENT_HIGH, high, error)) {
-        ioperm(PORT_FIRST, PORT_COUNT, 0);
-        return nullptr;
+    return {};
+}
+
+}  // namespace board_ports
+
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(TALOX_PORTS_NOT_X86)
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/io.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/system/program.h"
+
+namespace {
+
+using namespace board_ports;
+
+std::string read_text(const char* path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void release_ports() { ioperm(PORT_FIRST, PORT_COUNT, 0); }
+
+// The PC itself. Port I/O is our own (glibc's inb/outb tell the compiler
+// nothing), with a memory clobber so that no window access is moved across a
+// port access; window accesses are volatile for the same reason.
+class HardwareLayer {
+public:
+    int permit(unsigned long first, unsigned long count, bool on) { return ioperm(first, count, on ? 1 : 0); }
+    uint8_t in8(uint16_t port) {
+        uint8_t value;
+        asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port) : "memory");
+        return value;
     }
-    return std::make_unique<PortsBoard>(std::move(low), std::move(high));
+    void out8(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port) : "memory"); }
+    uint8_t load8(const volatile uint8_t* at) { return *at; }
+    void store8(volatile uint8_t* at, uint8_t value) { *at = value; }
+    int open_memory() { return ::open("/dev/mem", O_RDWR | O_SYNC | O_CLOEXEC); }
+    MappedMemory map(int fd, size_t bytes, off_t physical) { return MappedMemory(fd, bytes, physical); }
+
+    bool has_rawio() {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capget, &header, data) != 0) return false;
+        return (data[CAP_TO_INDEX(CAP_SYS_RAWIO)].effective & CAP_TO_MASK(CAP_SYS_RAWIO)) != 0;
+    }
+    // The active mode is the bracketed word: "none [integrity] confidentiality".
+    std::string lockdown() {
+        const std::string text = read_text("/sys/kernel/security/lockdown");
+        const size_t open = text.find('['), close = text.find(']');
+        if (open == std::string::npos || close == std::string::npos || close < open) return {};
+        const std::string mode = text.substr(open + 1, close - open - 1);
+        return mode == "none" ? std::string() : mode;
+    }
+    std::string mtrr() { return read_text("/proc/mtrr"); }
+
+    void drop_rawio() {
+        prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_RAWIO, 0, 0);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capget, &header, data) != 0) return;
+        auto& set = data[CAP_TO_INDEX(CAP_SYS_RAWIO)];
+        set.effective &= ~CAP_TO_MASK(CAP_SYS_RAWIO);
+        set.permitted &= ~CAP_TO_MASK(CAP_SYS_RAWIO);
+        set.inheritable &= ~CAP_TO_MASK(CAP_SYS_RAWIO);
+        syscall(SYS_capset, &header, data);
+    }
+    // The I/O permission bitmap survives fork and exec.
+    void release_in_children() { program_child_hook_add(release_ports); }
+};
+
+}  // namespace
+
+std::unique_ptr<BoardBackend> board_ports_open(std::string& error, std::string& warning) {
+    static HardwareLayer layer;
+    return board_ports::open(layer, error, warning);
 }
 
 #else
 
-std::unique_ptr<BoardBackend> board_ports_open(std::string& error) {
+std::unique_ptr<BoardBackend> board_ports_open(std::string& error, std::string&) {
     error = "The ports board backend needs an x86 host; use TALOX_BOARD=sim.";
     return nullptr;
 }

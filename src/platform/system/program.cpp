@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,6 +16,10 @@
 
 
 namespace {
+
+// A fixed table: the child may only make async-signal-safe calls.
+constexpr int CHILD_HOOKS = 4;
+void (*child_hooks[CHILD_HOOKS])() = {};
 
 // Keeps the terminal's interrupt keys from ending Talox while a child has the terminal.
 class ChildSignals {
@@ -69,6 +74,8 @@ int run_child(const std::string& path, const std::vector<std::string>& argv_text
     if (pid == 0) {
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        for (auto* hook : child_hooks)
+            if (hook) hook();
         execv(path.c_str(), argv.data());
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);
@@ -96,6 +103,17 @@ int run_child(const std::string& path, const std::vector<std::string>& argv_text
 }
 
 }  // namespace
+
+void program_child_hook_add(void (*hook)()) {
+    for (auto*& slot : child_hooks) {
+        if (slot == hook) return;
+        if (!slot) {
+            slot = hook;
+            return;
+        }
+    }
+    std::abort();  // more hooks than the table holds: a build fault
+}
 
 int program_run(const std::string& path, const std::vector<std::string>& args) {
     std::vector<std::string> argv{path};
