@@ -52,7 +52,7 @@ bench: build-run
 
 fuzz:
 	@command -v $(CLANGXX) >/dev/null || tools/install-deps clang
-	@tools/install-deps $(PACKAGES) $$(tools/install-deps --clang-runtime $(CLANGXX))
+	@runtime=$$(tools/install-deps --clang-runtime $(CLANGXX)) && tools/install-deps $(PACKAGES) $$runtime
 	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=$$(command -v $(CLANGXX)) $(STRICT)
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS)
