@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/keys/keys.h"
 #include "state/settings.h"
 #include "ui/control_paint.h"
 
@@ -258,16 +259,16 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
     Menu& m = menu_at(bar, bar->current_menu);
     if (ascii == 0) {
         switch (scan) {
-            case 0x47:  // Home
+            case SCAN_HOME:
                 if (can_move(bar, m)) move_to(m, next_enabled(m, true, -1));
                 return Handled;
-            case 0x48:  // Up
+            case SCAN_UP:
                 if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.current));
                 return Handled;
-            case 0x4F:  // End
+            case SCAN_END:
                 if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.count));
                 return Handled;
-            case 0x50:  // Down
+            case SCAN_DOWN:
                 if (!bar->pulled_down) {
                     bar->pulled_down = 1;
                     menu_bar_draw(bar);
@@ -275,12 +276,12 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
                     move_to(m, next_enabled(m, true, m.current));
                 }
                 return Handled;
-            case 0x4B:  // Left
+            case SCAN_LEFT:
                 if (bar->menu_count > 1) {
                     menu_select_menu(bar, bar->current_menu == 0 ? bar->menu_count - 1 : bar->current_menu - 1);
                 }
                 return Handled;
-            case 0x4D:  // Right
+            case SCAN_RIGHT:
                 if (bar->menu_count > 1) {
                     menu_select_menu(bar, bar->current_menu + 1 >= bar->menu_count ? 0 : bar->current_menu + 1);
                 }
@@ -290,7 +291,7 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
         }
     }
     switch (ascii) {
-        case 13:
+        case ASCII_ENTER:
             if (!bar->pulled_down) {
                 bar->pulled_down = 1;
                 menu_bar_draw(bar);
@@ -298,10 +299,10 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
             }
             menu_bar_unfocus(bar);
             return 1;
-        case 27:
+        case ASCII_ESC:
             menu_bar_unfocus(bar);
             return -1;
-        case 32:
+        case ASCII_SPACE:
             return m.current >= 0 && m.items[m.current].toggle ? MENU_TOGGLED : int16_t{Handled};
         default:
             break;
@@ -372,11 +373,11 @@ void fill_tables() {
     file_items[4] = separator();
     file_items[5] = entry("DOS Shell", 0);
     file_items[6] = separator();
-    file_items[7] = entry("Quit     Alt+F4", 0, 0x6B);
+    file_items[7] = entry("Quit     Alt+F4", 0, scan_alt_f(4));
 
     search_items[0] = entry("Find Hex...", 5);
     search_items[1] = entry("Find Ascii...", 5);
-    search_items[2] = entry("Search Again    F3", 0, 0x3D, 0);
+    search_items[2] = entry("Search Again    F3", 0, scan_f(3), 0);
     search_items[3] = separator();
     search_items[4] = entry("Go To...", 0);
 
@@ -388,8 +389,8 @@ void fill_tables() {
     options_items[5] = entry("I/O Port...", 0);
     options_items[6] = entry("Environment...", 0);
     options_items[7] = separator();
-    options_items[8] = entry("Ins/Rmv Card    F9", 8, 0x43);
-    options_items[9] = entry("Refresh        F10", 0, 0x44);
+    options_items[8] = entry("Ins/Rmv Card    F9", 8, scan_f(9));
+    options_items[9] = entry("Refresh        F10", 0, scan_f(10));
     options_items[10] = entry("Scan...", 3);
 }
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/display/screen.h"
+#include "platform/keys/keys.h"
 #include "ui/control_paint.h"
 #include "ui/window.h"
 
@@ -257,9 +258,9 @@ void set_insert_mode(int16_t flag) {
 
 int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
     if (ascii == 0) {
-        if (scan != 0x52) drop_selection(field);
+        if (scan != SCAN_INSERT) drop_selection(field);
         switch (scan) {
-            case 0x47:  // Home
+            case SCAN_HOME:
                 if (field->scroll > 0) {
                     field->scroll = 0;
                     field->dirty = 1;
@@ -268,7 +269,7 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
                 field->column = 0;
                 place_cursor(field);
                 return Handled;
-            case 0x4F:  // End
+            case SCAN_END:
                 if (field->scroll < field->max_scroll) {
                     field->scroll = field->max_scroll;
                     field->dirty = 1;
@@ -277,19 +278,19 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
                 field->column = field->max_column;
                 place_cursor(field);
                 return Handled;
-            case 0x4B:
+            case SCAN_LEFT:
                 cursor_left(field);
                 return Handled;
-            case 0x4D:
+            case SCAN_RIGHT:
                 cursor_right(field);
                 return Handled;
-            case 0x52:
+            case SCAN_INSERT:
                 set_insert_mode(insert_mode ? 0 : 1);
                 return Handled;
-            case 0x53:
+            case SCAN_DELETE:
                 delete_char(field);
                 return Handled;
-            case 0x77:  // Ctrl+Home
+            case SCAN_CTRL_HOME:
                 reset(field);
                 repaint(field);
                 place_cursor(field);

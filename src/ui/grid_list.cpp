@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/keys/keys.h"
 #include "ui/control_paint.h"
 
 namespace {
@@ -296,28 +297,28 @@ int16_t movement(GridList* g, int16_t scan) {
     shift_reset(g);
     if (g->count <= 0) return Handled;
     switch (scan) {
-        case 0x48:
+        case SCAN_UP:
             return key_up(g);
-        case 0x50:
+        case SCAN_DOWN:
             return key_down(g);
-        case 0x49:
+        case SCAN_PGUP:
             return key_page_up(g);
-        case 0x51:
+        case SCAN_PGDN:
             return key_page_down(g);
-        case 0x84:
+        case SCAN_CTRL_PGUP:
             return key_first(g);
-        case 0x76:
+        case SCAN_CTRL_PGDN:
             return key_last(g);
-        case 0x4B:
+        case SCAN_LEFT:
             key_left(g);
             break;
-        case 0x4D:
+        case SCAN_RIGHT:
             key_right(g);
             break;
-        case 0x47:
+        case SCAN_HOME:
             key_home(g);
             break;
-        case 0x4F:
+        case SCAN_END:
             key_end(g);
             break;
         default:
@@ -542,26 +543,26 @@ int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan) {
         return NotHandled;
     }
     switch (scan) {
-        case 0x47:
-        case 0x48:
-        case 0x49:
-        case 0x4B:
-        case 0x4D:
-        case 0x4F:
-        case 0x50:
-        case 0x51:
-        case 0x76:
-        case 0x84:
+        case SCAN_HOME:
+        case SCAN_UP:
+        case SCAN_PGUP:
+        case SCAN_LEFT:
+        case SCAN_RIGHT:
+        case SCAN_END:
+        case SCAN_DOWN:
+        case SCAN_PGDN:
+        case SCAN_CTRL_PGDN:
+        case SCAN_CTRL_PGUP:
             return movement(grid, scan);
-        case 0x73:
+        case SCAN_CTRL_LEFT:
             shift_by(grid, -1);
             return Handled;
-        case 0x74:
+        case SCAN_CTRL_RIGHT:
             shift_by(grid, 1);
             return Handled;
-        case 0x3C:
-        case 0x75:
-        case 0x77:
+        case scan_f(2):
+        case SCAN_CTRL_END:
+        case SCAN_CTRL_HOME:
             return Handled;
         default:
             return NotHandled;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/keys/keys.h"
 #include "ui/control_paint.h"
 
 namespace {
@@ -41,7 +42,7 @@ void put_title(OptionGroup* group) {
 void choose_item(OptionGroup* group, int index) {
     option_group_unfocus_item(group);
     option_group_focus_item(group, index);
-    option_group_key(group, 13, 0);
+    option_group_key(group, ASCII_ENTER, 0);
 }
 
 
@@ -271,19 +272,19 @@ int16_t option_group_key(OptionGroup* group, int16_t ascii, int16_t scan) {
     if (ascii == 0) {
         int next = c;
         switch (scan) {
-            case 0x47:  // Home
+            case SCAN_HOME:
                 if (c <= 0) return Handled;
                 next = 0;
                 break;
-            case 0x48:
-            case 0x4B:
+            case SCAN_UP:
+            case SCAN_LEFT:
                 next = window_prev_control(group->inner.get(), c);
                 break;
-            case 0x4D:
-            case 0x50:
+            case SCAN_RIGHT:
+            case SCAN_DOWN:
                 next = window_next_control(group->inner.get(), c);
                 break;
-            case 0x4F:  // End: disabled items are not skipped here
+            case SCAN_END:  // disabled items are not skipped here
                 next = group->count - 1;
                 break;
             default:
@@ -295,7 +296,7 @@ int16_t option_group_key(OptionGroup* group, int16_t ascii, int16_t scan) {
         }
         return Handled;
     }
-    if (ascii == 13 || ascii == 32) {
+    if (ascii == ASCII_ENTER || ascii == ASCII_SPACE) {
         if (!valid_item(group, c)) return Handled;
         if (group->exclusive) option_group_set(group, group->selected, 0);
         option_group_set(group, c, option_group_get(group, c) ? 0 : 1);
