@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/keys/keys.h"
@@ -344,12 +345,8 @@ void menu_set_mark(MenuBar* bar, int menu, int item, int state, const char* text
 }
 
 namespace {
-MenuItem system_items[3];
-MenuItem file_items[8];
-MenuItem search_items[5];
-MenuItem options_items[11];
-
-MenuItem entry(const char* text, int hot_index, uint8_t hot_key = 0, uint8_t enabled = 1, uint8_t toggle = 0) {
+constexpr MenuItem entry(const char* text, int hot_index, uint8_t hot_key = 0, uint8_t enabled = 1,
+                         uint8_t toggle = 0) {
     MenuItem item;
     item.hot_index = static_cast<int16_t>(hot_index);
     item.hot_key = hot_key;
@@ -359,50 +356,95 @@ MenuItem entry(const char* text, int hot_index, uint8_t hot_key = 0, uint8_t ena
     return item;
 }
 
-MenuItem separator() { return entry("-", -1, 0, 0); }
+constexpr MenuItem separator() { return entry("-", -1, 0, 0); }
 
-void fill_tables() {
-    system_items[0] = entry("About...", 0);
-    system_items[1] = separator();
-    system_items[2] = entry("Info...", 0);
+// A table row names the index it must stand at, so that the tables and the
+// item enums cannot drift apart.
+struct Row {
+    int16_t index;
+    MenuItem item;
+};
 
-    file_items[0] = entry("New...", 0);
-    file_items[1] = entry("Load...", 0);
-    file_items[2] = entry("Save", 0, 0, 0);
-    file_items[3] = entry("Save As...", 5, 0, 0);
-    file_items[4] = separator();
-    file_items[5] = entry("DOS Shell", 0);
-    file_items[6] = separator();
-    file_items[7] = entry("Quit     Alt+F4", 0, scan_alt_f(4));
-
-    search_items[0] = entry("Find Hex...", 5);
-    search_items[1] = entry("Find Ascii...", 5);
-    search_items[2] = entry("Search Again    F3", 0, scan_f(3), 0);
-    search_items[3] = separator();
-    search_items[4] = entry("Go To...", 0);
-
-    options_items[0] = entry("Size...", 0);
-    options_items[1] = separator();
-    options_items[2] = entry("Verify Load       ", 7, 0, 1, 1);
-    options_items[3] = entry("Verify Save       ", 9, 0, 1, 1);
-    options_items[4] = separator();
-    options_items[5] = entry("I/O Port...", 0);
-    options_items[6] = entry("Environment...", 0);
-    options_items[7] = separator();
-    options_items[8] = entry("Ins/Rmv Card    F9", 8, scan_f(9));
-    options_items[9] = entry("Refresh        F10", 0, scan_f(10));
-    options_items[10] = entry("Scan...", 3);
+template <class R, size_t N>
+constexpr bool in_order(const R (&rows)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].index != static_cast<int16_t>(i)) return false;
+    return true;
 }
+
+constexpr Row system_rows[] = {
+    {ITEM_ABOUT, entry("About...", 0)},
+    {SYSTEM_RULE, separator()},
+    {ITEM_INFO, entry("Info...", 0)},
+};
+constexpr Row file_rows[] = {
+    {ITEM_NEW, entry("New...", 0)},
+    {ITEM_LOAD, entry("Load...", 0)},
+    {ITEM_SAVE, entry("Save", 0, 0, 0)},
+    {ITEM_SAVE_AS, entry("Save As...", 5, 0, 0)},
+    {FILE_RULE_1, separator()},
+    {ITEM_DOS_SHELL, entry("DOS Shell", 0)},
+    {FILE_RULE_2, separator()},
+    {ITEM_QUIT, entry("Quit     Alt+F4", 0, scan_alt_f(4))},
+};
+constexpr Row search_rows[] = {
+    {ITEM_FIND_HEX, entry("Find Hex...", 5)},
+    {ITEM_FIND_ASCII, entry("Find Ascii...", 5)},
+    {ITEM_SEARCH_AGAIN, entry("Search Again    F3", 0, scan_f(3), 0)},
+    {SEARCH_RULE, separator()},
+    {ITEM_GO_TO, entry("Go To...", 0)},
+};
+constexpr Row options_rows[] = {
+    {ITEM_SIZE, entry("Size...", 0)},
+    {OPTIONS_RULE_1, separator()},
+    {ITEM_VERIFY_LOAD, entry("Verify Load       ", 7, 0, 1, 1)},
+    {ITEM_VERIFY_SAVE, entry("Verify Save       ", 9, 0, 1, 1)},
+    {OPTIONS_RULE_2, separator()},
+    {ITEM_IO_PORT, entry("I/O Port...", 0)},
+    {ITEM_ENVIRONMENT, entry("Environment...", 0)},
+    {OPTIONS_RULE_3, separator()},
+    {ITEM_CARD, entry("Ins/Rmv Card    F9", 8, scan_f(9))},
+    {ITEM_REFRESH, entry("Refresh        F10", 0, scan_f(10))},
+    {ITEM_SCAN, entry("Scan...", 3)},
+};
+static_assert(std::size(system_rows) == SYSTEM_ITEMS && in_order(system_rows));
+static_assert(std::size(file_rows) == FILE_ITEMS && in_order(file_rows));
+static_assert(std::size(search_rows) == SEARCH_ITEMS && in_order(search_rows));
+static_assert(std::size(options_rows) == OPTIONS_ITEMS && in_order(options_rows));
+static_assert(ITEM_SCAN == OPTIONS_ITEMS - 1, "Scan is left off by shortening its menu");
+
+// The bar keeps pointers into these and menu_add writes to them, so each
+// bar gets fresh copies of the constant rows.
+MenuItem system_items[SYSTEM_ITEMS];
+MenuItem file_items[FILE_ITEMS];
+MenuItem search_items[SEARCH_ITEMS];
+MenuItem options_items[OPTIONS_ITEMS];
+
+struct MenuRow {
+    int16_t index;
+    const char* title;
+    const Row* rows;
+    int16_t count;
+    MenuItem* items;
+};
+constexpr MenuRow menu_rows[] = {
+    {MENU_SYSTEM, " \xF0 ", system_rows, SYSTEM_ITEMS, system_items},
+    {MENU_FILE, " File ", file_rows, FILE_ITEMS, file_items},
+    {MENU_SEARCH, " Search ", search_rows, SEARCH_ITEMS, search_items},
+    {MENU_OPTIONS, " Options ", options_rows, OPTIONS_ITEMS, options_items},
+};
+static_assert(std::size(menu_rows) == MENU_COUNT && in_order(menu_rows), "menu_add numbers menus as added");
 }  // namespace
 
 MenuBar* main_menu_create(Window* window) {
     MenuBar* bar = menu_bar_create(window, 1, 1, 0);
     if (!bar) return nullptr;
-    fill_tables();
-    menu_add(bar, " \xF0 ", 1, 3, system_items);
-    menu_add(bar, " File ", 1, 8, file_items);
-    menu_add(bar, " Search ", 1, 5, search_items);
-    menu_add(bar, " Options ", 1, scan_item_enabled ? 11 : 10, options_items);
+    for (const MenuRow& menu : menu_rows) {
+        for (int i = 0; i < menu.count; ++i) menu.items[i] = menu.rows[i].item;
+        int count = menu.count;
+        if (menu.index == MENU_OPTIONS && !scan_item_enabled) count = ITEM_SCAN;
+        menu_add(bar, menu.title, 1, count, menu.items);
+    }
     menu_set_mark(bar, MENU_OPTIONS, ITEM_VERIFY_LOAD, verify_load, nullptr);
     menu_set_mark(bar, MENU_OPTIONS, ITEM_VERIFY_SAVE, verify_save, nullptr);
     bar->current_menu = MENU_FILE;
