@@ -136,18 +136,12 @@ uint8_t menu_palette[6] = {0x1F, 0x2F, 0x1E, 0x1F, 0x5F, 0x17};
 
 MenuBar* menu_bar_create(Window* window, int x, int y, int list_shadow) {
     auto bar = std::make_unique<MenuBar>();
+    control_setup(*bar, x, y, "", 0, window);
     palette_select(menu_palette, colour_palette, mono_palette);
     canvas_alloc(bar->canvas, std::max(window->canvas.width - 2, 1), 1);
     canvas_fill_cells(bar->canvas, 0, 0, bar->canvas.width, ' ', menu_palette[BAR]);
-    bar->enabled = 1;
-    bar->focused = 0;
-    bar->hot_key = -1;
-    bar->hot_index = 0;
     bar->next_title_x = 1;
     bar->list_shadow = static_cast<int16_t>(list_shadow);
-    bar->x = static_cast<int16_t>(x);
-    bar->y = static_cast<int16_t>(y);
-    bar->owner = window;
 
     register_ops();
     MenuBar* result = bar.get();
@@ -218,11 +212,10 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
 }
 
 void menu_bar_draw(MenuBar* bar) {
-    Window* w = bar->owner;
-    if (w && w->shown) canvas_to_screen(bar->canvas, w->x + bar->x, w->y + bar->y);
+    control_put(*bar);
     if (bar->current_menu < 0 || bar->current_menu >= bar->menu_count) return;
     Window* list = menu_at(bar, bar->current_menu).list.get();
-    if (bar->focused && bar->pulled_down && w && w->shown) {
+    if (bar->focused && bar->pulled_down && control_shown(*bar)) {
         if (list->shown) {
             window_redraw(list);
         } else {

@@ -27,16 +27,14 @@ struct Menu {
     MenuItem* items = nullptr;  // the caller's table
 };
 
-struct MenuBar : ControlHeader {
-    Canvas canvas;
+// The canvas is the bar's row; x, y its place in the owner window.
+struct MenuBar : Control {
     int16_t menu_count = 0;
     int16_t current_menu = 0;
     int16_t next_title_x = 1;
     int16_t pulled_down = 0;
     int16_t list_shadow = 0;
     std::vector<Menu> menus;
-    int16_t x = 0, y = 0;
-    Window* owner = nullptr;
 };
 
 extern uint8_t menu_palette[6];

@@ -3,6 +3,7 @@
 #include "platform/keys/keyboard.h"
 #include "platform/keys/keys.h"
 #include "ui/control.h"
+#include "ui/control_paint.h"
 #include "ui/window.h"
 
 namespace {
@@ -77,6 +78,27 @@ const ControlOps& control_ops(ControlKind kind) {
 int16_t hot_key_code(char ch) {
     const KeyCode key = key_alt(ch);
     return key ? static_cast<int16_t>(key_scan(key)) : -1;
+}
+
+void control_setup(Control& control, int x, int y, const char* label, int hot_index, Window* owner,
+                   int16_t no_hot_key) {
+    control.enabled = 1;
+    control.focused = 0;
+    copy_label(control.label, label);
+    control.hot_index = static_cast<int16_t>(hot_index);
+    control.hot_key = label_hot_key(control.label, hot_index, no_hot_key);
+    control.x = static_cast<int16_t>(x);
+    control.y = static_cast<int16_t>(y);
+    control.owner = owner;
+}
+
+bool control_shown(const Control& control) { return control.owner && control.owner->shown; }
+
+void control_put(const Control& control) { control_put(control, control.canvas, 0, 0); }
+
+void control_put(const Control& control, const Canvas& canvas, int dx, int dy, int columns) {
+    if (!control_shown(control)) return;
+    canvas_to_screen(canvas, control.owner->x + control.x + dx, control.owner->y + control.y + dy, columns);
 }
 
 int16_t window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control) {

@@ -147,21 +147,14 @@ EditField::~EditField() { cursor_hide(); }
 EditField* edit_field_create(int x, int y, int width, int height, const char* label, int hot_index, int label_mode,
                              int max_length, CharFilter filter, Window* window) {
     if (max_length < 1 || max_length > 256) max_length = 256;
-    if (!label) label = "";
     auto field = std::make_unique<EditField>();
-    copy_label(field->label, label);
+    control_setup(*field, x, y, label, hot_index, window);
     int label_length = static_cast<int>(std::strlen(field->label));
     int label_width = label_mode == 0 ? width : std::max(width, label_length);
     canvas_alloc(field->canvas, width, height);
     canvas_alloc(field->label_canvas, label_width, 1);
-    field->owner = window;
     field->filter = filter ? filter : printable_filter;
-    field->hot_index = static_cast<int16_t>(hot_index);
     field->capacity = static_cast<int16_t>(max_length - 1);
-    field->x = static_cast<int16_t>(x);
-    field->y = static_cast<int16_t>(y);
-    field->enabled = 1;
-    field->focused = 0;
     field->label_mode = static_cast<int16_t>(label_mode);
 
     uint8_t fill = ' ';
@@ -174,11 +167,9 @@ EditField* edit_field_create(int x, int y, int width, int height, const char* la
     canvas_fill_cells(field->canvas, 0, 0, width, ' ', edit_field_palette[INPUT]);
 
     reset(field.get());
-    field->hot_key = -1;
     if (label_length > 0) {
         field->has_label = 1;
         canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], 0, field->label);
-        field->hot_key = label_hot_key(field->label, hot_index, -1);
         if (field->hot_key >= 0 && hot_index < field->label_canvas.width) {
             canvas_set_attr(field->label_canvas, hot_index, 0, 1, edit_field_palette[HOT], 1);
         }
@@ -209,8 +200,7 @@ void edit_field_get_text(const EditField* field, char* destination) {
 }
 
 void edit_field_draw(EditField* field) {
-    Window* w = field->owner;
-    if (!w || !w->shown) return;
+    if (!control_shown(*field)) return;
     int width = width_of(field);
     if (field->has_label && field->label_mode == 0) {
         uint8_t mark = 0xFE;
@@ -225,13 +215,13 @@ void edit_field_draw(EditField* field) {
         }
         cell_set_char(field->label_canvas, width - 1, 0, mark);
     }
-    canvas_to_screen(field->canvas, w->x + field->x, w->y + field->y, width);
+    control_put(*field);
     if (!field->has_label) return;
     if (field->label_mode == 0) {
-        canvas_to_screen(field->label_canvas, w->x + field->x, w->y + field->y - 1);
+        control_put(*field, field->label_canvas, 0, -1);
     } else {
         int n = static_cast<int>(std::strlen(field->label));
-        canvas_to_screen(field->label_canvas, w->x + field->x - 1 - n, w->y + field->y, n);
+        control_put(*field, field->label_canvas, -1 - n, 0, n);
     }
 }
 

@@ -10,9 +10,8 @@ struct Window;
 // Returns the character to store, or 0 to refuse it.
 using CharFilter = char (*)(char ch);
 
-struct EditField : ControlHeader {
-    Canvas canvas;  // the input area
-    int16_t x = 0, y = 0;
+// The canvas is the input area; x, y its place.
+struct EditField : Control {
     int16_t scroll = 0;
     int16_t max_scroll = 0;
     int16_t max_column = 0;
@@ -27,7 +26,6 @@ struct EditField : ControlHeader {
     char text[256] = {};
     Canvas label_canvas;
     CharFilter filter = nullptr;
-    Window* owner = nullptr;
     ~EditField() override;
 };
 

@@ -346,6 +346,7 @@ GridList* grid_list_create(int x, int y, int width, int height, int visible_colu
     visible_columns = std::max(visible_columns, 1);
     visible_rows = std::max(visible_rows, 1);
     auto grid = std::make_unique<GridList>();
+    control_setup(*grid, x, y, label, hot_index, window);
     canvas_alloc(grid->canvas, width, height);
     canvas_alloc(grid->label_canvas, width, 1);
     grid->visible_columns = static_cast<int16_t>(visible_columns);
@@ -356,17 +357,10 @@ GridList* grid_list_create(int x, int y, int width, int height, int visible_colu
     grid->key = key ? key : grid_list_key;
     grid->moved = moved;
     grid->type_ahead = type_ahead ? type_ahead : grid_list_type_ahead;
-    grid->owner = window;
-    grid->hot_index = static_cast<int16_t>(hot_index);
     grid->wrap_across = static_cast<int16_t>(wrap_across);
     grid->wrap_down = static_cast<int16_t>(wrap_down);
     grid->column_major = static_cast<int16_t>(column_major);
-    grid->enabled = 1;
-    grid->focused = 0;
     grid->user[1] = 0;
-    grid->x = static_cast<int16_t>(x);
-    grid->y = static_cast<int16_t>(y);
-    copy_label(grid->label, label);
 
     uint8_t fill = ' ';
     palette_select(grid_list_palette, colour_palette, mono_palette);
@@ -377,7 +371,6 @@ GridList* grid_list_create(int x, int y, int width, int height, int visible_colu
     canvas_fill_cells(grid->label_canvas, 0, 0, width, fill, grid_list_palette[LABEL]);
     canvas_fill_cells(grid->canvas, 0, 0, width * height, ' ', grid_list_palette[AREA]);
     canvas_text_attr(grid->label_canvas, 0, 0, grid_list_palette[LABEL], grid->label, 0);
-    grid->hot_key = label_hot_key(grid->label, hot_index, -1);
     if (grid->hot_key >= 0 && hot_index < width) {
         canvas_set_attr(grid->label_canvas, hot_index, 0, 1, grid_list_palette[HOT], 1);
     }
@@ -472,8 +465,7 @@ void grid_list_move_cursor(GridList* grid, int column, int row) {
 }
 
 void grid_list_draw(GridList* grid) {
-    Window* w = grid->owner;
-    if (!w || !w->shown) return;
+    if (!control_shown(*grid)) return;
     uint8_t mark = 0xFE;
     if (grid->count > 0 && (grid->max_first_column > 0 || grid->max_first_row > 0)) {
         if (grid->first_column == 0 && grid->first_row == 0) {
@@ -485,8 +477,8 @@ void grid_list_draw(GridList* grid) {
         }
     }
     cell_set_char(grid->label_canvas, grid->label_canvas.width - 1, 0, mark);
-    canvas_to_screen(grid->canvas, w->x + grid->x, w->y + grid->y);
-    canvas_to_screen(grid->label_canvas, w->x + grid->x, w->y + grid->y - 1);
+    control_put(*grid);
+    control_put(*grid, grid->label_canvas, 0, -1);
 }
 
 void grid_list_focus(GridList* grid) {

@@ -13,9 +13,7 @@ using GridKey = int16_t (*)(GridList* grid, int16_t ascii, int16_t scan);
 using GridMoved = void (*)(GridList* grid);
 using GridTypeAhead = void (*)(GridList* grid, int16_t ch);
 
-struct GridList : ControlHeader {
-    Canvas canvas;
-    int16_t x = 0, y = 0;
+struct GridList : Control {
     int16_t visible_columns = 1, visible_rows = 1;
     int16_t total_columns = 0, total_rows = 0;
     int16_t cell_width = 1;
@@ -36,7 +34,6 @@ struct GridList : ControlHeader {
     GridKey key = nullptr;
     GridMoved moved = nullptr;
     GridTypeAhead type_ahead = nullptr;
-    Window* owner = nullptr;
 };
 
 extern uint8_t grid_list_palette[8];

@@ -63,6 +63,7 @@ ListBox* list_box_create(int x, int y, int width, int height, int count, int rec
                          const void* records, const char* label, int hot_index, ListPaintItem paint_item, ListKey key,
                          ListMoved moved, ListTypeAhead type_ahead, ListPaintRows paint_rows, Window* window) {
     auto list = std::make_unique<ListBox>();
+    control_setup(*list, x, y, label, hot_index, window);
     canvas_alloc(list->canvas, width, height);
     canvas_alloc(list->label_canvas, width, 1);
     list->paint_item = paint_item ? paint_item : list_box_paint_item;
@@ -70,10 +71,7 @@ ListBox* list_box_create(int x, int y, int width, int height, int count, int rec
     list->moved = moved;
     list->type_ahead = type_ahead ? type_ahead : list_box_type_ahead;
     list->paint_rows = paint_rows;
-    list->owner = window;
-    list->hot_index = static_cast<int16_t>(hot_index);
     list->user[1] = list->user[2] = 0;
-    copy_label(list->label, label);
 
     uint8_t fill = ' ';
     palette_select(list_box_palette, colour_palette, mono_palette);
@@ -84,16 +82,11 @@ ListBox* list_box_create(int x, int y, int width, int height, int count, int rec
     canvas_fill_cells(list->label_canvas, 0, 0, width, fill, list_box_palette[LABEL]);
     clear_area(list.get());
     canvas_text_attr(list->label_canvas, 0, 0, list_box_palette[LABEL], list->label, 0);
-    list->hot_key = label_hot_key(list->label, hot_index, -1);
     if (list->hot_key >= 0 && hot_index < width) {
         canvas_set_attr(list->label_canvas, hot_index, 0, 1, list_box_palette[HOT], 1);
     }
     canvas_set_attr(list->label_canvas, width - 1, 0, 1, list_box_palette[INDICATOR], 0);
 
-    list->x = static_cast<int16_t>(x);
-    list->y = static_cast<int16_t>(y);
-    list->focused = 0;
-    list->enabled = 1;
     list->text_offset = 0;
     list_box_set_items(list.get(), count, record_size, alt_offset, records);
 
@@ -158,15 +151,14 @@ void list_box_move_row(ListBox* list, int row) {
 }
 
 void list_box_draw(ListBox* list) {
-    Window* w = list->owner;
-    if (!w || !w->shown) return;
+    if (!control_shown(*list)) return;
     uint8_t mark = 0xFE;
     if (list->count > 0 && list->max_top > 0) {
         mark = list->top == 0 ? 0x19 : list->top == list->max_top ? 0x18 : 0x12;
     }
     cell_set_char(list->label_canvas, width_of(list) - 1, 0, mark);
-    canvas_to_screen(list->canvas, w->x + list->x, w->y + list->y);
-    canvas_to_screen(list->label_canvas, w->x + list->x, w->y + list->y - 1);
+    control_put(*list);
+    control_put(*list, list->label_canvas, 0, -1);
 }
 
 void list_box_focus(ListBox* list) {

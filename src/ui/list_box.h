@@ -14,9 +14,8 @@ using ListMoved = void (*)(ListBox* list);
 using ListTypeAhead = void (*)(ListBox* list, int16_t ch);
 using ListPaintRows = void (*)(ListBox* list, int16_t mode, int16_t on);
 
-struct ListBox : ControlHeader {
-    Canvas canvas;  // columns 0 and width - 1 are margins
-    int16_t x = 0, y = 0;
+// Columns 0 and width - 1 of the canvas are margins.
+struct ListBox : Control {
     int16_t top = 0;
     int16_t max_top = 0;
     int16_t max_row = -1;
@@ -34,7 +33,6 @@ struct ListBox : ControlHeader {
     ListMoved moved = nullptr;
     ListTypeAhead type_ahead = nullptr;
     ListPaintRows paint_rows = nullptr;
-    Window* owner = nullptr;
 };
 
 extern uint8_t list_box_palette[11];

@@ -34,8 +34,7 @@ void paint_title(OptionGroup* group, uint8_t attr) {
 }
 
 void put_title(OptionGroup* group) {
-    Window* w = group->owner;
-    if (w && w->shown) canvas_to_screen(group->canvas, w->x + group->x, w->y + group->y);
+    control_put(*group);
 }
 
 // The hot-key choice of an item: it takes the focus inside the group and is set as by Enter.
@@ -82,7 +81,7 @@ uint8_t check_box_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
 CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int style, const char* off_text,
                            const char* on_text, Window* window) {
     auto box = std::make_unique<CheckBox>();
-    copy_label(box->label, label);
+    control_setup(*box, x, y, label, hot_index, window, 0);
     box->label_length = static_cast<int16_t>(std::strlen(box->label));
     box->style = static_cast<int16_t>(style);
     if (is_toggle(box.get())) {
@@ -91,14 +90,7 @@ CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int s
     }
     int width = box->label_length + (is_toggle(box.get()) ? static_cast<int>(std::strlen(box->off_text)) : 4);
     canvas_alloc(box->canvas, std::max(width, 1), 1);
-    box->enabled = 1;
-    box->focused = 0;
-    box->hot_key = 0;
     box->state = 0;
-    box->hot_index = static_cast<int16_t>(hot_index);
-    box->x = static_cast<int16_t>(x);
-    box->y = static_cast<int16_t>(y);
-    box->owner = window;
 
     palette_select(check_box_palette, colour_palette, mono_palette);
     uint8_t attr = check_box_palette[NORMAL];
@@ -110,7 +102,6 @@ CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int s
         canvas_text_attr_at(box->canvas, 0, 0, attr, 0, style == RADIO_STYLE ? "( ) " : "[ ] ");
         canvas_text_attr_at(box->canvas, 4, 0, attr, 0, box->label);
     }
-    box->hot_key = label_hot_key(box->label, hot_index, 0);
     if (box->hot_key != 0) canvas_set_attr(box->canvas, hot_column(box.get()), 0, 1, check_box_palette[HOT], 1);
 
     register_box_ops();
@@ -158,27 +149,20 @@ void check_box_disable(CheckBox* box) {
 
 void check_box_draw(CheckBox* box) {
     ScreenBusy busy;
-    Window* w = box->owner;
-    if (w && w->shown) canvas_to_screen(box->canvas, w->x + box->x, w->y + box->y);
+    control_put(*box);
 }
 
 OptionGroup* option_group_create(int x, int y, int width, int height, int capacity, int exclusive, const char* title,
                                  int hot_index, Window* window) {
     auto group = std::make_unique<OptionGroup>();
+    control_setup(*group, x, y, title, hot_index, window);
     canvas_alloc(group->canvas, width, 1);
     group->capacity = static_cast<int16_t>(std::max(capacity, 0));
     group->items.reserve(static_cast<size_t>(group->capacity));
-    group->enabled = 1;
-    group->focused = 0;
     group->current = 0;
     group->selected = 0;
     group->count = 0;
     group->exclusive = static_cast<int16_t>(exclusive);
-    group->hot_index = static_cast<int16_t>(hot_index);
-    group->x = static_cast<int16_t>(x);
-    group->y = static_cast<int16_t>(y);
-    group->owner = window;
-    copy_label(group->label, title);
 
     group->inner =
         window_create(window->x + x, window->y + y + 1, width, height, -1, INNER_SCHEME, "", false, false, nullptr);
@@ -192,7 +176,6 @@ OptionGroup* option_group_create(int x, int y, int width, int height, int capaci
     }
     canvas_fill_cells(group->canvas, 0, 0, width, fill, check_box_palette[TITLE]);
     canvas_text_attr(group->canvas, 0, 0, check_box_palette[TITLE], group->label, 0);
-    group->hot_key = label_hot_key(group->label, hot_index, -1);
     if (group->hot_key >= 0 && hot_index < width) {
         canvas_set_attr(group->canvas, hot_index, 0, 1, check_box_palette[HOT], 1);
     }
@@ -260,8 +243,7 @@ void option_group_unfocus(OptionGroup* group) {
 
 void option_group_draw(OptionGroup* group) {
     put_title(group);
-    Window* w = group->owner;
-    if (!w || !w->shown) return;
+    if (!control_shown(*group)) return;
     window_open(group->inner.get());
     // Opening leaves the inner window inactive; a focused group keeps its focused item.
     if (group->focused) window_activate(group->inner.get());

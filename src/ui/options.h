@@ -9,20 +9,16 @@
 
 enum CheckStyle : int16_t { CHECK_BOX_STYLE = 0, RADIO_STYLE = 1, TOGGLE_STYLE = 2 };
 
-struct CheckBox : ControlHeader {
+struct CheckBox : Control {
     int16_t label_length = 0;
-    Canvas canvas;
-    int16_t x = 0, y = 0;
     int16_t state = 0;
     int16_t style = 0;  // 0 check box, 1 radio button, 2 or more toggle
     char off_text[10] = {};
     char on_text[10] = {};
-    Window* owner = nullptr;
 };
 
-struct OptionGroup : ControlHeader {
-    Canvas canvas;  // the title row
-    int16_t x = 0, y = 0;
+// The canvas is the title row; the items sit in the inner window below it.
+struct OptionGroup : Control {
     int16_t current = 0;
     int16_t selected = 0;
     int16_t count = 0;
@@ -30,7 +26,6 @@ struct OptionGroup : ControlHeader {
     int16_t capacity = 0;
     std::vector<CheckBox*> items;  // owned by the inner window's control table
     WindowPtr inner;
-    Window* owner = nullptr;
 };
 
 extern uint8_t check_box_palette[6];
