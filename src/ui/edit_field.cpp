@@ -144,36 +144,36 @@ uint8_t edit_field_palette[6] = {0x1F, 0x5F, 0x78, 0x7F, 0x7E, 0x7A};
 
 EditField::~EditField() { cursor_hide(); }
 
-EditField* edit_field_create(int x, int y, int width, int height, const char* label, int hot_index, int label_mode,
-                             int max_length, CharFilter filter, Window* window) {
-    if (max_length < 1 || max_length > 256) max_length = 256;
+EditField* edit_field_create(const EditFieldParams& p, Window* window) {
+    const int max_length = p.max_length < 1 || p.max_length > 256 ? 256 : p.max_length;
     auto field = std::make_unique<EditField>();
-    control_setup(*field, x, y, label, hot_index, window);
+    control_setup(*field, p.x, p.y, p.label, p.hot_index, window);
     int label_length = static_cast<int>(std::strlen(field->label));
-    int label_width = label_mode == 0 ? width : std::max(width, label_length);
-    canvas_alloc(field->canvas, width, height);
+    int label_width = p.label_mode == 0 ? p.width : std::max(p.width, label_length);
+    canvas_alloc(field->canvas, p.width, p.height);
     canvas_alloc(field->label_canvas, label_width, 1);
-    field->filter = filter ? filter : printable_filter;
+    field->filter = p.filter ? p.filter : printable_filter;
     field->capacity = static_cast<int16_t>(max_length - 1);
-    field->label_mode = static_cast<int16_t>(label_mode);
+    field->label_mode = static_cast<int16_t>(p.label_mode);
 
     uint8_t fill = ' ';
     palette_select(edit_field_palette, colour_palette, mono_palette);
     if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
+        canvas_frame(window->canvas, p.x - 1, p.y - 1, p.width + 2, p.height + 2, 1, 0x07);
         fill = 0xC4;
     }
-    canvas_fill_cells(field->label_canvas, 0, 0, width, fill, edit_field_palette[LABEL]);
-    canvas_fill_cells(field->canvas, 0, 0, width, ' ', edit_field_palette[INPUT]);
+    canvas_fill_cells(field->label_canvas, 0, 0, p.width, fill, edit_field_palette[LABEL]);
+    canvas_fill_cells(field->canvas, 0, 0, p.width, ' ', edit_field_palette[INPUT]);
 
     reset(field.get());
     if (label_length > 0) {
         field->has_label = 1;
         canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], 0, field->label);
-        if (field->hot_key >= 0 && hot_index < field->label_canvas.width) {
-            canvas_set_attr(field->label_canvas, hot_index, 0, 1, edit_field_palette[HOT], 1);
+        if (field->hot_key >= 0 && p.hot_index < field->label_canvas.width) {
+            canvas_set_attr(field->label_canvas, p.hot_index, 0, 1, edit_field_palette[HOT], 1);
         }
-        if (label_mode == 0) canvas_set_attr(field->label_canvas, width - 1, 0, 1, edit_field_palette[INDICATOR], 0);
+        if (p.label_mode == 0)
+            canvas_set_attr(field->label_canvas, p.width - 1, 0, 1, edit_field_palette[INDICATOR], 0);
     }
 
     register_ops();

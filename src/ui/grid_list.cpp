@@ -338,45 +338,41 @@ void register_ops() {
 
 uint8_t grid_list_palette[8] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31};
 
-GridList* grid_list_create(int x, int y, int width, int height, int visible_columns, int visible_rows,
-                           int total_columns, int total_rows, int count, int record_size, int wrap_across,
-                           int wrap_down, int column_major, const void* records, const char* label, int hot_index,
-                           GridPaintItem paint_item, GridKey key, GridMoved moved, GridTypeAhead type_ahead,
-                           Window* window) {
-    visible_columns = std::max(visible_columns, 1);
-    visible_rows = std::max(visible_rows, 1);
+GridList* grid_list_create(const GridListParams& p, Window* window) {
+    const int visible_columns = std::max(p.visible_columns, 1);
+    const int visible_rows = std::max(p.visible_rows, 1);
     auto grid = std::make_unique<GridList>();
-    control_setup(*grid, x, y, label, hot_index, window);
-    canvas_alloc(grid->canvas, width, height);
-    canvas_alloc(grid->label_canvas, width, 1);
+    control_setup(*grid, p.x, p.y, p.label, p.hot_index, window);
+    canvas_alloc(grid->canvas, p.width, p.height);
+    canvas_alloc(grid->label_canvas, p.width, 1);
     grid->visible_columns = static_cast<int16_t>(visible_columns);
     grid->visible_rows = static_cast<int16_t>(visible_rows);
-    grid->cell_width = static_cast<int16_t>((width - visible_columns + 1) / visible_columns);
-    grid->cell_height = static_cast<int16_t>(std::max(1, height / visible_rows));
-    grid->paint_item = paint_item ? paint_item : grid_list_paint_item;
-    grid->key = key ? key : grid_list_key;
-    grid->moved = moved;
-    grid->type_ahead = type_ahead ? type_ahead : grid_list_type_ahead;
-    grid->wrap_across = static_cast<int16_t>(wrap_across);
-    grid->wrap_down = static_cast<int16_t>(wrap_down);
-    grid->column_major = static_cast<int16_t>(column_major);
+    grid->cell_width = static_cast<int16_t>((p.width - visible_columns + 1) / visible_columns);
+    grid->cell_height = static_cast<int16_t>(std::max(1, p.height / visible_rows));
+    grid->paint_item = p.paint_item ? p.paint_item : grid_list_paint_item;
+    grid->key = p.key ? p.key : grid_list_key;
+    grid->moved = p.moved;
+    grid->type_ahead = p.type_ahead ? p.type_ahead : grid_list_type_ahead;
+    grid->wrap_across = static_cast<int16_t>(p.wrap_across);
+    grid->wrap_down = static_cast<int16_t>(p.wrap_down);
+    grid->column_major = static_cast<int16_t>(p.column_major);
     grid->user[1] = 0;
 
     uint8_t fill = ' ';
     palette_select(grid_list_palette, colour_palette, mono_palette);
     if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
+        canvas_frame(window->canvas, p.x - 1, p.y - 1, p.width + 2, p.height + 2, 1, 0x07);
         fill = 0xC4;
     }
-    canvas_fill_cells(grid->label_canvas, 0, 0, width, fill, grid_list_palette[LABEL]);
-    canvas_fill_cells(grid->canvas, 0, 0, width * height, ' ', grid_list_palette[AREA]);
+    canvas_fill_cells(grid->label_canvas, 0, 0, p.width, fill, grid_list_palette[LABEL]);
+    canvas_fill_cells(grid->canvas, 0, 0, p.width * p.height, ' ', grid_list_palette[AREA]);
     canvas_text_attr(grid->label_canvas, 0, 0, grid_list_palette[LABEL], grid->label, 0);
-    if (grid->hot_key >= 0 && hot_index < width) {
-        canvas_set_attr(grid->label_canvas, hot_index, 0, 1, grid_list_palette[HOT], 1);
+    if (grid->hot_key >= 0 && p.hot_index < p.width) {
+        canvas_set_attr(grid->label_canvas, p.hot_index, 0, 1, grid_list_palette[HOT], 1);
     }
-    canvas_set_attr(grid->label_canvas, width - 1, 0, 1, grid_list_palette[INDICATOR], 0);
+    canvas_set_attr(grid->label_canvas, p.width - 1, 0, 1, grid_list_palette[INDICATOR], 0);
 
-    grid_list_set_items(grid.get(), total_columns, total_rows, count, record_size, records);
+    grid_list_set_items(grid.get(), p.total_columns, p.total_rows, p.count, p.record_size, p.records);
 
     register_ops();
     GridList* result = grid.get();

@@ -59,36 +59,34 @@ void register_ops() {
 
 uint8_t list_box_palette[11] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31, 0x38, 0x1F, 0x3A};
 
-ListBox* list_box_create(int x, int y, int width, int height, int count, int record_size, int alt_offset,
-                         const void* records, const char* label, int hot_index, ListPaintItem paint_item, ListKey key,
-                         ListMoved moved, ListTypeAhead type_ahead, ListPaintRows paint_rows, Window* window) {
+ListBox* list_box_create(const ListBoxParams& p, Window* window) {
     auto list = std::make_unique<ListBox>();
-    control_setup(*list, x, y, label, hot_index, window);
-    canvas_alloc(list->canvas, width, height);
-    canvas_alloc(list->label_canvas, width, 1);
-    list->paint_item = paint_item ? paint_item : list_box_paint_item;
-    list->key = key ? key : list_box_key;
-    list->moved = moved;
-    list->type_ahead = type_ahead ? type_ahead : list_box_type_ahead;
-    list->paint_rows = paint_rows;
+    control_setup(*list, p.x, p.y, p.label, p.hot_index, window);
+    canvas_alloc(list->canvas, p.width, p.height);
+    canvas_alloc(list->label_canvas, p.width, 1);
+    list->paint_item = p.paint_item ? p.paint_item : list_box_paint_item;
+    list->key = p.key ? p.key : list_box_key;
+    list->moved = p.moved;
+    list->type_ahead = p.type_ahead ? p.type_ahead : list_box_type_ahead;
+    list->paint_rows = p.paint_rows;
     list->user[1] = list->user[2] = 0;
 
     uint8_t fill = ' ';
     palette_select(list_box_palette, colour_palette, mono_palette);
     if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
+        canvas_frame(window->canvas, p.x - 1, p.y - 1, p.width + 2, p.height + 2, 1, 0x07);
         fill = 0xC4;
     }
-    canvas_fill_cells(list->label_canvas, 0, 0, width, fill, list_box_palette[LABEL]);
+    canvas_fill_cells(list->label_canvas, 0, 0, p.width, fill, list_box_palette[LABEL]);
     clear_area(list.get());
     canvas_text_attr(list->label_canvas, 0, 0, list_box_palette[LABEL], list->label, 0);
-    if (list->hot_key >= 0 && hot_index < width) {
-        canvas_set_attr(list->label_canvas, hot_index, 0, 1, list_box_palette[HOT], 1);
+    if (list->hot_key >= 0 && p.hot_index < p.width) {
+        canvas_set_attr(list->label_canvas, p.hot_index, 0, 1, list_box_palette[HOT], 1);
     }
-    canvas_set_attr(list->label_canvas, width - 1, 0, 1, list_box_palette[INDICATOR], 0);
+    canvas_set_attr(list->label_canvas, p.width - 1, 0, 1, list_box_palette[INDICATOR], 0);
 
     list->text_offset = 0;
-    list_box_set_items(list.get(), count, record_size, alt_offset, records);
+    list_box_set_items(list.get(), p.count, p.record_size, p.alt_offset, p.records);
 
     register_ops();
     ListBox* result = list.get();

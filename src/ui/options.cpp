@@ -78,15 +78,14 @@ void register_group_ops() {
 
 uint8_t check_box_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
 
-CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int style, const char* off_text,
-                           const char* on_text, Window* window) {
+CheckBox* check_box_create(const CheckBoxParams& p, Window* window) {
     auto box = std::make_unique<CheckBox>();
-    control_setup(*box, x, y, label, hot_index, window, 0);
+    control_setup(*box, p.x, p.y, p.label, p.hot_index, window, 0);
     box->label_length = static_cast<int16_t>(std::strlen(box->label));
-    box->style = static_cast<int16_t>(style);
+    box->style = static_cast<int16_t>(p.style);
     if (is_toggle(box.get())) {
-        std::strncpy(box->off_text, off_text ? off_text : "", sizeof box->off_text - 1);
-        std::strncpy(box->on_text, on_text ? on_text : "", sizeof box->on_text - 1);
+        std::strncpy(box->off_text, p.off_text ? p.off_text : "", sizeof box->off_text - 1);
+        std::strncpy(box->on_text, p.on_text ? p.on_text : "", sizeof box->on_text - 1);
     }
     int width = box->label_length + (is_toggle(box.get()) ? static_cast<int>(std::strlen(box->off_text)) : 4);
     canvas_alloc(box->canvas, std::max(width, 1), 1);
@@ -99,7 +98,7 @@ CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int s
         canvas_text_attr_at(box->canvas, box->label_length, 0, attr, 0, box->off_text);
         canvas_text_attr_at(box->canvas, 0, 0, attr, 0, box->label);
     } else {
-        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, style == RADIO_STYLE ? "( ) " : "[ ] ");
+        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, p.style == RADIO_STYLE ? "( ) " : "[ ] ");
         canvas_text_attr_at(box->canvas, 4, 0, attr, 0, box->label);
     }
     if (box->hot_key != 0) canvas_set_attr(box->canvas, hot_column(box.get()), 0, 1, check_box_palette[HOT], 1);
@@ -152,32 +151,31 @@ void check_box_draw(CheckBox* box) {
     control_put(*box);
 }
 
-OptionGroup* option_group_create(int x, int y, int width, int height, int capacity, int exclusive, const char* title,
-                                 int hot_index, Window* window) {
+OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
     auto group = std::make_unique<OptionGroup>();
-    control_setup(*group, x, y, title, hot_index, window);
-    canvas_alloc(group->canvas, width, 1);
-    group->capacity = static_cast<int16_t>(std::max(capacity, 0));
+    control_setup(*group, p.x, p.y, p.title, p.hot_index, window);
+    canvas_alloc(group->canvas, p.width, 1);
+    group->capacity = static_cast<int16_t>(std::max(p.capacity, 0));
     group->items.reserve(static_cast<size_t>(group->capacity));
     group->current = 0;
     group->selected = 0;
     group->count = 0;
-    group->exclusive = static_cast<int16_t>(exclusive);
+    group->exclusive = static_cast<int16_t>(p.exclusive);
 
-    group->inner =
-        window_create(window->x + x, window->y + y + 1, width, height, -1, INNER_SCHEME, "", false, false, nullptr);
+    group->inner = window_create(window->x + p.x, window->y + p.y + 1, p.width, p.height, -1, INNER_SCHEME, "", false,
+                                 false, nullptr);
     if (!group->inner) return nullptr;
 
     uint8_t fill = ' ';
     palette_select(check_box_palette, colour_palette, mono_palette);
     if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y, width + 2, height + 2, 1, 0x07);
+        canvas_frame(window->canvas, p.x - 1, p.y, p.width + 2, p.height + 2, 1, 0x07);
         fill = 0xC4;
     }
-    canvas_fill_cells(group->canvas, 0, 0, width, fill, check_box_palette[TITLE]);
+    canvas_fill_cells(group->canvas, 0, 0, p.width, fill, check_box_palette[TITLE]);
     canvas_text_attr(group->canvas, 0, 0, check_box_palette[TITLE], group->label, 0);
-    if (group->hot_key >= 0 && hot_index < width) {
-        canvas_set_attr(group->canvas, hot_index, 0, 1, check_box_palette[HOT], 1);
+    if (group->hot_key >= 0 && p.hot_index < p.width) {
+        canvas_set_attr(group->canvas, p.hot_index, 0, 1, check_box_palette[HOT], 1);
     }
 
     register_group_ops();
@@ -186,10 +184,9 @@ OptionGroup* option_group_create(int x, int y, int width, int height, int capaci
     return result;
 }
 
-int16_t option_group_add(int x, int y, const char* label, int hot_index, int style, const char* off_text,
-                         const char* on_text, OptionGroup* group) {
+int16_t option_group_add(const CheckBoxParams& item, OptionGroup* group) {
     if (group->count >= group->capacity) return 0;
-    CheckBox* box = check_box_create(x, y, label, hot_index, style, off_text, on_text, group->inner.get());
+    CheckBox* box = check_box_create(item, group->inner.get());
     if (!box) return 0;
     group->items.push_back(box);
     group->count = static_cast<int16_t>(group->items.size());

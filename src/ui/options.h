@@ -30,9 +30,17 @@ struct OptionGroup : Control {
 
 extern uint8_t check_box_palette[6];
 
-// off_text and on_text are used (and must be given) for the toggle look only.
-CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int style, const char* off_text,
-                           const char* on_text, Window* window);
+struct CheckBoxParams {
+    int x = 0, y = 0;  // the box's cell in the window
+    const char* label = "";
+    int hot_index = -1;              // the label's hot-key letter, -1 for none
+    int style = CHECK_BOX_STYLE;     // a CheckStyle
+    const char* off_text = nullptr;  // the toggle look's two texts; used (and given) for it only
+    const char* on_text = nullptr;
+};
+
+// The box belongs to the window's control table.
+CheckBox* check_box_create(const CheckBoxParams& params, Window* window);
 void check_box_set(CheckBox* box, int16_t state);  // safe from the tick handler
 int16_t check_box_get(const CheckBox* box);
 void check_box_focus(CheckBox* box);
@@ -41,11 +49,19 @@ void check_box_enable(CheckBox* box);
 void check_box_disable(CheckBox* box);
 void check_box_draw(CheckBox* box);
 
-OptionGroup* option_group_create(int x, int y, int width, int height, int capacity, int exclusive, const char* title,
-                                 int hot_index, Window* window);
+struct OptionGroupParams {
+    int x = 0, y = 0;           // the title row's first cell in the window; the items' box lies below it
+    int width = 0, height = 0;  // the items' box
+    int capacity = 0;           // items at most
+    int exclusive = 0;          // 1: setting an item clears the one set before (radio buttons)
+    const char* title = "";
+    int hot_index = -1;  // the title's hot-key letter, -1 for none
+};
+
+// The group belongs to the window's control table.
+OptionGroup* option_group_create(const OptionGroupParams& params, Window* window);
 // Adds an item at (x, y) of the box below the title row; 0 when the group is full or memory runs out.
-int16_t option_group_add(int x, int y, const char* label, int hot_index, int style, const char* off_text,
-                         const char* on_text, OptionGroup* group);
+int16_t option_group_add(const CheckBoxParams& item, OptionGroup* group);
 void option_group_set(OptionGroup* group, int index, int16_t state);
 int16_t option_group_get(const OptionGroup* group, int index);
 void option_group_focus_item(OptionGroup* group, int index);
