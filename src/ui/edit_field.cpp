@@ -7,6 +7,7 @@
 #include "platform/display/screen.h"
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 #include "ui/window.h"
 
 int16_t insert_mode = 1;
@@ -156,12 +157,8 @@ EditField* edit_field_create(const EditFieldParams& p, Window* window) {
     field->capacity = static_cast<int16_t>(max_length - 1);
     field->label_mode = static_cast<int16_t>(p.label_mode);
 
-    uint8_t fill = ' ';
     palette_select(edit_field_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, p.x - 1, p.y - 1, p.width + 2, p.height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
+    const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
     canvas_fill_cells(field->label_canvas, 0, 0, p.width, fill, edit_field_palette[LABEL]);
     canvas_fill_cells(field->canvas, 0, 0, p.width, ' ', edit_field_palette[INPUT]);
 

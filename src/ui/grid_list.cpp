@@ -7,6 +7,7 @@
 
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 
 namespace {
 constexpr uint8_t colour_palette[8] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31};
@@ -54,11 +55,7 @@ void highlight(GridList* g, bool on) {
     canvas_set_attr(g->canvas, cell_x(g, g->cursor_column), cell_y(g, g->cursor_row), g->cell_width, attr, 0);
 }
 
-void paint_label(GridList* g, uint8_t attr) {
-    int n = std::min<int>(static_cast<int>(std::strlen(g->label)), g->label_canvas.width - 1);
-    if (n > 0) canvas_set_attr(g->label_canvas, 0, 0, n, attr, 0);
-    if (g->hot_key >= 0) canvas_set_attr(g->label_canvas, g->hot_index, 0, 1, grid_list_palette[HOT], 1);
-}
+void paint_label(GridList* g, uint8_t attr) { label_row_paint(*g, g->label_canvas, attr, grid_list_palette[HOT]); }
 
 void show_at(GridList* g, int column, int row) { grid_list_show_from(g, grid_list_index(g, column, row)); }
 
@@ -358,19 +355,11 @@ GridList* grid_list_create(const GridListParams& p, Window* window) {
     grid->column_major = static_cast<int16_t>(p.column_major);
     grid->user[1] = 0;
 
-    uint8_t fill = ' ';
     palette_select(grid_list_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, p.x - 1, p.y - 1, p.width + 2, p.height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
-    canvas_fill_cells(grid->label_canvas, 0, 0, p.width, fill, grid_list_palette[LABEL]);
+    const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
+    label_row_build(*grid, grid->label_canvas, fill, grid_list_palette[LABEL], grid_list_palette[HOT],
+                    grid_list_palette[INDICATOR]);
     canvas_fill_cells(grid->canvas, 0, 0, p.width * p.height, ' ', grid_list_palette[AREA]);
-    canvas_text_attr(grid->label_canvas, 0, 0, grid_list_palette[LABEL], grid->label, 0);
-    if (grid->hot_key >= 0 && p.hot_index < p.width) {
-        canvas_set_attr(grid->label_canvas, p.hot_index, 0, 1, grid_list_palette[HOT], 1);
-    }
-    canvas_set_attr(grid->label_canvas, p.width - 1, 0, 1, grid_list_palette[INDICATOR], 0);
 
     grid_list_set_items(grid.get(), p.total_columns, p.total_rows, p.count, p.record_size, p.records);
 
@@ -462,19 +451,9 @@ void grid_list_move_cursor(GridList* grid, int column, int row) {
 
 void grid_list_draw(GridList* grid) {
     if (!control_shown(*grid)) return;
-    uint8_t mark = 0xFE;
-    if (grid->count > 0 && (grid->max_first_column > 0 || grid->max_first_row > 0)) {
-        if (grid->first_column == 0 && grid->first_row == 0) {
-            mark = 0x19;
-        } else if (at_max_first(grid)) {
-            mark = 0x18;
-        } else {
-            mark = 0x12;
-        }
-    }
-    cell_set_char(grid->label_canvas, grid->label_canvas.width - 1, 0, mark);
     control_put(*grid);
-    control_put(*grid, grid->label_canvas, 0, -1);
+    label_row_draw(*grid, grid->label_canvas, grid->count > 0 && (grid->max_first_column > 0 || grid->max_first_row > 0),
+                   grid->first_column == 0 && grid->first_row == 0, at_max_first(grid));
 }
 
 void grid_list_focus(GridList* grid) {

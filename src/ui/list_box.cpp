@@ -7,6 +7,7 @@
 
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 
 namespace {
 constexpr uint8_t colour_palette[11] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31, 0x38, 0x1F, 0x3A};
@@ -34,11 +35,7 @@ void call_moved(ListBox* l) {
     if (l->moved) l->moved(l);
 }
 
-void paint_label(ListBox* l, uint8_t attr) {
-    int n = std::min<int>(static_cast<int>(std::strlen(l->label)), l->label_canvas.width - 1);
-    if (n > 0) canvas_set_attr(l->label_canvas, 0, 0, n, attr, 0);
-    if (l->hot_key >= 0) canvas_set_attr(l->label_canvas, l->hot_index, 0, 1, list_box_palette[HOT], 1);
-}
+void paint_label(ListBox* l, uint8_t attr) { label_row_paint(*l, l->label_canvas, attr, list_box_palette[HOT]); }
 
 // Rewrites the cursor row's text from position `shift`.
 void rewrite_row(ListBox* l) {
@@ -71,19 +68,11 @@ ListBox* list_box_create(const ListBoxParams& p, Window* window) {
     list->paint_rows = p.paint_rows;
     list->user[1] = list->user[2] = 0;
 
-    uint8_t fill = ' ';
     palette_select(list_box_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, p.x - 1, p.y - 1, p.width + 2, p.height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
-    canvas_fill_cells(list->label_canvas, 0, 0, p.width, fill, list_box_palette[LABEL]);
+    const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
+    label_row_build(*list, list->label_canvas, fill, list_box_palette[LABEL], list_box_palette[HOT],
+                    list_box_palette[INDICATOR]);
     clear_area(list.get());
-    canvas_text_attr(list->label_canvas, 0, 0, list_box_palette[LABEL], list->label, 0);
-    if (list->hot_key >= 0 && p.hot_index < p.width) {
-        canvas_set_attr(list->label_canvas, p.hot_index, 0, 1, list_box_palette[HOT], 1);
-    }
-    canvas_set_attr(list->label_canvas, p.width - 1, 0, 1, list_box_palette[INDICATOR], 0);
 
     list->text_offset = 0;
     list_box_set_items(list.get(), p.count, p.record_size, p.alt_offset, p.records);
@@ -150,13 +139,9 @@ void list_box_move_row(ListBox* list, int row) {
 
 void list_box_draw(ListBox* list) {
     if (!control_shown(*list)) return;
-    uint8_t mark = 0xFE;
-    if (list->count > 0 && list->max_top > 0) {
-        mark = list->top == 0 ? 0x19 : list->top == list->max_top ? 0x18 : 0x12;
-    }
-    cell_set_char(list->label_canvas, width_of(list) - 1, 0, mark);
     control_put(*list);
-    control_put(*list, list->label_canvas, 0, -1);
+    label_row_draw(*list, list->label_canvas, list->count > 0 && list->max_top > 0, list->top == 0,
+                   list->top == list->max_top);
 }
 
 void list_box_focus(ListBox* list) {

@@ -6,6 +6,7 @@
 
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 
 namespace {
 constexpr uint8_t colour_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
@@ -166,12 +167,9 @@ OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
                                  false, nullptr);
     if (!group->inner) return nullptr;
 
-    uint8_t fill = ' ';
     palette_select(check_box_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, p.x - 1, p.y, p.width + 2, p.height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
+    // The items' box lies below the title row, which sits on its frame.
+    const uint8_t fill = area_frame(window, p.x, p.y + 1, p.width, p.height);
     canvas_fill_cells(group->canvas, 0, 0, p.width, fill, check_box_palette[TITLE]);
     canvas_text_attr(group->canvas, 0, 0, check_box_palette[TITLE], group->label, 0);
     if (group->hot_key >= 0 && p.hot_index < p.width) {
