@@ -1,7 +1,8 @@
 // The ports backend over a recording port layer, with a sim board behind the
 // layer, against the sim board installed directly: one script of detection,
 // bring-up, card probe, load and save gives the same port accesses, and the
-// window bytes go one at a time, in order, while their unit is in host mode.
+// window bytes go one at a time, in order, while their unit is in host mode
+// and, where reset is driven around host accesses, while it is driven.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,10 +21,11 @@ struct ScriptRun {
     std::vector<uint8_t> saved;
 };
 
-class PortsTrace : public EngineTest {
+class PortsTrace : public EngineTest, public ::testing::WithParamInterface<int8_t> {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        reset_mode = GetParam();
         verify_load = 1;
         verify_save = 1;
         write_file("image.bin", random_bytes(0x5000, 3));
@@ -61,7 +63,7 @@ protected:
     }
 };
 
-TEST_F(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) {
+TEST_P(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) {
     sim_->clear_trace();
     ScriptRun sim_run = script("sim.bin");
     sim_run.ports = sim_->trace();
@@ -96,10 +98,13 @@ TEST_F(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
     EXPECT_TRUE(ports_run.saved == sim_run.saved);
 
     // Every window byte after a page select made in host mode, and before leaving it.
+    const uint8_t driven = reset_mode ^ 1 ? CTRL_RESET_LOW : 0;
     uint8_t mode = 0;
+    uint8_t control = static_cast<uint8_t>(~driven);
     bool paged = false;
     size_t checked = 0;
     for (const auto& c : layer.accesses()) {
+        if (c.what == "out" && c.a == BASE + REG_CONTROL) control = static_cast<uint8_t>(c.b);
         if (c.what == "out" && c.a == BASE + REG_MODE) {
             mode = static_cast<uint8_t>(c.b);
             paged = false;
@@ -109,10 +114,21 @@ TEST_F(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
             if (mode != SIM_MODE_HOST) { size_t i = &c - &layer.accesses()[0]; (void)i; }
             ASSERT_EQ(mode, SIM_MODE_HOST) << "window access at " << std::hex << c.a << " outside host mode";
             ASSERT_TRUE(paged) << "window access at " << std::hex << c.a << " before its page select";
+            if (reset_mode >= 0) {
+                ASSERT_EQ(control & CTRL_RESET_LOW, driven) << "window access at " << std::hex << c.a
+                                                            << " while reset is not driven";
+            }
             ++checked;
         }
     }
     EXPECT_EQ(checked, ports_run.window.size());
 }
+
+// -1: reset is left alone; 0 and 1: the level reset is driven to around host accesses.
+INSTANTIATE_TEST_SUITE_P(ResetModes, PortsTrace, ::testing::Values(int8_t{-1}, int8_t{0}, int8_t{1}),
+                         [](const auto& info) {
+                             return info.param < 0 ? std::string("ResetLeftAlone")
+                                                   : "ResetDriven" + std::to_string(info.param);
+                         });
 
 }  // namespace
