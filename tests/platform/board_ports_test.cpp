@@ -61,6 +61,7 @@ struct FailureCase {
     int permit_error;
     int open_error;
     bool rawio;
+    bool writable;  // /dev/mem by the user
     const char* lockdown;
     const char* message_has;
 };
@@ -74,6 +75,7 @@ TEST_P(PortsBackendFailure, NamesWhatIsMissingAndReleasesWhatItTook) {
     layer->permit_error = c.permit_error;
     layer->open_error = c.open_error;
     layer->rawio = c.rawio;
+    layer->memory_writable = c.writable;
     layer->lockdown_mode = c.lockdown;
     EXPECT_EQ(board_ports::open(*layer, error, warning), nullptr);
     EXPECT_NE(error.find(c.message_has), std::string::npos) << error;
@@ -86,24 +88,27 @@ TEST_P(PortsBackendFailure, NamesWhatIsMissingAndReleasesWhatItTook) {
 INSTANTIATE_TEST_SUITE_P(
     Rights, PortsBackendFailure,
     ::testing::Values(
-        FailureCase{"NoCapability", EPERM, 0, false, "", "needs the CAP_SYS_RAWIO capability"},
-        FailureCase{"LockedDownPorts", EPERM, 0, true, "integrity", "locked down (\"integrity\""},
-        FailureCase{"NoPortAccess", ENOSYS, 0, true, "", "no access to I/O ports"},
-        FailureCase{"OtherPortError", EINVAL, 0, true, "", "ports 300h-33Fh: Invalid argument."},
-        FailureCase{"NoWriteAccessToMem", 0, EACCES, true, "", "No write access to /dev/mem"},
-        FailureCase{"NoDevMem", 0, ENOENT, true, "", "This kernel has no /dev/mem"},
-        FailureCase{"LockedDownMem", 0, EPERM, true, "confidentiality", "locked down (\"confidentiality\""},
-        FailureCase{"MemWithoutCapability", 0, EPERM, false, "", "/dev/mem for the board window: Talox needs"}),
+        FailureCase{"NormalUser", EPERM, 0, false, false, "", "CAP_SYS_RAWIO capability and write access to /dev/mem"},
+        FailureCase{"NoCapability", EPERM, 0, false, true, "", "needs the CAP_SYS_RAWIO capability (run it"},
+        FailureCase{"RootLockedDown", EPERM, 0, true, true, "integrity", "locked down (\"integrity\""},
+        FailureCase{"UnexplainedRefusal", EPERM, 0, true, true, "", "ports 300h-33Fh: Operation not permitted."},
+        FailureCase{"NoPortAccess", ENOSYS, 0, true, true, "", "no access to I/O ports"},
+        FailureCase{"OtherPortError", EINVAL, 0, true, true, "", "ports 300h-33Fh: Invalid argument."},
+        FailureCase{"CapabilityOnly", 0, EACCES, true, false, "", "No write access to /dev/mem"},
+        FailureCase{"NoDevMem", 0, ENOENT, true, true, "", "This kernel has no /dev/mem"},
+        FailureCase{"LockedDownMem", 0, EPERM, true, true, "confidentiality", "locked down (\"confidentiality\""},
+        FailureCase{"MemWithoutCapability", 0, EPERM, false, true, "", "/dev/mem for the board window: Talox needs"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortsRightsMessage, EachCauseHasItsOwnText) {
     const std::vector<std::string> texts{
-        board_ports::rights_message(Step::Ports, EPERM, false, ""),
-        board_ports::rights_message(Step::Ports, ENOSYS, true, ""),
-        board_ports::rights_message(Step::Ports, EPERM, true, "integrity"),
-        board_ports::rights_message(Step::Memory, EACCES, true, ""),
-        board_ports::rights_message(Step::Memory, ENOENT, true, ""),
-        board_ports::rights_message(Step::Memory, EPERM, false, ""),
+        board_ports::rights_message(Step::Ports, EPERM, {false, false, ""}),
+        board_ports::rights_message(Step::Ports, EPERM, {false, true, ""}),
+        board_ports::rights_message(Step::Ports, ENOSYS, {true, true, ""}),
+        board_ports::rights_message(Step::Ports, EPERM, {true, true, "integrity"}),
+        board_ports::rights_message(Step::Memory, EACCES, {true, false, ""}),
+        board_ports::rights_message(Step::Memory, ENOENT, {true, true, ""}),
+        board_ports::rights_message(Step::Memory, EPERM, {false, true, ""}),
     };
     for (size_t i = 0; i < texts.size(); ++i) {
         EXPECT_EQ(texts[i].find("Function not implemented"), std::string::npos) << texts[i];

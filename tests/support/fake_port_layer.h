@@ -42,6 +42,7 @@ public:
     int open_error = 0;    // errno of a failing open of /dev/mem
     off_t refuse_map = -1;  // a physical offset the kernel will not map
     bool rawio = true;
+    bool memory_writable = true;
     std::string lockdown_mode;
     std::string mtrr_text;
     BoardBackend* board = nullptr;  // answers ports and window bytes; else ports read FFh
@@ -105,8 +106,7 @@ public:
         if (mapping) maps_.push_back({mapping.data(), static_cast<uint32_t>(physical), bytes});
         return mapping;
     }
-    bool has_rawio() { return rawio; }
-    std::string lockdown() { return lockdown_mode; }
+    board_ports::Rights rights() { return {rawio, memory_writable, lockdown_mode}; }
     std::string mtrr() { return mtrr_text; }
     void drop_rawio() {
         calls.push_back({"drop"});

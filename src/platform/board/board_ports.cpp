@@ -22,13 +22,19 @@ std::string locked_down(const std::string& lockdown) {
 
 }  // namespace
 
-std::string rights_message(Step step, int error, bool rawio, const std::string& lockdown) {
+std::string rights_message(Step step, int error, const Rights& rights) {
+    const bool locked = error == EPERM && rights.rawio && !rights.lockdown.empty();
+    const bool no_capability = error == EPERM && !rights.rawio;
+    if (locked) return locked_down(rights.lockdown);
     if (step == Step::Ports) {
         if (error == ENOSYS)
             return "This system gives no access to I/O ports (ioperm is not implemented), as in containers and "
                    "some virtual machines: run Talox on the PC that holds the boards, or use TALOX_BOARD=sim.";
-        if (error == EPERM && rawio && !lockdown.empty()) return locked_down(lockdown);
-        if (error == EPERM)
+        if (no_capability && !rights.memory_writable)
+            return "Cannot reach the board ports " + PORTS +
+                   ": Talox needs the CAP_SYS_RAWIO capability and write access to /dev/mem (run it as root, or "
+                   "see the README for the capability and a group for /dev/mem).";
+        if (no_capability)
             return "Cannot reach the board ports " + PORTS +
                    ": Talox needs the CAP_SYS_RAWIO capability (run it as root, or give the program the "
                    "capability with setcap cap_sys_rawio+ep, see the README).";
@@ -40,8 +46,7 @@ std::string rights_message(Step step, int error, bool rawio, const std::string& 
     if (error == EACCES)
         return "No write access to /dev/mem for the board window: /dev/mem must be readable and writable by "
                "the user (a group or udev rule, see the README), or run Talox as root.";
-    if (error == EPERM && rawio && !lockdown.empty()) return locked_down(lockdown);
-    if (error == EPERM)
+    if (no_capability)
         return "Cannot open /dev/mem for the board window: Talox needs the CAP_SYS_RAWIO capability (run it as "
                "root, or give the program the capability with setcap cap_sys_rawio+ep, see the README).";
     return std::string("Cannot open /dev/mem for the board window: ") + std::strerror(error) + ".";
@@ -111,19 +116,21 @@ public:
     int open_memory() { return ::open("/dev/mem", O_RDWR | O_SYNC | O_CLOEXEC); }
     MappedMemory map(int fd, size_t bytes, off_t physical) { return MappedMemory(fd, bytes, physical); }
 
-    bool has_rawio() {
+    Rights rights() {
+        Rights rights;
         __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
         __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-        if (syscall(SYS_capget, &header, data) != 0) return false;
-        return (data[CAP_TO_INDEX(CAP_SYS_RAWIO)].effective & CAP_TO_MASK(CAP_SYS_RAWIO)) != 0;
-    }
-    // The active mode is the bracketed word: "none [integrity] confidentiality".
-    std::string lockdown() {
+        if (syscall(SYS_capget, &header, data) == 0)
+            rights.rawio = (data[CAP_TO_INDEX(CAP_SYS_RAWIO)].effective & CAP_TO_MASK(CAP_SYS_RAWIO)) != 0;
+        rights.memory_writable = access("/dev/mem", R_OK | W_OK) == 0;
+        // The active mode is the bracketed word: "none [integrity] confidentiality".
         const std::string text = read_text("/sys/kernel/security/lockdown");
         const size_t open = text.find('['), close = text.find(']');
-        if (open == std::string::npos || close == std::string::npos || close < open) return {};
-        const std::string mode = text.substr(open + 1, close - open - 1);
-        return mode == "none" ? std::string() : mode;
+        if (open != std::string::npos && close != std::string::npos && open < close) {
+            const std::string mode = text.substr(open + 1, close - open - 1);
+            if (mode != "none") rights.lockdown = mode;
+        }
+        return rights;
     }
     std::string mtrr() { return read_text("/proc/mtrr"); }
 

@@ -33,10 +33,16 @@ constexpr uint32_t WINDOW_END = uint32_t{WINDOW_SEGMENT_HIGH} * 16 + WINDOW_BYTE
 
 enum class Step { Ports, Memory };
 
+// What the process has, as far as the board needs it.
+struct Rights {
+    bool rawio = false;            // CAP_SYS_RAWIO in effect
+    bool memory_writable = false;  // /dev/mem is readable and writable by the user
+    std::string lockdown;          // the kernel's active lockdown mode; "" when none
+};
+
 // The message for a failed ioperm (Ports) or open of /dev/mem (Memory) with
-// error: it names what is missing. rawio: the process holds CAP_SYS_RAWIO;
-// lockdown: the kernel's active lockdown mode ("" when none).
-std::string rights_message(Step step, int error, bool rawio, const std::string& lockdown);
+// error: it names what is missing.
+std::string rights_message(Step step, int error, const Rights& rights);
 // A warning when /proc/mtrr (its text) has a range over the windows that is
 // not uncachable; empty otherwise.
 std::string mtrr_warning(const std::string& mtrr);
@@ -48,7 +54,7 @@ std::string hex(unsigned long value);
 //   uint8_t load8(const volatile uint8_t* at); void store8(volatile uint8_t* at, uint8_t value);
 //   int open_memory();                                  // /dev/mem, O_RDWR | O_SYNC | O_CLOEXEC
 //   MappedMemory map(int fd, size_t bytes, off_t physical);
-//   bool has_rawio(); std::string lockdown(); std::string mtrr();
+//   Rights rights(); std::string mtrr();
 //   void drop_rawio();                                  // gives CAP_SYS_RAWIO up for good
 //   void release_in_children();                         // ports released in every child before exec
 template <class Layer>
@@ -117,13 +123,13 @@ template <class Layer>
 std::unique_ptr<BoardBackend> open(Layer& layer, std::string& error, std::string& warning) {
     if (layer.permit(PORT_FIRST, PORT_COUNT, true) != 0) {
         const int cause = errno;
-        error = rights_message(Step::Ports, cause, layer.has_rawio(), layer.lockdown());
+        error = rights_message(Step::Ports, cause, layer.rights());
         return nullptr;
     }
     FileDescriptor memory(layer.open_memory());
     if (!memory) {
         const int cause = errno;
-        error = rights_message(Step::Memory, cause, layer.has_rawio(), layer.lockdown());
+        error = rights_message(Step::Memory, cause, layer.rights());
         layer.permit(PORT_FIRST, PORT_COUNT, false);
         return nullptr;
     }
