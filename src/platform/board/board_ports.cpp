@@ -1,16 +1,17 @@
 #include "platform/board/board_ports.h"
 
+#include <cstdio>
 #include <sstream>
 
 namespace board_ports {
+
+namespace {
 
 std::string hex(unsigned long value) {
     char text[24];
     std::snprintf(text, sizeof text, "%lX", value);
     return text;
 }
-
-namespace {
 
 const std::string PORTS = hex(PORT_FIRST) + "h-" + hex(PORT_FIRST + PORT_COUNT - 1) + "h";
 

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -46,7 +45,6 @@ std::string rights_message(Step step, int error, const Rights& rights);
 // A warning when /proc/mtrr (its text) has a range over the windows that is
 // not uncachable; empty otherwise.
 std::string mtrr_warning(const std::string& mtrr);
-std::string hex(unsigned long value);
 
 // Layer: anything with
 //   int permit(unsigned long first, unsigned long count, bool on);  // ioperm
