@@ -15,13 +15,6 @@ constexpr uint8_t BAR_COLOUR = 0x3A;
 constexpr uint8_t BAR_MONO = 0x0F;
 constexpr uint8_t FULL_BLOCK = 0xDB;
 
-struct Busy {
-    Busy() { ++screen_busy; }
-    ~Busy() { --screen_busy; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
-
 void canvas_size(Canvas& canvas, int width, int height, Cell fill) {
     canvas.width = static_cast<int16_t>(width);
     canvas.height = static_cast<int16_t>(height);
@@ -126,7 +119,7 @@ StaticText* static_text_create(int x, int y, int width, int height, int attribut
 
 void static_text_set(StaticText* text_area, int column, const char* text) {
     if (!text_area) return;
-    Busy busy;
+    ScreenBusy busy;
     canvas_fill_chars(text_area->canvas, 0, 0, text_area->canvas.width, ' ');
     canvas_text(text_area->canvas, column, 0, text ? text : "", 0);
     static_text_draw(text_area);
@@ -134,7 +127,7 @@ void static_text_set(StaticText* text_area, int column, const char* text) {
 
 void static_text_draw(StaticText* text_area) {
     if (!text_area) return;
-    Busy busy;
+    ScreenBusy busy;
     if (text_area->owner && text_area->owner->shown)
         put_canvas(text_area->canvas, text_area->owner, text_area->x, text_area->y);
 }

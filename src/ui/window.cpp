@@ -33,13 +33,6 @@ const uint8_t frame_chars[6][7] = {
 
 namespace {
 
-struct Busy {
-    Busy() { ++screen_busy; }
-    ~Busy() { --screen_busy; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
-
 constexpr Cell make_cell(uint8_t ch, uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
 
 // The cells from (x, y) on for n cells, cut to the canvas: callers keep within
@@ -148,13 +141,13 @@ void screen_restore() {
 }
 
 int screen_put(int left, int top, int right, int bottom, const Cell* cells) {
-    Busy busy;
+    ScreenBusy busy;
     if (!ui_console) video_write(left, top, right, bottom, cells);
     return 1;
 }
 
 int screen_get(int left, int top, int right, int bottom, Cell* cells) {
-    Busy busy;
+    ScreenBusy busy;
     if (!ui_console) video_read(left, top, right, bottom, cells);
     return 1;
 }
@@ -202,7 +195,7 @@ void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t
 }
 
 void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch) {
-    Busy busy;
+    ScreenBusy busy;
     fill_chars(canvas, x, y, n, ch);
 }
 
@@ -212,7 +205,7 @@ void canvas_fill_cells(Canvas& canvas, int x, int y, int n, uint8_t ch, uint8_t 
 }
 
 void canvas_text(Canvas& canvas, int x, int y, const char* text, int width) {
-    Busy busy;
+    ScreenBusy busy;
     text_cut(canvas, x, y, text ? text : "", width, -1);
 }
 
@@ -221,7 +214,7 @@ void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* te
 }
 
 void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text) {
-    Busy busy;
+    ScreenBusy busy;
     text_clip(canvas, x, y, centre, text ? text : "", -1);
 }
 

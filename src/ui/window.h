@@ -36,6 +36,14 @@ using WindowPtr = std::unique_ptr<Window>;
 
 // Globals.
 extern int16_t screen_busy;
+
+// Keeps the timer-tick refresher off the screen while something draws.
+struct ScreenBusy {
+    ScreenBusy() { ++screen_busy; }
+    ~ScreenBusy() { --screen_busy; }
+    ScreenBusy(const ScreenBusy&) = delete;
+    ScreenBusy& operator=(const ScreenBusy&) = delete;
+};
 extern int16_t force_mono;
 extern int16_t video_mode;      // 7 means monochrome
 extern int16_t screen_columns;
