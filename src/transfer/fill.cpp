@@ -8,7 +8,7 @@
 #include "transfer/transfer_files.h"
 #include "ui/message_box.h"
 
-int16_t fill_pages(uint32_t start, uint32_t length, TransferProgress& progress, uint32_t& kilobytes) {
+int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, uint32_t& kilobytes) {
     uint16_t page = static_cast<uint16_t>(start >> BLOCK_SHIFT);
     uint32_t offset = start & (BLOCK_BYTES - 1);
     std::memset(transfer_buffer, blank_value, BLOCK_BYTES);
@@ -21,7 +21,7 @@ int16_t fill_pages(uint32_t start, uint32_t length, TransferProgress& progress, 
         }
         const uint32_t n = step_length(offset, length);
         kilobytes += n / 1024;
-        progress.set(kilobytes);
+        progress.set(static_cast<int>(kilobytes));
         if (!page_put(page, offset, transfer_buffer, n, verify_load != 0)) {
             aborted = true;
             result = -1;
@@ -36,7 +36,7 @@ int16_t fill_pages(uint32_t start, uint32_t length, TransferProgress& progress, 
 }
 
 int16_t fill_memory() {
-    TransferProgress progress(" Filling ");
+    ProgressWindow progress(" Filling ", memory_kb);
     uint32_t kilobytes = 0;
     return fill_pages(0, memory_kb * 1024u, progress, kilobytes);
 }

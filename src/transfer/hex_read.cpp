@@ -12,7 +12,6 @@
 #include "platform/system/file.h"
 #include "state/settings.h"
 #include "ui/message_box.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -215,38 +214,28 @@ unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The progress window of a conversion, its bar scaled to at most 4096 steps.
+// The progress of a conversion, its bar scaled to at most 4096 steps.
 class Progress {
 public:
-    Progress(const char* title, uint64_t source_length) {
-        while ((source_length >> shift_) > 4096)
-            ++shift_;
-        const int steps = static_cast<int>(source_length >> shift_);
-        window_ = progress_window_open(title, steps, bar_);
-    }
-    ~Progress() { window_destroy(window_); }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
+    Progress(const char* title, uint64_t source_length) : window_(title, steps(source_length, shift_)) {}
 
-    // After each line: true when ESC asks to stop. The bar is redrawn only
-    // when its value moves; drawing the same value again shows nothing new.
+    // After each line: true when ESC asks to stop.
     bool poll(uint64_t position) {
         if (progress_escape())
             return true;
-        const int value = static_cast<int>(position >> shift_);
-        if (value != shown_) {
-            shown_ = value;
-            progress_bar_set(bar_, value);
-            progress_bar_draw(bar_);
-        }
+        window_.set(static_cast<int>(position >> shift_));
         return false;
     }
 
 private:
+    static int steps(uint64_t source_length, unsigned& shift) {
+        while ((source_length >> shift) > 4096)
+            ++shift;
+        return static_cast<int>(source_length >> shift);
+    }
+
     unsigned shift_ = 0;
-    int shown_ = 0;  // the window opens with the bar at 0
-    WindowPtr window_;
-    ProgressBar* bar_ = nullptr;
+    ProgressWindow window_;
 };
 
 // The state of one conversion: placing records into the image.

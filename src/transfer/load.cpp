@@ -80,7 +80,7 @@ int16_t load_file(const std::string& path) {
         }
     }
 
-    TransferProgress progress(" Loading ");
+    ProgressWindow progress(" Loading ", memory_kb);
     int16_t result = 1;
     bool aborted = false;
     const uint32_t size = memory_kb * 1024u;
@@ -98,7 +98,7 @@ int16_t load_file(const std::string& path) {
         }
         const uint32_t n = step_length(offset, remaining);
         kilobytes += n / 1024;
-        progress.set(kilobytes);
+        progress.set(static_cast<int>(kilobytes));
         const long got = read_step(*file, transfer_buffer, n);
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.

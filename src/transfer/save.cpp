@@ -25,7 +25,7 @@ bool target_writable(const std::string& path) {
 
 // Writes save_from..save_to into out; false when aborted or stopped.
 bool write_range(File& out) {
-    TransferProgress progress(" Saving ");
+    ProgressWindow progress(" Saving ", memory_kb);
     uint32_t remaining = save_to - save_from + 1;
     uint16_t page = static_cast<uint16_t>(save_from >> BLOCK_SHIFT);
     uint32_t offset = save_from & (BLOCK_BYTES - 1);
@@ -36,7 +36,7 @@ bool write_range(File& out) {
         aborted = progress_escape();
         const uint32_t n = step_length(offset, remaining);
         kilobytes += n / 1024;
-        progress.set(kilobytes);
+        progress.set(static_cast<int>(kilobytes));
         block_read(page_buffer, page, 0);
         std::memcpy(transfer_buffer, page_buffer + offset, n);
         if (verify_save) {

@@ -8,9 +8,7 @@
 
 #include "hardware/memory.h"
 #include "state/hex.h"
-#include "state/settings.h"
 #include "state/work_block.h"
-#include "ui/message_box.h"
 
 namespace {
 
@@ -98,19 +96,6 @@ bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, b
     if (!verify) return true;
     block_read(page_buffer, page, 0);
     return std::memcmp(page_buffer + offset, data, n) == 0;
-}
-
-TransferProgress::TransferProgress(const char* title) {
-    window_ = progress_window_open(title, memory_kb, bar_);
-}
-
-void TransferProgress::set(uint32_t kilobytes) {
-    progress_bar_set(bar_, static_cast<int>(kilobytes));
-    progress_bar_draw(bar_);
-}
-
-void TransferProgress::hide() {
-    if (window_) window_close(window_.get());
 }
 
 std::string address_text(const char* text, uint32_t value) {

@@ -8,7 +8,6 @@
 
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "ui/window.h"
 
 constexpr char TEMP_SUFFIX[] = ".QOR";
 
@@ -51,26 +50,6 @@ void swap_pairs(uint8_t* data, size_t n);
 // first unless the step covers it whole. With verify, reads the page back and
 // compares; false at a difference.
 bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify);
-
-// The progress window of a transfer (" Loading ", " Saving ", " Filling "):
-// a bar over 0 .. memory_kb - 1 and "Press ESC Key To Abort". It goes when the
-// object goes.
-struct ProgressBar;
-class TransferProgress {
-public:
-    explicit TransferProgress(const char* title);
-    ~TransferProgress() { window_destroy(window_); }
-    TransferProgress(const TransferProgress&) = delete;
-    TransferProgress& operator=(const TransferProgress&) = delete;
-
-    void set(uint32_t kilobytes);
-    // Out of the way of an error message.
-    void hide();
-
-private:
-    WindowPtr window_;
-    ProgressBar* bar_ = nullptr;
-};
 
 // hex(value) + "h." after text, as the error messages write addresses.
 std::string address_text(const char* text, uint32_t value);

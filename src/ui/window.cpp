@@ -11,7 +11,6 @@ int16_t screen_columns = 80;
 int16_t screen_rows = 25;
 int16_t mode_changed = 0;
 int16_t start_mode = 3;
-int16_t ui_console = 0;
 
 const uint8_t scheme_colour[8][5] = {
     {0x7E, 0x7F, 0x1E, 0x31, 0x17}, {0x7E, 0x7F, 0x2F, 0x3F, 0x17}, {0x7E, 0x7F, 0x4F, 0x38, 0x17},
@@ -142,18 +141,18 @@ void screen_restore() {
 
 int screen_put(int left, int top, int right, int bottom, const Cell* cells) {
     ScreenBusy busy;
-    if (!ui_console) video_write(left, top, right, bottom, cells);
+    video_write(left, top, right, bottom, cells);
     return 1;
 }
 
 int screen_get(int left, int top, int right, int bottom, Cell* cells) {
     ScreenBusy busy;
-    if (!ui_console) video_read(left, top, right, bottom, cells);
+    video_read(left, top, right, bottom, cells);
     return 1;
 }
 
 void cursor_hide() {
-    if (!ui_console) video_cursor_set(1, screen_rows + 1);
+    video_cursor_set(1, screen_rows + 1);
 }
 
 void canvas_fill(Cell* cells, Cell word, int n) {

@@ -54,11 +54,7 @@ extern uint8_t scheme_table[8][5];  // the live colour table
 extern const uint8_t scheme_colour[8][5];
 extern const uint8_t scheme_mono[8][5];
 
-// Console mode (batch runs without a terminal): message boxes and progress
-// windows write plain lines to standard error, and nothing touches the screen.
-extern int16_t ui_console;
-// Writes one line to standard error (console mode's output); control
-// characters are shown as '?'.
+// Writes one line to standard error; control characters are shown as '?'.
 void console_line(const char* text);
 
 inline bool mono_mode() { return video_mode == 7; }

@@ -17,6 +17,7 @@
 #include "shell/cmdline.h"
 #include "state/settings.h"
 #include "shell/shell_fixture.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace {
@@ -31,7 +32,7 @@ struct Left {
 class Startup : public TaloxTest {
 protected:
     void TearDown() override {
-        ui_console = 0;
+        reporter_set(nullptr);
         TaloxTest::TearDown();
     }
 
@@ -278,7 +279,7 @@ TEST_F(Startup, BatchAddressAtTheMemorySizeIsOutOfRange) {
 TEST_F(Startup, BatchFailureInConsoleModeIsReportedOnStandardError) {
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
     record_keys({});
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     ::testing::internal::CaptureStderr();
     const int status = run({path("fw.bin"), "/L:7FF"});
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -294,7 +295,7 @@ TEST_F(Startup, ConsoleBatchWithoutItsUnitEndsAsFailed) {
     configure_missing_unit();
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
     record_keys({});
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     ::testing::internal::CaptureStderr();
     const int status = run({path("fw.bin")});
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -305,7 +306,7 @@ TEST_F(Startup, ConsoleBatchWithoutItsUnitEndsAsFailed) {
 TEST_F(Startup, QuitSignalEndsAConsoleBatchThroughTheShutdownSequence) {
     write_bytes(path("fw.bin"), Bytes(3 * BLOCK_BYTES, 0x55));
     record_keys({});
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     signals_install();
     std::raise(SIGTERM);
     int status = -1;

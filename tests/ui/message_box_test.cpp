@@ -16,7 +16,7 @@ protected:
         set_monochrome(false);
     }
     void TearDown() override {
-        ui_console = 0;
+        reporter_set(nullptr);
         TaloxTest::TearDown();
     }
 
@@ -115,7 +115,7 @@ TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
         int16_t want;
     } cases[] = {{1, 0}, {2, 0}, {3, 0}};
     const auto before = read_screen();
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
         const int16_t got = message_box("File not found.", "/tmp/x.hex", c.buttons);
@@ -130,7 +130,7 @@ TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
 }
 
 TEST_F(MessageBoxTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMarks) {
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open:\n/tmp/?]0;owned??[2Jx??z.hex\n");
@@ -243,7 +243,7 @@ TEST_F(MessageBoxTest, ProgressWindowLayoutAndEscape) {
 
 TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
     const auto before = read_screen();
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     ProgressBar* bar = nullptr;
     WindowPtr w = progress_window_open(" Loading ", 21, bar);
@@ -314,7 +314,7 @@ TEST_F(MessageBoxTest, WaitWindowTakesHalfSecondSteps) {
     EXPECT_GE(display().presents() - presents, 10) << "each step is shown";
     EXPECT_EQ(read_screen(), before);
 
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     const uint64_t again = clock_ms();
     wait_window(1, " Wait ");
