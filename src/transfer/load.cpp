@@ -84,22 +84,18 @@ int16_t load_file(const std::string& path) {
     int16_t result = 1;
     bool aborted = false;
     const uint32_t size = memory_kb * 1024u;
-    uint32_t remaining = size - load_start;
-    uint32_t loaded = remaining;
-    uint16_t page = static_cast<uint16_t>(load_start >> BLOCK_SHIFT);
-    uint32_t offset = load_start & (BLOCK_BYTES - 1);
-    uint32_t kilobytes = 0;
+    uint32_t loaded = size - load_start;
     bool wrote = false;
+    PageSteps steps(load_start, size - load_start);
+    PageStep step;
 
-    while (remaining > 0 && !aborted) {
+    while (!aborted && steps.next(step)) {
         if (progress_escape()) {
             aborted = true;
             result = -1;
         }
-        const uint32_t n = step_length(offset, remaining);
-        kilobytes += n / 1024;
-        progress.set(static_cast<int>(kilobytes));
-        const long got = read_step(*file, transfer_buffer, n);
+        progress.set(static_cast<int>(step.kilobytes));
+        const long got = read_step(*file, transfer_buffer, step.length);
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
@@ -110,25 +106,22 @@ int16_t load_file(const std::string& path) {
         if (r > 0) {
             wrote = true;
             if (swap_bytes) swap_pairs(transfer_buffer, r);
-            if (!page_put(page, offset, transfer_buffer, r, verify_load != 0)) {
+            if (!page_put(step.page, step.offset, transfer_buffer, r, verify_load != 0)) {
                 aborted = true;
                 result = -1;
                 progress.hide();
-                message_box(address_text(" Load error at ", page * BLOCK_BYTES).c_str(), nullptr, 1);
+                message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
             }
         }
-        offset = 0;
-        remaining -= r;
-        ++page;
-        if (r != n) {
-            loaded -= remaining;
-            remaining = 0;
+        if (r != step.length) {
+            loaded = step.page * BLOCK_BYTES + step.offset + r - load_start;
+            steps.stop();
         }
     }
 
     if (!aborted && blank_fill) {
         const uint32_t fill_start = load_start + loaded;
-        result = fill_pages(fill_start, size - fill_start, progress, kilobytes);
+        result = fill_pages(fill_start, size - fill_start, progress, steps.kilobytes());
     }
     return result;
 }

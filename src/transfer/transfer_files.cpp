@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "hardware/memory.h"
@@ -80,13 +79,16 @@ void TempFile::remove() {
     path_.clear();
 }
 
-uint32_t step_length(uint32_t offset, uint32_t remaining) {
-    const uint32_t room = BLOCK_BYTES - offset;
-    return remaining < room ? remaining : room;
-}
-
-void swap_pairs(uint8_t* data, size_t n) {
-    for (size_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
+bool PageSteps::next(PageStep& step) {
+    if (remaining_ == 0) return false;
+    step.page = static_cast<uint16_t>(address_ >> BLOCK_SHIFT);
+    step.offset = address_ & (BLOCK_BYTES - 1);
+    step.length = std::min(remaining_, BLOCK_BYTES - step.offset);
+    kilobytes_ += step.length / 1024;
+    step.kilobytes = kilobytes_;
+    address_ += step.length;
+    remaining_ -= step.length;
+    return true;
 }
 
 bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the load, save and fill engines share: the temporary file, the page
-// steps and the byte swap.
+// What the load, save and fill engines share: the temporary file and the page
+// steps.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -39,12 +39,31 @@ private:
     std::unique_ptr<File> file_;
 };
 
-// Length of the next step from offset within a page: to the end of the page,
-// at most remaining.
-uint32_t step_length(uint32_t offset, uint32_t remaining);
+// One step of a run through emulation memory: at most to the end of a page.
+struct PageStep {
+    uint16_t page = 0;
+    uint32_t offset = 0;     // within the page
+    uint32_t length = 0;
+    uint32_t kilobytes = 0;  // the progress count, this step included
+};
 
-// Swaps the bytes of each of the n / 2 pairs from data on; an odd last byte stays.
-void swap_pairs(uint8_t* data, size_t n);
+// The page steps of length bytes from start; the progress count goes on from
+// kilobytes.
+class PageSteps {
+public:
+    PageSteps(uint32_t start, uint32_t length, uint32_t kilobytes = 0)
+        : address_(start), remaining_(length), kilobytes_(kilobytes) {}
+    // The next step; false when the run is over.
+    bool next(PageStep& step);
+    // Ends the run after the step taken last.
+    void stop() { remaining_ = 0; }
+    uint32_t kilobytes() const { return kilobytes_; }
+
+private:
+    uint32_t address_;
+    uint32_t remaining_;
+    uint32_t kilobytes_;
+};
 
 // Puts n bytes of data at offset of page through page_buffer, reading the page
 // first unless the step covers it whole. With verify, reads the page back and
