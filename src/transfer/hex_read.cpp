@@ -432,23 +432,20 @@ LineResult s_record_line(const Line& line, Conversion& conversion) {
 
 enum class Format { Intel, Motorola };
 
-int16_t convert(Format format, const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    if (detail)
-        detail->clear();
-    // Only a regular file has an end to read to.
-    std::unique_ptr<File> source = file_is_regular(source_path) ? File::open(source_path) : nullptr;
-    if (!source)
-        return CONVERT_NO_SOURCE;
-    const uint64_t source_length = source->size();
-    // The caller's freshly made temporary file, or a new one; never an existing file's contents.
-    std::unique_ptr<File> temp =
-        file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
-    if (!temp || temp->size() != 0)
+// Only a regular file has an end to read to.
+std::unique_ptr<File> source_open(const std::string& source_path) {
+    return file_is_regular(source_path) ? File::open(source_path) : nullptr;
+}
+
+int16_t convert(Format format, File& source, File& temp, std::string* detail) {
+    const uint64_t source_length = source.size();
+    // Never an existing file's contents.
+    if (temp.size() != 0)
         return CONVERT_NO_TEMP;
 
-    ImageWriter image(*temp);
+    ImageWriter image(temp);
     Conversion conversion(image);
-    LineReader reader(*source, source_length);
+    LineReader reader(source, source_length);
     int16_t code = CONVERT_OK;
     {
         Progress progress(format == Format::Intel ? " Processing Intel " : " Processing Motorola ", source_length);
@@ -486,12 +483,44 @@ int16_t convert(Format format, const std::string& source_path, const std::string
     return code;
 }
 
+int16_t convert_file(Format format, const std::string& source_path, File& image, std::string* detail) {
+    if (detail)
+        detail->clear();
+    const std::unique_ptr<File> source = source_open(source_path);
+    if (!source)
+        return CONVERT_NO_SOURCE;
+    return convert(format, *source, image, detail);
+}
+
+int16_t convert_path(Format format, const std::string& source_path, const std::string& temp_path,
+                     std::string* detail) {
+    if (detail)
+        detail->clear();
+    const std::unique_ptr<File> source = source_open(source_path);
+    if (!source)
+        return CONVERT_NO_SOURCE;
+    // The caller's freshly made temporary file, or a new one.
+    const std::unique_ptr<File> temp =
+        file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
+    if (!temp)
+        return CONVERT_NO_TEMP;
+    return convert(format, *source, *temp, detail);
+}
+
 }  // namespace
 
+int16_t convert_intel_hex(const std::string& source_path, File& image, std::string* detail) {
+    return convert_file(Format::Intel, source_path, image, detail);
+}
+
+int16_t convert_s_records(const std::string& source_path, File& image, std::string* detail) {
+    return convert_file(Format::Motorola, source_path, image, detail);
+}
+
 int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    return convert(Format::Intel, source_path, temp_path, detail);
+    return convert_path(Format::Intel, source_path, temp_path, detail);
 }
 
 int16_t convert_s_records(const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    return convert(Format::Motorola, source_path, temp_path, detail);
+    return convert_path(Format::Motorola, source_path, temp_path, detail);
 }

@@ -8,18 +8,21 @@
 // non-hex character gives CONVERT_BAD_FORMAT and detail names the line and the
 // reason ("Line 12: checksum error."); nothing of such a file is usable.
 //
-// temp_path is the image to write: either a file the caller has just created
-// empty (temp_file_create), or a path that does not exist yet, which is then
-// created exclusively. Each call shows its own progress window, polls ESC once
-// per line and shows no message. On any code but CONVERT_OK the caller deletes
-// the temporary file.
+// The image is written into an empty file the caller has made (temp_file_create)
+// and holds open, or by path: either such a file or a path that does not exist
+// yet, which is then created exclusively. Each call shows its own progress
+// window, polls ESC once per line and shows no message. On any code but
+// CONVERT_OK the caller deletes the temporary file.
 #include <cstdint>
 #include <string>
 
+#include "platform/system/file.h"
 #include "transfer/conversion.h"
 
 // Returns a CONVERT_* code. detail, when given, receives the second line for the
 // message of CONVERT_BAD_FORMAT (empty for the other codes).
+int16_t convert_intel_hex(const std::string& source_path, File& image, std::string* detail = nullptr);
+int16_t convert_s_records(const std::string& source_path, File& image, std::string* detail = nullptr);
 int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path,
                           std::string* detail = nullptr);
 int16_t convert_s_records(const std::string& source_path, const std::string& temp_path,

@@ -33,15 +33,12 @@ bool convert(const std::string& path, TempFile& temp) {
     std::string detail;
     if (!temp.create(path, true)) {
         code = CONVERT_NO_TEMP;
+    } else if (file_format == FORMAT_INTEL) {
+        code = convert_intel_hex(path, *temp.file(), &detail);
+    } else if (file_format == FORMAT_MOTOROLA) {
+        code = convert_s_records(path, *temp.file(), &detail);
     } else {
-        temp.close();
-        if (file_format == FORMAT_INTEL) {
-            code = convert_intel_hex(path, temp.path(), &detail);
-        } else if (file_format == FORMAT_MOTOROLA) {
-            code = convert_s_records(path, temp.path(), &detail);
-        } else {
-            run_converter(ext_load_program, ext_switch, path, temp.path());
-        }
+        run_converter(ext_load_program, ext_switch, path, temp.path());
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
@@ -61,20 +58,22 @@ int16_t load_file(const std::string& path) {
         message_box("Load address out of range.", nullptr, 1);
         return 0;
     }
-    std::unique_ptr<File> file;
-    if (!file_is_directory(path)) file = File::open(path);
-    if (!file) {
+    std::unique_ptr<File> source;
+    if (!file_is_directory(path)) source = File::open(path);
+    if (!source) {
         message_box("Unable to open:", path.c_str(), 1);
         return 0;
     }
 
+    File* file = source.get();
     TempFile temp;
     if (file_format != FORMAT_BINARY) {
-        file.reset();
+        source.reset();
         if (!convert(path, temp)) return 0;
-        file = File::open(temp.path());
+        // The image is read through the descriptor it was made with.
+        file = temp.file();
         // A converter that wrote nothing leaves the empty file it was given.
-        if (!file || (file_format == FORMAT_EXTERNAL && file->size() == 0)) {
+        if (!file->seek(0) || (file_format == FORMAT_EXTERNAL && file->size() == 0)) {
             message_box("Unable to open:", temp.path().c_str(), 1);
             return 0;
         }

@@ -11,9 +11,11 @@
 
 constexpr char TEMP_SUFFIX[] = ".QOR";
 
-// A file under a unique name ending in ".QOR", created exclusively. It is
-// removed when the object goes, unless it was committed over its target, and
-// at exit when the program ends while it exists.
+// A file under a unique name ending in ".QOR", created exclusively and used
+// only through the descriptor made then: its name is never opened again, so
+// nobody can swap another file in under it. It is removed when the object
+// goes, unless it was committed over its target, and at exit when the program
+// ends while it exists.
 class TempFile {
 public:
     TempFile() = default;
@@ -22,12 +24,10 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     // In the directory of near_path; with fallback, in temp_dir() when that
-    // directory cannot take one. The file is left open for writing.
+    // directory cannot take one. The file stays open for reading and writing.
     bool create(const std::string& near_path, bool fallback);
     const std::string& path() const { return path_; }
     File* file() const { return file_.get(); }
-    // Closes it; the name stays reserved until remove or commit.
-    void close() { file_.reset(); }
     // Flushes it to the device while the write-verify flag is set and renames
     // it over target; it is then no longer removed. False when either fails.
     bool commit(const std::string& target);
