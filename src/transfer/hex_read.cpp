@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -244,10 +245,12 @@ public:
     explicit Conversion(ImageWriter& image)
         : image_(image),
           size_(static_cast<uint64_t>(memory_kb) * 1024),
-          mask_(static_cast<uint32_t>(size_ - 1)),
+          mask_(static_cast<uint32_t>(std::bit_ceil(size_) - 1)),
           fill_(blank_fill ? blank_value : 0) {}
 
     // Places count bytes at record address (masked); false when a write failed.
+    // A memory size that is not a power of two masks with the next one, so
+    // addresses within the memory stay where they are.
     bool place(uint32_t address, const uint8_t* data, size_t count) {
         const uint64_t target = address & mask_;
         if (target >= size_)

@@ -1,7 +1,8 @@
 #pragma once
 // Intel HEX and Motorola S-record files to a flat binary image.
 //
-// Byte k of the image stands for record address k AND (memory_kb * 1024 - 1).
+// Byte k of the image stands for record address k AND the memory size, rounded
+// up to a power of two, less one; what lands past the memory is cut off.
 // Gaps are filled with blank_value when blank_fill is set, else 00h; a later
 // record overwrites an earlier one. Every record's checksum is verified: a bad
 // checksum, a short data field, a count too small for its address field or a
