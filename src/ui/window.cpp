@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int16_t screen_busy = 0;
 int16_t force_mono = 0;
@@ -101,14 +102,17 @@ bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow
 }  // namespace
 
 void console_line(const char* text) {
+    std::string line = text ? text : "";
     // File names are outside input: their control characters must not reach
     // a terminal as commands.
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const auto ch = static_cast<unsigned char>(*p);
-        std::fputc(ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
+    for (char& c : line) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch < 0x20 || ch == 0x7F) c = '?';
     }
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    line += '\n';
+    // Standard error is unbuffered: one call is one write, so lines from
+    // several processes on one stream do not interleave.
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void screen_init() {

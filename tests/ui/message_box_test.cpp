@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -259,6 +263,60 @@ TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
     keys({KEY_ESC});
     EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
     EXPECT_EQ(read_screen(), before);
+}
+
+// Standard error on a pipe in packet mode, where every write stays a read of
+// its own; nothing blocks when it fills.
+class PacketStderr {
+public:
+    PacketStderr() {
+        if (pipe2(fds_, O_DIRECT | O_NONBLOCK) != 0) return;
+        saved_ = dup(2);
+        dup2(fds_[1], 2);
+    }
+    ~PacketStderr() {
+        restore();
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+    PacketStderr(const PacketStderr&) = delete;
+    PacketStderr& operator=(const PacketStderr&) = delete;
+
+    bool ok() const { return saved_ >= 0; }
+    // Puts standard error back and returns what each write carried.
+    std::vector<std::string> writes() {
+        restore();
+        std::vector<std::string> got;
+        char buffer[4096];
+        for (long n; (n = read(fds_[0], buffer, sizeof buffer)) > 0;) got.emplace_back(buffer, static_cast<size_t>(n));
+        return got;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    int fds_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+TEST_F(MessageBoxTest, StandardErrorGetsEachLineInOneWrite) {
+    reporter_set(stderr_reporter());
+    PacketStderr err;
+    ASSERT_TRUE(err.ok()) << "no packet pipe: errno " << errno;
+    message_box("Unable to open:", "/tmp/x\x1b.hex", 1);
+    {
+        ProgressWindow progress(" Loading ", 21);
+        for (int step = 1; step < 21; ++step) progress.set(step);
+    }
+    wait_window(1, " Wait ");
+    std::vector<std::string> want = {"Unable to open:\n", "/tmp/x?.hex\n"};
+    for (int percent = 0; percent <= 100; percent += 10) want.push_back("Loading " + std::to_string(percent) + "%\n");
+    want.push_back("Wait\n");
+    EXPECT_EQ(err.writes(), want);
 }
 
 // Keeps every frame shown, with the clock at the time it was shown.
