@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "support/recorder.h"
@@ -30,6 +31,8 @@ struct FailureCase {
     // "" when there is none; "{dir}" stands for the test directory; a
     // trailing '*' matches any rest.
     const char* second;
+    // The titles of the progress windows opened on the way.
+    std::vector<std::string> progress;
 };
 
 enum class Side { Screen, StandardError };
@@ -83,22 +86,22 @@ public:
 
 const FailureCase CASES[] = {
     {"LoadOfAMissingFile", [](FailurePathTest& t) { return t.load(t.path("nope.bin")); }, 0, "Unable to find:",
-     "{dir}/nope.bin"},
+     "{dir}/nope.bin", {}},
     {"LoadStartPastTheMemory",
      [](FailurePathTest& t) {
          load_start = memory_kb * 1024u;
          return t.load(t.write_file("a.bin", t.pattern(4)));
      },
-     0, "Load address out of range.", ""},
-    {"LoadOfADirectory", [](FailurePathTest& t) { return t.load(t.dir()); }, 0, "Unable to open:", "{dir}"},
+     0, "Load address out of range.", "", {}},
+    {"LoadOfADirectory", [](FailurePathTest& t) { return t.load(t.dir()); }, 0, "Unable to open:", "{dir}", {}},
     {"LoadReadError", [](FailurePathTest& t) { return t.load("/proc/self/mem"); }, 0, "Unable to read:",
-     "/proc/self/mem"},
+     "/proc/self/mem", {" Loading "}},
     {"LoadVerifyError",
      [](FailurePathTest& t) {
          t.stick_bit(0x8005, 0x8005, 0, 1);
          return t.load(t.write_file("zeros.bin", std::vector<uint8_t>(memory_kb * 1024u, 0)));
      },
-     -1, " Load error at 8000h.", ""},
+     -1, " Load error at 8000h.", "", {" Loading "}},
     {"LoadFillVerifyError",
      [](FailurePathTest& t) {
          t.stick_bit(0x4100, 0x4100, 7, 0);
@@ -106,32 +109,32 @@ const FailureCase CASES[] = {
          blank_value = 0xFF;
          return t.load(t.write_file("short.bin", t.pattern(0x100)));
      },
-     -1, " Fill error at 4000h.", ""},
+     -1, " Fill error at 4000h.", "", {" Loading "}},
     {"LoadThroughAConverterThatWritesNothing",
      [](FailurePathTest& t) {
          file_format = FORMAT_EXTERNAL;
          t.set_program(ext_load_program, t.write_script("conv", "true\n"));
          return t.load(t.write_file("app.x", t.pattern(0x100)));
      },
-     0, "Unable to open:", "{dir}/TEMP~~*"},
+     0, "Unable to open:", "{dir}/TEMP~~*", {}},
     {"ConversionOfABadIntelChecksum",
      [](FailurePathTest& t) {
          file_format = FORMAT_INTEL;
          return t.load(t.write_text("bad.hex", ":04001000010203FFFF\r\n"));
      },
-     0, "Invalid file format.", "Line 1: checksum error."},
+     0, "Invalid file format.", "Line 1: checksum error.", {" Processing Intel "}},
     {"ConversionOfADataRecordWithoutItsS",
      [](FailurePathTest& t) {
          file_format = FORMAT_MOTOROLA;
          return t.load(t.write_text("bad.s19", "S00600004844521B\r\ns107200001020304CE\r\n"));
      },
-     0, "Invalid file format.", "Line 2: record does not start with S."},
+     0, "Invalid file format.", "Line 2: record does not start with S.", {" Processing Motorola "}},
     {"ConversionOfASourceThatIsNoFile",
      [](FailurePathTest& t) {
          file_format = FORMAT_INTEL;
          return t.load("/dev/zero");
      },
-     0, "Unable to open source file.", ""},
+     0, "Unable to open source file.", "", {}},
     {"ConversionWithoutRoomForTheImage",
      [](FailurePathTest& t) {
          file_format = FORMAT_MOTOROLA;
@@ -139,7 +142,7 @@ const FailureCase CASES[] = {
          setenv("TMPDIR", t.path("none").c_str(), 1);
          return t.load("/proc/version");
      },
-     0, "Unable to create temporary file.", ""},
+     0, "Unable to create temporary file.", "", {}},
     {"ConversionOntoAFullDisk",
      [](FailurePathTest& t) {
          file_format = FORMAT_INTEL;
@@ -147,24 +150,24 @@ const FailureCase CASES[] = {
          const FileSizeLimit limit(4096);
          return t.load(p);
      },
-     0, "Disk FULL.", ""},
+     0, "Disk FULL.", "", {" Processing Intel "}},
     {"SaveOfARangePastTheMemory", [](FailurePathTest& t) { return t.save(0, 0x10000); }, 0,
-     "Valid range: 0h - FFFFh.", ""},
+     "Valid range: 0h - FFFFh.", "", {}},
     {"SaveFromAfterTo", [](FailurePathTest& t) { return t.save(0x20, 0x10); }, 0,
-     "\"From:\" must be less than \"To:\".", ""},
+     "\"From:\" must be less than \"To:\".", "", {}},
     {"SaveOntoADirectory",
      [](FailurePathTest& t) {
          std::filesystem::create_directory(t.path("adir"));
          t.set_target(t.path("adir"));
          return t.save(0, 0xFF);
      },
-     0, "Unable to create:", "{dir}/adir"},
+     0, "Unable to create:", "{dir}/adir", {}},
     {"SaveIntoAMissingDirectory",
      [](FailurePathTest& t) {
          t.set_target(t.path("missing/out.bin"));
          return t.save(0, 0xFF);
      },
-     0, "Unable to create:", "{dir}/missing/out.bin"},
+     0, "Unable to create:", "{dir}/missing/out.bin", {}},
     {"SaveVerifyError",
      [](FailurePathTest& t) {
          t.set_target(t.path("out.bin"));
@@ -173,7 +176,7 @@ const FailureCase CASES[] = {
          units_configure(0);
          return t.save(0x8000, 0xFFFF);
      },
-     0, " Save error at 8000h.", ""},
+     0, " Save error at 8000h.", "", {" Saving "}},
     {"SaveThroughAConverterThatWritesNothing",
      [](FailurePathTest& t) {
          file_format = FORMAT_EXTERNAL;
@@ -181,14 +184,14 @@ const FailureCase CASES[] = {
          t.set_target(t.path("out.bin"));
          return t.save(0, 0xFF);
      },
-     0, "Converter produced no file.", "{dir}/out.bin"},
+     0, "Converter produced no file.", "{dir}/out.bin", {" Saving "}},
     {"FillVerifyError",
      [](FailurePathTest& t) {
          t.stick_bit(0x4000, 0x4000, 3, 1);
          blank_value = 0;
          return fill_memory();
      },
-     -1, " Fill error at 4000h.", ""},
+     -1, " Fill error at 4000h.", "", {" Filling "}},
 };
 
 TEST_P(FailurePathTest, SaysWhatWentWrongAndFails) {
@@ -228,6 +231,9 @@ TEST_P(FailurePathTest, SaysWhatWentWrongAndFails) {
         const std::string lines = got.text + "\n" + (got.second.empty() ? "" : got.second + "\n");
         EXPECT_NE(err.find(lines), std::string::npos) << err;
     }
+    std::vector<std::string> titles;
+    for (const RecordedProgress& p : recorder.progress) titles.push_back(p.title);
+    EXPECT_EQ(titles, c.progress);
     EXPECT_TRUE(leftovers().empty());
 }
 

@@ -8,6 +8,7 @@
 #include "platform/system/clock.h"
 #include "platform/keys/keys.h"
 #include "support/harness.h"
+#include "support/recorder.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
@@ -263,6 +264,26 @@ TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
     keys({KEY_ESC});
     EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
     EXPECT_EQ(read_screen(), before);
+}
+
+TEST_F(MessageBoxTest, ReporterGetsButtonsInRangeAndATextAlways) {
+    Recorder& recorder = recorder_install();
+    recorder.answers = {2, -1};
+    EXPECT_EQ(message_box("Overwrite?", "/tmp/x.hex", 7), 2);
+    EXPECT_EQ(message_box(nullptr, nullptr, 0), -1);
+    EXPECT_EQ(message_box("Done.", nullptr, 1), 0) << "no answer left";
+    EXPECT_EQ(recorder.messages, (std::vector<RecordedMessage>{
+                                     {"Overwrite?", "/tmp/x.hex", 3, 2}, {"", "", 1, -1}, {"Done.", "", 1, 0}}));
+}
+
+TEST_F(MessageBoxTest, OnlyAWaitOfSomeSecondsReachesTheReporter) {
+    Recorder& recorder = recorder_install();
+    const uint64_t start = clock_ms();
+    wait_window(0, " Wait ");
+    wait_window(-2, " Wait ");
+    wait_window(2, " Initializing ");
+    EXPECT_EQ(recorder.waits, (std::vector<RecordedWait>{{" Initializing ", 2}}));
+    EXPECT_EQ(clock_ms() - start, 2000u);
 }
 
 // Standard error on a pipe in packet mode, where every write stays a read of
