@@ -68,6 +68,7 @@ bool convert_into(TempFile& image, const std::string& target) {
         cannot_create(target);
         return false;
     }
+    converted.close();
     run_converter(ext_save_program, ext_switch, image.path(), converted.path());
     image.remove();
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {

@@ -57,7 +57,11 @@ bool TempFile::create(const std::string& near_path, bool fallback) {
 
 bool TempFile::commit(const std::string& target) {
     if (path_.empty()) return false;
-    if (verify_flag_get() && (!file_ || !file_->sync())) return false;
+    if (verify_flag_get()) {
+        // After a converter the file is not ours to hold open; open it to flush it.
+        if (!file_) file_ = File::open(path_);
+        if (!file_ || !file_->sync()) return false;
+    }
     file_.reset();
     // The new file takes the place of the old one, permissions included.
     file_mode_copy(path_, target);

@@ -11,11 +11,11 @@
 
 constexpr char TEMP_SUFFIX[] = ".QOR";
 
-// A file under a unique name ending in ".QOR", created exclusively and used
-// only through the descriptor made then: its name is never opened again, so
-// nobody can swap another file in under it. It is removed when the object
-// goes, unless it was committed over its target, and at exit when the program
-// ends while it exists.
+// A file under a unique name ending in ".QOR", created exclusively. Until it is
+// handed over to a converter's output (close), it is used only through the
+// descriptor made then: its name is not opened again, so nobody can swap
+// another file in under it. It is removed when the object goes, unless it was
+// committed over its target, and at exit when the program ends while it exists.
 class TempFile {
 public:
     TempFile() = default;
@@ -28,6 +28,9 @@ public:
     bool create(const std::string& near_path, bool fallback);
     const std::string& path() const { return path_; }
     File* file() const { return file_.get(); }
+    // Lets go of it for a converter's output, which is then whatever stands
+    // under the name; the name stays reserved until remove or commit.
+    void close() { file_.reset(); }
     // Flushes it to the device while the write-verify flag is set and renames
     // it over target; it is then no longer removed. False when either fails.
     bool commit(const std::string& target);
