@@ -54,7 +54,7 @@ int16_t command_busy;
 int16_t scan_item_enabled;
 int16_t remain_after_load;
 int16_t source_given;
-char source_path[TEXT_FIELD];
+std::string source_path;
 std::string inf_path;
 
 namespace {
@@ -215,40 +215,46 @@ void settings_defaults() {
     scan_item_enabled = 0;
     remain_after_load = 0;
     source_given = 0;
-    text_field_set(source_path, "");
+    source_path.clear();
 }
 
 int settings_read(const std::string& path) {
+    if (!file_exists(path)) return 0;
     auto file = File::open(path, File::Mode::Read);
-    if (!file) return 0;
+    if (!file) return -1;
     for (const Field& f : fields) file->read(f.data, f.size);
     settings_sanitize();
     return 1;
 }
 
 int settings_write(const std::string& path) {
+    // Through links to the file they name, as a save does, so a link kept by
+    // a dotfile manager stays a link; only a regular file is replaced.
+    const std::string target = path_resolve(path);
+    const bool existed = file_exists(target);
+    if (existed && !file_is_regular(target)) return 0;
     // Written beside the old file and renamed over it, so a crash never
     // leaves half a file.
+    const std::string dir = path_dirname(target);
     std::string temp;
-    if (!dir_create(path_dirname(path))) return 0;
-    auto file = temp_file_create(path_dirname(path), ".tmp", temp);
+    if (!dir_create(dir)) return 0;
+    auto file = temp_file_create(dir, ".tmp", temp);
     if (!file) return 0;
     bool ok = true;
     for (const Field& f : fields) ok = file->write(f.data, f.size) == static_cast<long>(f.size) && ok;
     ok = file->sync() && ok;
     file.reset();
-    if (!ok || !file_rename(temp, path)) {
+    if (ok && existed) ok = file_mode_copy(temp, target);
+    if (!ok || !file_rename(temp, target)) {
         file_delete(temp);
         return 0;
     }
+    dir_sync(dir);
     return 1;
 }
 
 std::string settings_default_path() {
     std::string named = env_get("TALOX_INF");
     if (!named.empty()) return named;
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
-    std::string base = env_get("XDG_CONFIG_HOME");
-    if (base.empty() || base[0] != '/') base = path_join(home_dir(), ".config");
-    return path_join(path_join(base, "talox"), "talox.inf");
+    return path_join(path_join(xdg_base_dir("XDG_CONFIG_HOME", ".config"), "talox"), "talox.inf");
 }

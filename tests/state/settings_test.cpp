@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/harness.h"
 
 namespace fs = std::filesystem;
@@ -315,6 +318,40 @@ TEST_F(Settings, TextFieldRefusesWhatDoesNotFit) {
     ASSERT_TRUE(text_field_set(field, std::string(79, 'y')));
     EXPECT_EQ(std::string(field), std::string(79, 'y'));
     EXPECT_EQ(field[79], 0);
+}
+
+TEST_F(Settings, WriteGoesThroughALinkAndKeepsTheFilesMode) {
+    // A dotfile manager keeps talox.inf as a link to its own copy.
+    fs::create_directory(path("dotfiles"));
+    const std::string kept = path("dotfiles/talox.inf");
+    write_bytes(kept, Bytes(10, 0x11));
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    fs::create_symlink(kept, config_file());
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_TRUE(fs::is_symlink(config_file()));
+    EXPECT_EQ(read_bytes(kept), default_file());
+    struct stat info {};
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(Settings, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(mkfifo(config_file().c_str(), 0600), 0);
+    EXPECT_EQ(settings_read(config_file()), -1);
+    EXPECT_EQ(settings_write(config_file()), 0);
+    EXPECT_TRUE(fs::is_fifo(config_file()));
+    fs::remove(config_file());
+    fs::create_directory(config_file());
+    EXPECT_EQ(settings_read(config_file()), -1);
+    EXPECT_EQ(memory_kb, 2);
+}
+
+TEST_F(Settings, UnreadableFileIsNotTakenForAMissingOne) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    write_bytes(config_file(), changed_file());
+    ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
+    EXPECT_EQ(settings_read(config_file()), -1);
+    EXPECT_EQ(memory_kb, 2);
 }
 
 class SettingsLocation : public ::testing::Test {
