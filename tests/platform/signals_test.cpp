@@ -8,6 +8,7 @@
 
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
+#include "platform/system/program.h"
 #include "support/harness.h"
 
 namespace {
@@ -71,6 +72,17 @@ TEST_F(SignalsTest, QuitSignalCutsARealPauseShort) {
     clock_delay_ms(600000);
     EXPECT_EQ(signal_quit_pending(), SIGTERM) << "the signal is left for the main flow";
     clock_use_virtual(true);
+    int quits = 0;
+    quit_handler_set([&] { ++quits; });
+    signals_check();
+    EXPECT_EQ(quits, 1);
+}
+
+// A converter that hangs would otherwise hold the shutdown for 100 s, until
+// ctest stops the test.
+TEST_F(SignalsTest, QuitSignalIsPassedOnToAProgramThatRuns) {
+    raise(SIGTERM);
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "exec sleep 100"}), 128 + SIGTERM);
     int quits = 0;
     quit_handler_set([&] { ++quits; });
     signals_check();

@@ -11,6 +11,7 @@
 #include "platform/system/file.h"
 #include "platform/system/file_guard.h"
 #include "platform/system/path.h"
+#include "platform/system/signals.h"
 #include "platform/system/terminal_hooks.h"
 
 
@@ -81,7 +82,15 @@ int run_child(const std::string& path, const std::vector<std::string>& argv_text
         got = ::read(read_end.get(), &exec_error, sizeof exec_error);
     } while (got < 0 && errno == EINTR);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    // A quit signal is passed on to the child once, so a converter that hangs
+    // cannot keep the shutdown waiting.
+    bool passed_on = false;
+    for (;;) {
+        if (!passed_on && signal_quit_pending() != 0) {
+            kill(pid, signal_quit_pending());
+            passed_on = true;
+        }
+        if (waitpid(pid, &status, 0) >= 0) break;
         if (errno != EINTR) {
             file_internal::error_store(errno);
             return -1;
