@@ -66,6 +66,8 @@ bool TempFile::commit(const std::string& target) {
     // The new file takes the place of the old one, permissions included.
     file_mode_copy(path_, target);
     if (!file_rename(path_, target)) return false;
+    // The rename itself reaches the device too.
+    dir_sync(path_dirname(target));
     untrack(tracked_);
     path_.clear();
     return true;

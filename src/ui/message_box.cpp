@@ -80,6 +80,7 @@ public:
             clock_delay_ms(WAIT_STEP_MS);
         }
     }
+    void ending(const char* /*line*/) override {}
 };
 
 class StderrReporter : public Reporter {
@@ -115,6 +116,7 @@ public:
         console_line(trimmed(title).c_str());
         for (int i = 0; i < 2 * seconds; ++i) clock_delay_ms(WAIT_STEP_MS);
     }
+    void ending(const char* line) override { console_line(line); }
 };
 
 std::unique_ptr<Reporter>& installed() {

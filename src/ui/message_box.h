@@ -107,6 +107,9 @@ public:
     virtual void progress_show(ProgressBar& bar) = 0;
     virtual bool escape() = 0;
     virtual void wait(int seconds, const char* title) = 0;
+    // The run ends at once (a quit signal): no box can be answered now, but
+    // plain lines can still say why.
+    virtual void ending(const char* line) = 0;
 };
 
 std::unique_ptr<Reporter> screen_reporter();

@@ -67,3 +67,8 @@ Recorder& recorder_install(std::unique_ptr<Reporter> inner) {
     reporter_set(std::move(recorder));
     return installed;
 }
+
+void Recorder::ending(const char* line) {
+    endings.push_back(line);
+    if (inner_) inner_->ending(line);
+}

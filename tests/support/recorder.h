@@ -56,11 +56,13 @@ public:
     void progress_show(ProgressBar& bar) override;
     bool escape() override;
     void wait(int seconds, const char* title) override;
+    void ending(const char* line) override;
 
     std::vector<RecordedMessage> messages;
     std::vector<RecordedAsk> asks;
     std::vector<RecordedProgress> progress;
     std::vector<RecordedWait> waits;
+    std::vector<std::string> endings;
 
     // Alone: the answers to messages and questions in turn; 0 once they run out.
     std::deque<int16_t> answers;

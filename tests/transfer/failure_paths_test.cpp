@@ -134,7 +134,8 @@ const FailureCase CASES[] = {
          file_format = FORMAT_INTEL;
          return t.load("/dev/zero");
      },
-     0, "Unable to open source file.", "", {}},
+     // Only regular files are read: a device would never end.
+     0, "Unable to open:", "/dev/zero", {}},
     {"ConversionWithoutRoomForTheImage",
      [](FailurePathTest& t) {
          file_format = FORMAT_MOTOROLA;
