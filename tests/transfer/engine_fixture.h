@@ -18,6 +18,7 @@
 #include "platform/keys/keys.h"
 #include "state/settings.h"
 #include "support/bench_fixture.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 class EngineTest : public BenchTest {
@@ -35,7 +36,7 @@ protected:
     }
 
     void TearDown() override {
-        ui_console = 0;
+        reporter_set(nullptr);
         BenchTest::TearDown();
     }
 
@@ -129,10 +130,10 @@ protected:
 
     // Runs body in console mode and returns what it wrote to standard error.
     static std::string console(const std::function<void()>& body) {
-        ui_console = 1;
+        reporter_set(stderr_reporter());
         ::testing::internal::CaptureStderr();
         body();
-        ui_console = 0;
+        reporter_set(nullptr);
         return ::testing::internal::GetCapturedStderr();
     }
 

@@ -3,17 +3,13 @@
 #include <cstdio>
 #include <sstream>
 
+#include "platform/system/text.h"
+
 namespace board_ports {
 
 namespace {
 
-std::string hex(unsigned long value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%lX", value);
-    return text;
-}
-
-const std::string PORTS = hex(PORT_FIRST) + "h-" + hex(PORT_FIRST + PORT_COUNT - 1) + "h";
+const std::string PORTS = hex_text(PORT_FIRST) + "h-" + hex_text(PORT_FIRST + PORT_COUNT - 1) + "h";
 
 std::string locked_down(const std::string& lockdown) {
     return "The kernel is locked down (\"" + lockdown +
@@ -65,9 +61,9 @@ std::string mtrr_warning(const std::string& mtrr) {
         const unsigned long bytes = size << (unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0);
         const bool over = base < WINDOW_END && base + bytes > WINDOW_FIRST;
         if (over && std::string(type) != "uncachable")
-            return "/proc/mtrr marks " + hex(base) + "h-" + hex(base + bytes - 1) + "h " + type +
-                   ", which holds the board windows " + hex(WINDOW_FIRST) + "h-" + hex(WINDOW_END - 1) +
-                   "h: unless the BIOS's fixed-range MTRRs keep them uncached, board memory is cached and reads "
+            return "/proc/mtrr marks a range holding the board windows " + hex_text(WINDOW_FIRST) + "h-" +
+                   hex_text(WINDOW_END - 1) + "h " + type +
+                   ": unless the BIOS's fixed-range MTRRs keep them uncached, board memory is cached and reads "
                    "may be stale (see the README).";
     }
     return {};
