@@ -229,6 +229,8 @@ struct Kept {
     std::vector<uint8_t> bytes;
 };
 
+void PrintTo(const Kept& c, std::ostream* os) { *os << c.what << " (at byte " << c.offset << ")"; }
+
 class PossibleSettings : public TaloxTest, public ::testing::WithParamInterface<Kept> {};
 
 // Values the dialogs can store survive the read.
