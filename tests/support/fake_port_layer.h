@@ -14,6 +14,7 @@
 
 #include "platform/board/backend.h"
 #include "platform/board/board_ports.h"
+#include "platform/system/clock.h"
 #include "platform/system/fd.h"
 #include "platform/system/program.h"
 
@@ -22,7 +23,10 @@ public:
     struct Call {
         std::string what;  // "permit", "in", "out", "load", "store", "open", "map", "drop", "children"
         unsigned long a = 0, b = 0, c = 0;
-        bool operator==(const Call&) const = default;
+        uint64_t at_ms = clock_ms();  // when it was made; not compared
+        bool operator==(const Call& other) const {
+            return what == other.what && a == other.a && b == other.b && c == other.c;
+        }
     };
     // The memory file holds the first megabyte of "physical memory".
     static constexpr size_t MEMORY_BYTES = 0x100000;

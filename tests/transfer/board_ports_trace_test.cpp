@@ -21,11 +21,12 @@ struct ScriptRun {
     std::vector<uint8_t> saved;
 };
 
-class PortsTrace : public EngineTest, public ::testing::WithParamInterface<int8_t> {
+class PortsTrace : public EngineTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        reset_mode = GetParam();
+        reset_mode = static_cast<int8_t>(GetParam());
+        reset_hold_ms = 7;
         verify_load = 1;
         verify_save = 1;
         write_file("image.bin", random_bytes(0x5000, 3));
@@ -101,10 +102,14 @@ TEST_P(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
     const uint8_t driven = reset_mode ^ 1 ? CTRL_RESET_LOW : 0;
     uint8_t mode = 0;
     uint8_t control = static_cast<uint8_t>(~driven);
+    uint64_t driven_at = 0;
     bool paged = false;
     size_t checked = 0;
     for (const auto& c : layer.accesses()) {
-        if (c.what == "out" && c.a == BASE + REG_CONTROL) control = static_cast<uint8_t>(c.b);
+        if (c.what == "out" && c.a == BASE + REG_CONTROL) {
+            if ((control & CTRL_RESET_LOW) != driven && (c.b & CTRL_RESET_LOW) == driven) driven_at = c.at_ms;
+            control = static_cast<uint8_t>(c.b);
+        }
         if (c.what == "out" && c.a == BASE + REG_MODE) {
             mode = static_cast<uint8_t>(c.b);
             paged = false;
@@ -117,6 +122,8 @@ TEST_P(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
             if (reset_mode >= 0) {
                 ASSERT_EQ(control & CTRL_RESET_LOW, driven) << "window access at " << std::hex << c.a
                                                             << " while reset is not driven";
+                ASSERT_GE(c.at_ms - driven_at, uint64_t(reset_hold_ms))
+                    << "window access at " << std::hex << c.a << " before reset was held long enough";
             }
             ++checked;
         }
@@ -125,7 +132,7 @@ TEST_P(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
 }
 
 // -1: reset is left alone; 0 and 1: the level reset is driven to around host accesses.
-INSTANTIATE_TEST_SUITE_P(ResetModes, PortsTrace, ::testing::Values(int8_t{-1}, int8_t{0}, int8_t{1}),
+INSTANTIATE_TEST_SUITE_P(ResetModes, PortsTrace, ::testing::Values(-1, 0, 1),
                          [](const auto& info) {
                              return info.param < 0 ? std::string("ResetLeftAlone")
                                                    : "ResetDriven" + std::to_string(info.param);
