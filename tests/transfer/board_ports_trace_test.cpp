@@ -2,7 +2,7 @@
 // layer, against the sim board installed directly: one script of detection,
 // bring-up, card probe, load and save gives the same port accesses, and the
 // window bytes go one at a time, in order, while their unit is in host mode
-// and, where reset is driven around host accesses, while it is driven.
+// and, where reset is driven around host accesses, once it has been held.
 #include <filesystem>
 #include <string>
 #include <vector>
