@@ -52,7 +52,7 @@ bool convert(const std::string& path, TempFile& temp) {
 
 }  // namespace
 
-int16_t load_file(const std::string& path) {
+int16_t load_file(const std::string& path, uint32_t* loaded_out) {
     if (!file_exists(path)) {
         message_box("Unable to find:", path.c_str(), 1);
         return 0;
@@ -126,6 +126,7 @@ int16_t load_file(const std::string& path) {
         }
     }
 
+    if (loaded_out) *loaded_out = loaded;
     if (!aborted && blank_fill) {
         const uint32_t fill_start = load_start + loaded;
         result = fill_pages(fill_start, size - fill_start, progress, kilobytes);

@@ -4,8 +4,9 @@
 #include <string>
 
 // 1 loaded (verified and filled as set); 0 nothing loaded, memory unchanged;
-// -1 ESC or a verify error after memory was partly written.
-int16_t load_file(const std::string& path);
+// -1 ESC or a verify error after memory was partly written. loaded, when
+// given, receives the bytes of the file's image put into memory (not the fill).
+int16_t load_file(const std::string& path, uint32_t* loaded = nullptr);
 
 // The batch use of the command line: loads source_path at load_start (or shows
 // "Load address out of range." and sets load_start to 0), then recomputes the

@@ -115,9 +115,11 @@ int16_t save_to_file(const std::string& target) {
 
 }  // namespace
 
-int16_t save_range() {
+int16_t save_range() { return save_range_to(file_path); }
+
+int16_t save_range_to(const std::string& path) {
     // Saving through a link replaces the file it names, not the link.
-    const int16_t result = save_to_file(path_resolve(file_path));
+    const int16_t result = save_to_file(path_resolve(path));
     pages_load(view_block);
     return result;
 }

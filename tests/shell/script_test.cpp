@@ -1,0 +1,190 @@
+// The actions for build scripts, through the built program on the simulated bench.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hardware/hardware_fixture.h"
+#include "hardware/memory.h"
+#include "platform/system/clock.h"
+#include "shell/cmdline.h"
+#include "shell/program_runner.h"
+#include "shell/script.h"
+#include "shell/shell_fixture.h"
+#include "state/settings.h"
+
+namespace {
+
+CommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "talox");
+    return cmdline_parse(static_cast<int>(args.size()), args.data(), [](const std::string&) { return false; });
+}
+
+struct BadLine {
+    std::vector<const char*> args;
+    const char* message;
+};
+
+TEST(ScriptLine, ActionsThatCannotRunAreCommandLineErrors) {
+    const BadLine cases[] = {
+        {{"--fill=123"}, "Invalid fill value - 123 (one or two hex digits)"},
+        {{"--fill", "g0"}, "Invalid fill value - g0 (one or two hex digits)"},
+        {{"--fill="}, "Invalid fill value -  (one or two hex digits)"},
+        {{"--save=out.bin", "--from=0"}, "Missing --to for --save"},
+        {{"--save=out.bin"}, "Missing --from for --save"},
+        {{"--crc", "--from=10"}, "Missing --to (--from and --to go together)"},
+        {{"--crc", "--from=10", "--to=F"}, "\"--from\" must not be above \"--to\""},
+        {{"--crc", "--from=123456789", "--to=0"}, "Invalid address - --from 123456789"},
+        {{"--from=0", "--to=F"}, "--from and --to go with --save, --fill or --crc"},
+        {{"--crc", "--swap"}, "--save-format and --swap go with --save"},
+        {{"--save=o", "--from=0", "--to=1", "--save-format=elf"}, "Invalid format - elf (binary, intel, motorola or external)"},
+        {{"--reset=fast"}, "Invalid reset time - fast (0 to 60000 milliseconds)"},
+        {{"--reset=60001"}, "Invalid reset time - 60001 (0 to 60000 milliseconds)"},
+        {{"--watch"}, "--watch needs a source file"},
+        {{"--report"}, "--report needs a source file"},
+        {{"--save"}, "Missing file after --save"},
+    };
+    for (const BadLine& c : cases) {
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.action, CommandLine::Action::Error) << c.message;
+        EXPECT_EQ(line.message, c.message);
+    }
+}
+
+TEST(ScriptLine, ActionsMakeABatchRunInAnyOrder) {
+    const CommandLine line =
+        parse({"--crc", "--to", "7ff", "--reset=250", "--save", "out.s19", "--save-format=motorola", "--swap",
+               "--from=0", "--fill=a5", "-f", "auto"});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.message;
+    const ScriptActions& s = line.script;
+    EXPECT_TRUE(s.crc && s.save && s.fill && s.reset && s.save_swap);
+    EXPECT_EQ(s.fill_value, 0xA5);
+    EXPECT_EQ(s.reset_ms, 250u);
+    EXPECT_EQ(s.save_path, "out.s19");
+    EXPECT_EQ(s.save_format, FORMAT_MOTOROLA);
+    EXPECT_EQ(s.from, 0u);
+    EXPECT_EQ(s.to, 0x7FFu);
+    EXPECT_TRUE(line.format_auto);
+    EXPECT_TRUE(line.batch());
+    EXPECT_TRUE(parse({"--reset"}).script.reset);
+    EXPECT_EQ(parse({"--reset"}).script.reset_ms, 100u);
+    EXPECT_FALSE(parse({"--crc", "/R"}).batch());
+}
+
+uint32_t zlib_crc(const std::vector<uint8_t>& bytes) {
+    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+std::string crc_text(uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", crc);
+    return text;
+}
+
+class Script : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        warm_bench();
+    }
+};
+
+TEST_F(Script, FillSaveAndCrcWorkOnTheRangeAndKeepTheSettings) {
+    ASSERT_EQ(talox({"--crc"}).status, EXIT_OK);
+    const Bytes stored = read_bytes(config_file());
+    ASSERT_EQ(stored.size(), 397u);
+    ASSERT_EQ(talox({"--fill=5A"}).status, EXIT_OK);
+    Result r = talox({"--fill", "11", "--from", "10", "--to", "2F", "--crc"});
+    ASSERT_EQ(r.status, EXIT_OK) << r.err;
+    Bytes expected(0x800, 0x5A);
+    std::fill(expected.begin() + 0x10, expected.begin() + 0x30, 0x11);
+    EXPECT_EQ(memory("0", "800"), expected);
+    const Bytes range(expected.begin() + 0x10, expected.begin() + 0x30);
+    EXPECT_EQ(r.out, crc_text(zlib_crc(range)) + " 10h-2Fh\n");
+
+    Result whole = talox({"--crc"});
+    EXPECT_EQ(whole.out, crc_text(zlib_crc(expected)) + " 0h-7FFh\n");
+
+    Result saved = talox({"--save=part.bin", "--from=8", "--to=17", "--swap"});
+    ASSERT_EQ(saved.status, EXIT_OK) << saved.err;
+    Bytes part(expected.begin() + 8, expected.begin() + 0x18);
+    for (size_t i = 0; i + 1 < part.size(); i += 2) std::swap(part[i], part[i + 1]);
+    EXPECT_EQ(read_bytes(path("part.bin")), part);
+    // The blank value, the swap and the save range and format stay as stored.
+    EXPECT_EQ(read_bytes(config_file()), stored);
+}
+
+TEST_F(Script, SavedRecordsConvertBackToTheSameBytes) {
+    Bytes image(0x300);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    write_bytes(path("image.bin"), image);
+    ASSERT_EQ(talox({"image.bin", "/L:100"}).status, EXIT_OK);
+    Result r = talox({"--save", "part.s19", "--from", "180", "--to", "27F", "--save-format", "motorola"});
+    ASSERT_EQ(r.status, EXIT_OK) << r.err;
+    const std::string command = "srec_cat " + quoted(path("part.s19")) + " -offset -0x180 -o " +
+                                quoted(path("back.bin")) + " -binary";
+    ASSERT_EQ(std::system(command.c_str()), 0) << "srec_cat is needed here";
+    EXPECT_EQ(read_bytes(path("back.bin")), Bytes(image.begin() + 0x80, image.begin() + 0x180));
+}
+
+TEST_F(Script, ARangeOutsideMemoryIsACommandLineErrorAndWritesNothing) {
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    Result r = talox({"--fill=FF", "--from=700", "--to=800"});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_NE(r.err.find("Valid range: 0h - 7FFh."), std::string::npos) << r.err;
+    EXPECT_EQ(memory("0", "800"), Bytes(0x800, 0x00));
+}
+
+TEST_F(Script, RecordsLoadedAsBinaryAreNamedAndAutoReadsThem) {
+    std::ofstream(path("fw.hex")) << ":0400100001020304E2\n:00000001FF\n";
+    Result binary = talox({"fw.hex"});
+    EXPECT_EQ(binary.status, EXIT_OK);
+    EXPECT_NE(binary.err.find("fw.hex reads as Intel HEX."), std::string::npos) << binary.err;
+    EXPECT_NE(binary.err.find("-f intel reads it as Intel HEX."), std::string::npos) << binary.err;
+    EXPECT_EQ(memory("0", "1"), Bytes{':'});
+
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    std::ofstream(path("fw.s19")) << "S107002001020304CE\nS9030000FC\n";
+    Result automatic = talox({"-f", "auto", "fw.s19", "--crc", "--from=20", "--to=23"});
+    EXPECT_EQ(automatic.status, EXIT_OK) << automatic.err;
+    EXPECT_EQ(automatic.err.find("reads as"), std::string::npos) << automatic.err;
+    EXPECT_EQ(memory("20", "4"), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(automatic.out, crc_text(zlib_crc({1, 2, 3, 4})) + " 20h-23h\n");
+    // The stored format is still binary.
+    EXPECT_EQ(read_bytes(config_file())[155], 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptReset : public HardwareTest {};
+
+// The Reset bit of each unit's control register, as the port writes left it.
+TEST_F(ScriptReset, HoldsEveryUnitInResetThenRestoresItsOutState) {
+    open_bench(bench_of({0x300, 0x310}, SimCard::PXA));
+    use_units({0x300, 0x310});
+    bring_up();
+    scope_set(memory_kb);
+    set_reset_out(1, 1);  // the user keeps unit 1's target held in reset
+    sim_->clear_trace();
+    const uint64_t start = clock_ms();
+    ASSERT_EQ(script_run(parse({"--reset=30"})), EXIT_OK);
+    EXPECT_EQ(clock_ms() - start, 30u);
+
+    std::vector<bool> low[2];
+    for (const SimPortAccess& a : outs()) {
+        if (a.port == 0x301 || a.port == 0x311) low[a.port == 0x311].push_back((a.value & CTRL_RESET_LOW) != 0);
+    }
+    EXPECT_EQ(low[0], (std::vector<bool>{true, false}));
+    EXPECT_EQ(low[1], (std::vector<bool>{true, true}));
+    EXPECT_EQ(out_reset[0], 0);
+    EXPECT_EQ(out_reset[1], 1);
+}
+
+}  // namespace
