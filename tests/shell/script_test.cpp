@@ -1,8 +1,14 @@
 // The actions for build scripts, through the built program on the simulated bench.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +191,162 @@ TEST_F(ScriptReset, HoldsEveryUnitInResetThenRestoresItsOutState) {
     EXPECT_EQ(low[1], (std::vector<bool>{true, true}));
     EXPECT_EQ(out_reset[0], 0);
     EXPECT_EQ(out_reset[1], 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The program running in the background with its output read through pipes,
+// for actions that keep running.
+class Running {
+public:
+    Running(const std::string& dir, std::vector<std::string> args) {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(126);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            const int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            unsetenv("TERM");
+            std::vector<char*> argv{const_cast<char*>(TALOX_BINARY)};
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(TALOX_BINARY, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Running() {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+        if (err_ >= 0) close(err_);
+    }
+
+    // Reads until text has appeared on standard output (out) or standard error;
+    // false when it has not within ten seconds.
+    bool wait_for(bool out, const std::string& text) {
+        std::string& seen = out ? out_text_ : err_text_;
+        const int fd = out ? out_ : err_;
+        for (int waited = 0; seen.find(text, out ? out_used_ : err_used_) == std::string::npos; ++waited) {
+            pollfd p{fd, POLLIN, 0};
+            if (waited > 100 || poll(&p, 1, 100) < 0) return false;
+            if (p.revents == 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            seen.append(buffer, static_cast<size_t>(n));
+        }
+        // The next wait looks only at what comes after this.
+        (out ? out_used_ : err_used_) = seen.find(text, out ? out_used_ : err_used_) + text.size();
+        return true;
+    }
+    const std::string& out() const { return out_text_; }
+    const std::string& err() const { return err_text_; }
+
+    int stop(int sig) {
+        kill(pid_, sig);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool waited_ = false;
+    std::string out_text_, err_text_;
+    size_t out_used_ = 0, err_used_ = 0;
+};
+
+std::string intel_line(uint16_t address, const std::vector<uint8_t>& data) {
+    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF);
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02X%04X00", static_cast<unsigned>(data.size()), address);
+    std::string line = text;
+    for (uint8_t b : data) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + text;
+}
+
+std::string intel_file(const std::vector<uint8_t>& data) {
+    std::string text;
+    for (size_t at = 0; at < data.size(); at += 16) {
+        const size_t n = std::min<size_t>(16, data.size() - at);
+        text += intel_line(static_cast<uint16_t>(at), std::vector<uint8_t>(data.begin() + at, data.begin() + at + n));
+    }
+    return text + ":00000001FF\n";
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST_F(Script, WatchReloadsOnRenameAndOnAFinishedWriteAndKeepsMemoryOnABadFile) {
+    std::vector<uint8_t> first(64, 0x11), second(64), third(96);
+    for (size_t i = 0; i < second.size(); ++i) second[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < third.size(); ++i) third[i] = static_cast<uint8_t>(0xFF - i);
+    write_text(path("fw.hex"), intel_file(first));
+
+    Running run(dir(), {"-f", "intel", "fw.hex", "--watch", "--reset=5"});
+    ASSERT_TRUE(run.wait_for(false, "Loading 100%")) << run.err();
+
+    // A linker's way: a new file renamed onto the name.
+    write_text(path("fw.hex.tmp"), intel_file(second));
+    std::filesystem::rename(path("fw.hex.tmp"), path("fw.hex"));
+    ASSERT_TRUE(run.wait_for(true, "\n")) << run.err();
+    EXPECT_NE(run.out().find(" fw.hex 64 bytes CRC-32 " + crc_text(zlib_crc(second)) + " reset\n"),
+              std::string::npos)
+        << run.out();
+    EXPECT_EQ(memory("0", "40"), second);
+
+    // A build's way: written in two pieces, loaded once when it has settled.
+    const std::string text = intel_file(third);
+    {
+        std::ofstream piece(path("fw.hex"), std::ios::binary | std::ios::trunc);
+        piece << text.substr(0, text.size() / 2);
+    }
+    {
+        std::ofstream piece(path("fw.hex"), std::ios::binary | std::ios::app);
+        piece << text.substr(text.size() / 2);
+    }
+    ASSERT_TRUE(run.wait_for(true, " fw.hex 96 bytes CRC-32 " + crc_text(zlib_crc(third)) + " reset\n"))
+        << run.out() << run.err();
+    EXPECT_EQ(memory("0", "60"), third);
+
+    // A damaged file is reported and leaves memory as it was.
+    std::string bad = intel_file(first);
+    bad[10] = bad[10] == '0' ? '1' : '0';
+    write_text(path("fw.hex.tmp"), bad);
+    std::filesystem::rename(path("fw.hex.tmp"), path("fw.hex"));
+    ASSERT_TRUE(run.wait_for(false, "Invalid file format.")) << run.err();
+    EXPECT_EQ(memory("0", "60"), third);
+
+    EXPECT_EQ(run.stop(SIGTERM), EXIT_OK) << run.err();
+    EXPECT_EQ(read_bytes(config_file()).size(), 397u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir()))
+        EXPECT_EQ(entry.path().filename().string().find("TEMP~~"), std::string::npos) << entry.path();
+}
+
+TEST_F(Script, WatchInADirectoryThatCannotBeWatchedFailsBeforeWriting) {
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    write_text(path("fw.hex"), intel_file(std::vector<uint8_t>(16, 0x77)));
+    Result r = talox({"-f", "intel", "missing/fw.hex", "--watch"});
+    EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+    EXPECT_NE(r.err.find("Unable to watch:"), std::string::npos) << r.err;
+    EXPECT_EQ(memory("0", "10"), Bytes(16, 0));
 }
 
 }  // namespace
