@@ -58,14 +58,11 @@ uint32_t memory_bytes() { return memory_kb * 1024u; }
 // CRC-32 (zlib's) of emulation memory from..to, a block at a time.
 uint32_t memory_crc(uint32_t from, uint32_t to) {
     uLong crc = crc32(0L, Z_NULL, 0);
-    for (uint32_t address = from; address <= to;) {
-        const uint16_t block = static_cast<uint16_t>(address >> BLOCK_SHIFT);
-        block_read(transfer_buffer, block, 0);
-        const uint32_t offset = address & (BLOCK_BYTES - 1);
-        const uint32_t n = std::min(BLOCK_BYTES - offset, to - address + 1);
-        crc = crc32(crc, transfer_buffer + offset, n);
-        address += n;
-        if (address == 0) break;  // wrapped past 4 GB
+    PageSteps steps(from, to - from + 1);
+    PageStep step;
+    while (steps.next(step)) {
+        block_read(transfer_buffer, step.page, 0);
+        crc = crc32(crc, transfer_buffer + step.offset, step.length);
     }
     return static_cast<uint32_t>(crc);
 }
@@ -93,11 +90,10 @@ bool range_inside_memory(const ScriptActions& s) {
 
 bool fill(const ScriptActions& s) {
     Borrow<uint8_t> value(blank_value, s.fill_value);
-    TransferProgress progress(" Filling ");
-    uint32_t kilobytes = 0;
+    ProgressWindow progress(" Filling ", memory_kb);
     const uint32_t from = s.has_from ? s.from : 0;
     const uint32_t to = s.has_from ? s.to : memory_bytes() - 1;
-    const int16_t result = fill_pages(from, to - from + 1, progress, kilobytes);
+    const int16_t result = fill_pages(from, to - from + 1, progress, 0);
     pages_load(view_block);
     return result == 1;
 }
@@ -120,7 +116,7 @@ bool save(const ScriptActions& s) {
     Borrow<uint32_t> to(save_to, s.to);
     Borrow<int16_t> format(file_format, s.save_format >= 0 ? s.save_format : file_format);
     Borrow<int16_t> swap(swap_bytes, s.save_swap ? int16_t{1} : swap_bytes);
-    return save_range_to(s.save_path) == 1;
+    return save_range(s.save_path) == 1;
 }
 
 void crc(const ScriptActions& s) {
@@ -153,7 +149,7 @@ int watch(const CommandLine& line, FileWatch& watcher) {
     for (;;) {
         const FileWatch::Event event = watcher.wait(WATCH_QUIET_MS, error);
         if (event == FileWatch::Event::Quit) {
-            signal_quit_take();
+            signal_quit_claim();
             return EXIT_OK;
         }
         if (event == FileWatch::Event::Error) {

@@ -15,9 +15,13 @@ void quit_handler_set(std::function<void()> handler);
 // The quit signal that arrived and was not handled yet, or 0.
 int signal_quit_pending();
 // The same, and the caller handles it: the quit handler will not run for it.
-int signal_quit_take();
+int signal_quit_claim();
 // Runs the quit handler when a quit signal arrived (main flow only).
 void signals_check();
+// The quit signal last handed to the quit handler, or 0.
+int signal_quit_taken();
+// "SIGHUP", "SIGTERM", "SIGINT", else "signal N".
+std::string signal_name(int sig);
 
 // What the crash handler writes to the terminal on fd and the modes it puts
 // back. The terminal backend sets this while it owns the terminal.
