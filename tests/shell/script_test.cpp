@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,18 @@ TEST(ScriptLine, ActionsMakeABatchRunInAnyOrder) {
 
 uint32_t zlib_crc(const std::vector<uint8_t>& bytes) {
     return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+std::string hex_text(unsigned long value) {
+    char text[12];
+    std::snprintf(text, sizeof text, "%lX", value);
+    return text;
+}
+
+std::string hex_byte(uint8_t value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
 }
 
 std::string crc_text(uint32_t crc) {
@@ -347,6 +360,103 @@ TEST_F(Script, WatchInADirectoryThatCannotBeWatchedFailsBeforeWriting) {
     EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
     EXPECT_NE(r.err.find("Unable to watch:"), std::string::npos) << r.err;
     EXPECT_EQ(memory("0", "10"), Bytes(16, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// "Data:   0100 - 01FF" and the lines that follow it, as "100h-1FFh".
+std::string srec_info_ranges(const std::string& text) {
+    std::string out;
+    std::istringstream lines(text.substr(text.find("Data:") + 5));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string from, dash, to;
+        if (!(words >> from >> dash >> to) || dash != "-") break;
+        if (!out.empty()) out += ", ";
+        out += hex_text(std::stoul(from, nullptr, 16)) + "h-" + hex_text(std::stoul(to, nullptr, 16)) + "h";
+    }
+    return out;
+}
+
+std::string run_output(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+TEST_F(Script, ReportAgreesWithSrecInfoAndCountsOverwrittenAndCutBytes) {
+    std::vector<uint8_t> a(256), b(128);
+    for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 3);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 5 + 1);
+    write_bytes(path("a.bin"), a);
+    write_bytes(path("b.bin"), b);
+    const std::string made = "cd " + quoted(dir()) +
+                             " && srec_cat a.bin -binary -offset 0x100 b.bin -binary -offset 0x400 -o gaps.s28 "
+                             "-motorola -address-length=3";
+    ASSERT_EQ(std::system(made.c_str()), 0) << "srec_cat is needed here";
+    Result gaps = talox({"-f", "motorola", "gaps.s28", "--report"});
+    ASSERT_EQ(gaps.status, EXIT_OK) << gaps.err;
+    const std::string info = run_output("srec_info " + quoted(path("gaps.s28")) + " 2>&1");
+    EXPECT_NE(gaps.out.find("Records cover: " + srec_info_ranges(info) + "\n"), std::string::npos)
+        << gaps.out << info;
+    EXPECT_NE(gaps.out.find("Data bytes: 384\n"), std::string::npos) << gaps.out;
+    EXPECT_NE(gaps.out.find("Overwritten by a later record: 0 bytes\n"), std::string::npos) << gaps.out;
+
+    // Records over each other and one past the end of the 2 KB memory.
+    write_text(path("over.hex"), intel_line(0x10, {1, 2, 3, 4}) + intel_line(0x12, {0xAA, 0xBB}) +
+                                     intel_line(0x7FE, {5, 6, 7, 8}) + intel_line(0x11, {9, 9}) + ":00000001FF\n");
+    Result over = talox({"-f", "intel", "over.hex", "--report"});
+    ASSERT_EQ(over.status, EXIT_OK) << over.err;
+    const std::string over_info = run_output("srec_info " + quoted(path("over.hex")) + " -intel 2>&1");
+    EXPECT_EQ(over.out, "Records cover: " + srec_info_ranges(over_info) +
+                            "\nData bytes: 12\nOverwritten by a later record: 4 bytes (11h-13h)\n"
+                            "Cut at the end of memory: 2 bytes\n")
+        << over_info;
+    EXPECT_EQ(srec_info_ranges(over_info), "10h-13h, 7FEh-801h");
+}
+
+TEST_F(Script, CompareListsTheDifferingRunsAndExitsWithThree) {
+    Bytes image(0x200);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 11 + 7);
+    write_bytes(path("image.bin"), image);
+    ASSERT_EQ(talox({"image.bin", "/L:400"}).status, EXIT_OK);
+    Result same = talox({"--compare=image.bin", "-L", "400"});
+    EXPECT_EQ(same.status, EXIT_OK) << same.err;
+    EXPECT_EQ(same.out, "");
+
+    ASSERT_EQ(talox({"--fill=00", "--from=410", "--to=413"}).status, EXIT_OK);
+    ASSERT_EQ(talox({"--fill=00", "--from=5FF", "--to=5FF"}).status, EXIT_OK);
+    // The same bytes as Intel HEX: the compare reads them as a load would.
+    write_text(path("image.hex"), intel_file(image));
+    Result differ = talox({"--compare", "image.hex", "-f", "intel", "/L:400"});
+    EXPECT_EQ(differ.status, EXIT_DIFFERENT) << differ.err;
+    EXPECT_EQ(differ.out, "410h-413h: 4 bytes differ (first: memory 00h, file " + hex_byte(image[0x10]) +
+                              "h)\n5FFh-5FFh: 1 bytes differ (first: memory 00h, file " + hex_byte(image[0x1FF]) +
+                              "h)\n5 bytes differ in 2 runs\n");
+    // Nothing was written to memory.
+    EXPECT_EQ(memory("410", "4"), Bytes(4, 0));
+
+    // More than twenty runs: twenty are listed, then a count.
+    for (int i = 0; i < 25; ++i) {
+        const std::string at = hex_text(0x420 + 2 * i);
+        ASSERT_EQ(talox({"--fill=00", "--from=" + at, "--to=" + at}).status, EXIT_OK);
+    }
+    Result many = talox({"--compare=image.bin", "-L", "400"});
+    EXPECT_EQ(many.status, EXIT_DIFFERENT);
+    EXPECT_NE(many.out.find("... and 7 more runs\n"), std::string::npos) << many.out;
+    EXPECT_NE(many.out.find("in 27 runs\n"), std::string::npos) << many.out;
+
+    Result missing = talox({"--compare=nothing.bin"});
+    EXPECT_EQ(missing.status, EXIT_BATCH_FAILED);
+    EXPECT_NE(missing.err.find("Unable to find:"), std::string::npos) << missing.err;
 }
 
 }  // namespace
