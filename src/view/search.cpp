@@ -41,8 +41,11 @@ uint32_t scope_last_address() {
     return last_block == 0 ? scope_bytes - 1u : static_cast<uint32_t>(last_block) * BLOCK_BYTES + BLOCK_BYTES - 1;
 }
 
+// The field, created first, has the focus when the dialog opens.
 WindowPtr dialog_window(int width, int height, const char* title) {
-    return window_create(0, 0, width, height, DIALOG_FRAME, DIALOG_SCHEME, title, true, true, nullptr);
+    WindowPtr window = window_create(0, 0, width, height, DIALOG_FRAME, DIALOG_SCHEME, title, true, true, nullptr);
+    if (window) window->focus_index = 0;
+    return window;
 }
 
 void dialog_show(Window* window) {
