@@ -63,8 +63,8 @@ OptionGroup* origin_group(int x, int y, Window* window) {
     return group;
 }
 
-// Runs the dialog until Enter in the field or on `ok`: true; Cancel or Esc: false.
-// Enter anywhere else (a group) runs it again.
+// Runs the dialog until Enter in the field or on `ok`: true; Cancel (the
+// button after ok) or Esc: false. Enter anywhere else (a group) runs it again.
 bool dialog_accepted(Window* window, int field, int ok) {
     for (;;) {
         DialogResult r = dialog_run(window);
