@@ -165,6 +165,47 @@ TEST_F(Search, FromCursorOnAMatchThenSearchAgain) {
     EXPECT_EQ(keys_left(), 0u);
 }
 
+struct CursorOriginCase {
+    const char* name;
+    int16_t side, column;
+    uint32_t want;
+};
+
+// The first position tried is the byte under the cursor, on either side.
+TEST_F(Search, FromCursorStartsAtTheByteUnderTheCursor) {
+    const CursorOriginCase cases[] = {
+        {"hex side, high nibble", 0, 10, 0x105},
+        {"hex side, low nibble", 0, 11, 0x105},
+        {"hex side, past the byte", 0, 12, 0x10A},
+        {"character side", 1, 5, 0x105},
+        {"character side, past the byte", 1, 6, 0x10A},
+    };
+    for (const CursorOriginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory(128, {{0x104, {0x5A}}, {0x105, {0x5A}}, {0x10A, {0x5A}}});
+        search_entire_scope = 0;
+        show(0x10, 0);
+        edit_side(view_) = c.side;
+        edit_column(view_) = c.column;
+        EXPECT_EQ(command(SEARCH_FIND_HEX, "5A"), 0x10);
+        EXPECT_EQ(edit_column(view_), 2 * (c.want & 15));
+        window_.reset();
+    }
+}
+
+TEST_F(Search, FindAsciiTakesTheDialogsChoices) {
+    memory(128, {{0x2000, {'a', 'b'}}, {0x3000, {'A', 'B'}}});
+    ignore_case = 1;
+    search_entire_scope = 1;
+    type("AB");
+    // Tab to "Ignore case", Space clears it, Shift+Tab back to the text.
+    keys({KEY_TAB, KEY_SPACE, KEY_SHIFT_TAB, KEY_ENTER});
+    EXPECT_EQ(search_command(view_, SEARCH_FIND_ASCII), 0x300);
+    EXPECT_EQ(ignore_case, 0);
+    EXPECT_EQ(search_entire_scope, 1);
+    EXPECT_EQ(ascii_history, "AB");
+}
+
 TEST_F(Search, FromCursorSearchesTheViewPagesAsEdited) {
     memory(128, {});
     search_entire_scope = 0;
