@@ -119,17 +119,37 @@ TEST_F(Startup, CommandsNotBuiltSaySo) {
 TEST_F(Startup, MissingUnitAsksAgainUntilCancelledAndStillWritesTheFile) {
     configure_missing_unit();
     const Bytes written = read_bytes(config_file());
-    RecordingKeys* keys = record_keys({KEY_ENTER, KEY_ENTER, key_alt('C')});
+    RecordingKeys* keys = record_keys({KEY_ENTER, KEY_ESC, key_alt('C')});
     EXPECT_EQ(run({}), EXIT_OK);
     ASSERT_EQ(keys->asked(), 3u);
     EXPECT_TRUE(keys->contains(0, "Talox System NOT detected..."));
     EXPECT_TRUE(keys->contains(0, "try a different I/O address?"));
-    EXPECT_TRUE(keys->contains(1, "The I/O Addresses dialog is not available yet."));
+    EXPECT_TRUE(keys->contains(1, " I/O Addresses "));
+    EXPECT_TRUE(keys->contains(1, "Unit 0 Base:"));
     EXPECT_TRUE(keys->contains(2, "Talox System NOT detected..."));
     EXPECT_EQ(keys->row(0, 2), std::string(80, '\xB0')) << "the box stands on the light-shade backdrop";
     for (size_t i = 0; i < keys->asked(); ++i) EXPECT_EQ(keys->row(i, 1).find(" Talox "), std::string::npos) << i;
     EXPECT_EQ(read_bytes(config_file()), written);
     EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+// Unit 1 is not on the bench; the user drops it and starts on unit 0 alone.
+TEST_F(Startup, MissingUnitSetToNoneInTheDialogStartsWithTheRest) {
+    settings_defaults();
+    io_base[1] = 0x330;
+    unit_count = 2;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    settings_defaults();
+    std::vector<KeyCode> k = {KEY_ENTER, key_char('1'), KEY_END, KEY_ENTER, key_alt('O'), KEY_ENTER};
+    k.insert(k.end(), {key_alt_f(4), KEY_ENTER});
+    RecordingKeys* keys = record_keys(k);
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 8u);
+    EXPECT_TRUE(keys->contains(0, "Talox System NOT detected..."));
+    EXPECT_TRUE(keys->contains(5, "Redefine 'Size' under 'Options' menu."));
+    EXPECT_NE(keys->row(6, 1).find(" Talox "), std::string::npos) << "no second question";
+    EXPECT_EQ(unit_count, 1);
+    EXPECT_EQ(io_base[1], 0);
 }
 
 TEST_F(Startup, EscapePassesTheMissingUnitOver) {
