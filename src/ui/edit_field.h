@@ -49,3 +49,4 @@ void set_insert_mode(int16_t flag);
 
 char printable_filter(char ch);
 char hex_digit_filter(char ch);
+char decimal_digit_filter(char ch);
