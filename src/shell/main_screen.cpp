@@ -66,21 +66,22 @@ private:
     size_t before_;
 };
 
+// The panels first: the In: panel holds the GBit: and User: labels.
 void paint_panels(Window* w) {
     Canvas& c = w->canvas;
     const uint8_t label = scheme_table[2][3];
     const uint8_t panel = scheme_table[0][3];
+    canvas_set_attr_rows(c, 33, 21, 26, 2, panel);
+    canvas_set_attr_rows(c, 64, 21, 13, 2, panel);
+    // Separates the Reset toggle from the GBit and User toggles.
+    canvas_fill_cells(c, 46, 21, 1, VERTICAL_BAR, panel);
+    canvas_fill_cells(c, 46, 22, 1, VERTICAL_BAR, panel);
     canvas_text_attr_at(c, 5, 21, label, 0, "Size:");
     canvas_text_attr_at(c, 4, 22, label, 0, "Width:");
     canvas_text_attr_at(c, 29, 21, label, 0, "Out:");
     canvas_text_attr_at(c, 61, 21, label, 0, "In:");
     canvas_text_attr_at(c, 65, 21, label, 0, "GBit:");
     canvas_text_attr_at(c, 65, 22, label, 0, "User:");
-    canvas_set_attr_rows(c, 33, 21, 26, 2, panel);
-    canvas_set_attr_rows(c, 64, 21, 13, 2, panel);
-    // Separates the Reset toggle from the GBit and User toggles.
-    canvas_fill_cells(c, 46, 21, 1, VERTICAL_BAR, panel);
-    canvas_fill_cells(c, 46, 22, 1, VERTICAL_BAR, panel);
 }
 
 CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
