@@ -2,7 +2,8 @@
 # configure, build, then start Talox or run every test.
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
-            libbenchmark-dev tmux srecord binutils python3
+            libbenchmark-dev tmux srecord binutils python3 \
+            groff-base dpkg-dev fakeroot bash-completion
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := time
 
@@ -11,7 +12,7 @@ BUILD_TEST  := build/test
 BUILD_FUZZ  := build/fuzz
 JOBS        ?= $(shell nproc)
 
-.PHONY: all run test deps build-run build-test bench fuzz clean
+.PHONY: all run test deps build-run build-test bench fuzz install package clean
 
 all: build-run
 
@@ -45,6 +46,15 @@ fuzz:
 	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_CXX_COMPILER=clang++
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	fuzz/run $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+PREFIX ?= /usr/local
+
+install: build-run
+	cmake --install $(BUILD_RUN) --prefix $(PREFIX)
+
+# A Debian package of the release build, in build/release.
+package: build-run
+	cd $(BUILD_RUN) && cpack -G DEB
 
 clean:
 	rm -rf build

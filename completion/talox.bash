@@ -1,0 +1,80 @@
+# bash completion for talox and talox-sim
+
+_talox() {
+    local cur prev
+    _init_completion -n = || return
+    case $prev in
+        -f)
+            COMPREPLY=($(compgen -W "binary intel motorola external" -- "$cur"))
+            return ;;
+        -L)
+            return ;;
+    esac
+    case $cur in
+        --format=*)
+            COMPREPLY=($(compgen -W "binary intel motorola external" -- "${cur#--format=}"))
+            return ;;
+        --load-address=*)
+            return ;;
+        -*)
+            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain -h --help --version --" -- "$cur"))
+            [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+            return ;;
+    esac
+    _filedir
+}
+complete -F _talox talox
+
+_talox_sim() {
+    local cur prev words cword
+    _init_completion || return
+    local bases="300 310 320 330"
+    case $cword in
+        1)
+            COMPREPLY=($(compgen -W "show unit card input fault power-cycle dump --help" -- "$cur"))
+            return ;;
+    esac
+    local command=${words[1]} sub=${words[2]-}
+    case $command in
+        unit)
+            if ((cword == 2)); then
+                COMPREPLY=($(compgen -W "add set remove" -- "$cur"))
+            elif ((cword == 3)); then
+                COMPREPLY=($(compgen -W "$bases" -- "$cur"))
+            else
+                case $prev in
+                    window) COMPREPLY=($(compgen -W "D400 DC00" -- "$cur")) ;;
+                    doubler) COMPREPLY=($(compgen -W "yes no" -- "$cur")) ;;
+                    *) [[ $sub != remove ]] && COMPREPLY=($(compgen -W "window doubler" -- "$cur")) ;;
+                esac
+            fi ;;
+        card)
+            case $cword in
+                2) COMPREPLY=($(compgen -W "fit remove" -- "$cur")) ;;
+                3) COMPREPLY=($(compgen -W "$bases" -- "$cur")) ;;
+                4) COMPREPLY=($(compgen -W "0 1" -- "$cur")) ;;
+                5) [[ $sub == fit ]] && COMPREPLY=($(compgen -W "PXA PXB PXC" -- "$cur")) ;;
+            esac ;;
+        input)
+            case $cword in
+                2) COMPREPLY=($(compgen -W "gbit user" -- "$cur")) ;;
+                3) [[ $sub == gbit ]] && COMPREPLY=($(compgen -W "high low" -- "$cur"))
+                   [[ $sub == user ]] && COMPREPLY=($(compgen -W "on off" -- "$cur")) ;;
+            esac ;;
+        fault)
+            case $cword in
+                2) COMPREPLY=($(compgen -W "add clear" -- "$cur")) ;;
+                3) COMPREPLY=($(compgen -W "$bases" -- "$cur")) ;;
+                4) COMPREPLY=($(compgen -W "0 1" -- "$cur")) ;;
+            esac ;;
+        power-cycle)
+            ((cword == 2)) && COMPREPLY=($(compgen -W "$bases" -- "$cur")) ;;
+        dump)
+            if [[ $prev == --raw ]]; then
+                _filedir
+            else
+                COMPREPLY=($(compgen -W "--raw" -- "$cur"))
+            fi ;;
+    esac
+}
+complete -F _talox_sim talox-sim
