@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,6 +31,14 @@ struct Left {
 
 class Startup : public TaloxTest {
 protected:
+    // Runs start as after an earlier one; the first run has a test of its own.
+    void SetUp() override {
+        TaloxTest::SetUp();
+        settings_defaults();
+        ASSERT_EQ(settings_write(config_file()), 1);
+        settings_defaults();
+    }
+
     void TearDown() override {
         ui_console = 0;
         TaloxTest::TearDown();
@@ -85,6 +94,22 @@ TEST_F(Startup, InteractiveRunShowsTheMainWindowAndWritesTheSettings) {
     EXPECT_TRUE(screen_blank()) << screen_dump();
 }
 
+TEST_F(Startup, FirstRunGreetsWithTheAboutBoxOnce) {
+    ASSERT_TRUE(std::filesystem::remove(config_file()));
+    RecordingKeys* keys = record_keys({KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_TRUE(keys->contains(0, " About "));
+    EXPECT_TRUE(keys->contains(0, " Talox (TM) "));
+    EXPECT_NE(keys->row(0, 1).find(" Talox "), std::string::npos) << "over the main screen";
+    EXPECT_FALSE(keys->contains(1, " About "));
+
+    keys = record_keys({key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 2u);
+    EXPECT_FALSE(keys->contains(0, " About "));
+}
+
 TEST_F(Startup, ReminderCheckBoxSwitchesItOffForTheNextRun) {
     // Enter on the check box would toggle it again: OK is taken by its letter.
     record_keys({key_alt_f(4), key_alt('D'), key_alt('O')});
@@ -107,8 +132,35 @@ TEST_F(Startup, ScanOfTheOptionsMenuShowsTheMemoryScan) {
     EXPECT_FALSE(keys->contains(5, " Memory Scan "));
 }
 
+TEST_F(Startup, MenusRunTheSetUpDialogs) {
+    // The bar starts on " File "; the \xF0 menu lies to its left.
+    RecordingKeys* keys = record_keys({KEY_LEFT, KEY_ENTER, key_char('I'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 6u);
+    EXPECT_TRUE(keys->contains(3, " Info "));
+    EXPECT_TRUE(keys->contains(3, "1 emulator"));
+
+    std::vector<KeyCode> k = {KEY_LEFT, KEY_ENTER, key_char('A')};
+    const size_t in_about = k.size();
+    k.insert(k.end(), {KEY_ENTER, key_alt('O'), key_char('S')});
+    const size_t in_size = k.size();
+    k.insert(k.end(), {key_alt('S'), key_char('6'), key_char('4'), KEY_ENTER});
+    const size_t after_size = k.size();
+    k.insert(k.end(), {key_alt('O'), key_char('I')});
+    const size_t in_io = k.size();
+    k.insert(k.end(), {KEY_ESC, key_alt_f(4), KEY_ENTER});
+    keys = record_keys(k);
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), k.size());
+    EXPECT_TRUE(keys->contains(in_about, " Talox (TM) "));
+    EXPECT_TRUE(keys->contains(in_size, " Size "));
+    EXPECT_TRUE(keys->contains(after_size, "64 Kbyte (x1)")) << "the status shows the new size";
+    EXPECT_TRUE(keys->contains(in_io, " I/O Addresses "));
+    EXPECT_EQ(memory_kb, 64);
+}
+
 TEST_F(Startup, CommandsNotBuiltSaySo) {
-    RecordingKeys* keys = record_keys({key_alt('O'), key_char('S'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    RecordingKeys* keys = record_keys({key_alt('F'), key_char('N'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
     EXPECT_EQ(run({}), EXIT_OK);
     ASSERT_EQ(keys->asked(), 5u);
     EXPECT_TRUE(keys->contains(2, "This command is not available yet."));

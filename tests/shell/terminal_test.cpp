@@ -24,9 +24,12 @@ protected:
         warm_bench();
     }
 
-    // The first screen after start-up.
+    // The first screen after start-up: a first run greets with the About box.
     void expect_main_screen(TmuxSession& session) {
-        ASSERT_TRUE(session.wait_for(" Talox ", 20000));
+        ASSERT_TRUE(session.wait_for(" Talox (TM) ", 20000));
+        session.send_keys({"Enter"});
+        ASSERT_TRUE(session.wait_gone(" Talox (TM) "));
+        ASSERT_TRUE(session.wait_for(" Talox "));
         ASSERT_TRUE(session.wait_for("Options"));
         const std::string screen = session.capture();
         EXPECT_NE(screen.find("File"), std::string::npos) << screen;
@@ -68,7 +71,7 @@ TEST_F(Terminal, CommandNotBuiltSaysSo) {
     TmuxSession session({TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
-    session.send_keys({"M-o", "s"});
+    session.send_keys({"M-f", "n"});
     ASSERT_TRUE(session.wait_for("This command is not available yet."));
     session.send_keys({"Enter"});
     ASSERT_TRUE(session.wait_gone("This command is not available yet."));
