@@ -17,6 +17,7 @@
 #include "shell/status.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "view/view_edit.h"
 
 namespace {
 
@@ -494,6 +495,49 @@ TEST_F(MainScreen, EnterInTheViewWritesTheEditsBack) {
     main_screen_run();
     EXPECT_EQ(dirty_low, 0);
     EXPECT_EQ(card(0x300, 0, 3, 1), std::vector<uint8_t>{0xA5});
+}
+
+// Options -> Environment... with keys inside the dialog, then quit.
+void run_environment(std::vector<KeyCode> inside) {
+    std::vector<KeyCode> script{key_alt('O'), key_char('E')};
+    script.insert(script.end(), inside.begin(), inside.end());
+    script.push_back(key_alt_f(4));
+    RecordingKeys* keys = record_keys(script);
+    main_screen_run();
+    EXPECT_EQ(keys->left(), 0u);
+}
+
+TEST_F(MainScreen, EnvironmentSwapChangeReloadsThePagesDroppingEdits) {
+    card_fill(0x300, 0, 0, {0x11, 0x22});
+    pages_load(0);
+    view_pages[0] = 0x77;
+    dirty_low = 1;
+    run_environment({key_alt('S'), key_alt('O')});
+    EXPECT_EQ(display_swap, 1);
+    EXPECT_EQ(dirty_low, 0);
+    EXPECT_EQ(view_pages[0], 0x22) << "read again, swapped";
+    EXPECT_EQ(view_pages[1], 0x11);
+    EXPECT_EQ(card(0x300, 0, 0, 2), (std::vector<uint8_t>{0x11, 0x22})) << "the edit was dropped";
+}
+
+TEST_F(MainScreen, EnvironmentDisplayModeReachesTheView) {
+    card_fill(0x300, 0, 0, {0x80});
+    pages_load(0);
+    view_redraw();
+    ASSERT_EQ(screen_char(61, 5), '.');
+    run_environment({key_alt('P'), key_alt('O')});
+    EXPECT_EQ(show_all_chars, 1);
+    EXPECT_EQ(view_show_all_chars(view), 1);
+    EXPECT_EQ(screen_char(61, 5), 0x80);
+}
+
+TEST_F(MainScreen, EnvironmentScopeChangeRebuildsTheView) {
+    menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    ASSERT_EQ(view->count, 2048 / 16);
+    run_environment({key_alt('R'), key_alt('O')});
+    EXPECT_EQ(rom_range_only, 0);
+    EXPECT_EQ(view->count, VIEW_RECORDS) << "the whole 8 MB of the unit, two blocks at a time";
+    EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0);
 }
 
 // A command that leaves memory allocated behind it is signalled by the bell.
