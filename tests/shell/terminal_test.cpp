@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/board/sim/board_sim.h"
 #include "shell/shell_fixture.h"
 #include "support/tmux.h"
 
@@ -42,6 +43,15 @@ protected:
         ASSERT_TRUE(session.wait_for("Save before quitting?"));
         session.send_keys({"M-n"});
         quit_through_the_reminder(session);
+    }
+
+    // An earlier run has programmed the slots too, so the card answers.
+    void configure_slots() {
+        std::string error;
+        ASSERT_TRUE(board_open(error)) << error;
+        ASSERT_EQ(unit_detect(0), 0);
+        units_configure(1);
+        board_backend_set(nullptr);
     }
 
     // The simulated card memory from address 0, as talox-sim dumps it.
@@ -120,12 +130,7 @@ TEST_F(Terminal, MenusOpenAndMoveBetweenThemselves) {
 
 TEST_F(Terminal, EditingAByteAndWritingItBack) {
     TMUX_REQUIRED();
-    // An earlier run has programmed the slots too, so the card answers.
-    std::string error;
-    ASSERT_TRUE(board_open(error)) << error;
-    ASSERT_EQ(unit_detect(0), 0);
-    units_configure(1);
-    board_backend_set(nullptr);
+    configure_slots();
     TmuxSession session({TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
@@ -140,6 +145,32 @@ TEST_F(Terminal, EditingAByteAndWritingItBack) {
     session.send_keys({"Escape"});
     ASSERT_TRUE(session.wait_gone(" Help "));
     quit_without_saving(session);
+}
+
+TEST_F(Terminal, FindHexShowsTheMatch) {
+    TMUX_REQUIRED();
+    configure_slots();
+    {
+        SimBoard board(bench_dir());
+        ASSERT_TRUE(board.ok()) << board.error();
+        const uint8_t pattern[] = {0xC0, 0xFF, 0xEE};
+        ASSERT_TRUE(board.card_poke(0x300, 0, 0x5A3, pattern, sizeof pattern));
+    }
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    EXPECT_EQ(session.capture().find("00005A0:"), std::string::npos);
+    session.send_keys({"M-s", "h"});
+    ASSERT_TRUE(session.wait_for("Hexadecimal:"));
+    session.send_text("c0ffee");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("00005A0:FF FF FF C0 FF EE"));
+    session.send_keys({"F3"});
+    ASSERT_TRUE(session.wait_for("Not found."));
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone("Not found."));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
 }
 
 TEST_F(Terminal, HelpOpensOnF1AndCloses) {
