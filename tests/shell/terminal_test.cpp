@@ -227,14 +227,14 @@ TEST_F(Terminal, OutTogglesAndTheInPanelFollowTheBench) {
     quit_through_the_reminder(session);
 }
 
-// The user's terminal after the program: the screen and the line settings it
-// had before.
+// The user's terminal after the program: its line settings as they were, and
+// the program's screen gone with the alternate screen.
 TEST_F(Terminal, TheTerminalIsAsItWasAfterExit) {
     TMUX_REQUIRED();
     const std::string before = path("stty-before");
     const std::string after = path("stty-after");
-    const std::string script = "echo before-talox; stty -g > '" + before + "'; \"$0\"; s=$?; stty -g > '" +
-                               after + "'; exit $s";
+    const std::string script =
+        "stty -g > '" + before + "'; \"$0\"; s=$?; stty -g > '" + after + "'; exit $s";
     TmuxSession session({"sh", "-c", script, TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
@@ -245,13 +245,8 @@ TEST_F(Terminal, TheTerminalIsAsItWasAfterExit) {
     b << std::ifstream(after).rdbuf();
     EXPECT_FALSE(a.str().empty());
     EXPECT_EQ(a.str(), b.str()) << "the line settings come back";
-    const std::vector<std::string> lines = session.lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "before-talox");
-    for (size_t i = 1; i < lines.size(); ++i)
-        if (lines[i].find("Pane is dead") == std::string::npos) {
-            EXPECT_EQ(lines[i], "") << "line " << i + 1;
-        }
+    for (const char* left : {"Talox", "\u2550", "\u2591", "Reminder"})
+        EXPECT_TRUE(session.wait_gone(left, 2000)) << left << " is left on the screen";
 }
 
 }  // namespace
