@@ -24,8 +24,9 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "shell/help.h"
 #include "shell/status.h"
 #include "state/settings.h"
-#include "state/work_block.h"
 #include "ui/control.h"
+#include "view/search.h"
+#include "view/view_edit.h"
 
 WindowPtr main_window;
 MenuBar* main_menu = nullptr;
@@ -115,8 +116,7 @@ CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
 }
 
 bool build(Window* w) {
-    view = list_box_create(3, 4, 74, 16, scope_bytes / 16, 16, 0, view_pages, "View/Edit", -1, nullptr, nullptr,
-                           nullptr, nullptr, nullptr, w);
+    view = view_edit_create(w);
     paint_panels(w);
     const uint8_t status = scheme_table[w->scheme][1];
     const uint8_t input = scheme_table[1][3];
@@ -244,7 +244,21 @@ void about_menu(int16_t item) {
     if (item == ITEM_INFO) command_dialog_run(command_dialogs.info_box);
 }
 
-void search_menu(int16_t) { command_not_available(); }
+// A match or a Go To address is selected in the View/Edit: the list is
+// redrawn when selecting did not scroll it, since the search may have moved
+// the pages or switched the edited side.
+void search_menu(int16_t item) {
+    const int32_t record = search_command(view, item);
+    if (search_found == 1)
+        menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    else
+        menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    if (record < 0) return;
+    if (list_box_select(view, record) == 0)
+        view_redraw();
+    else
+        view_place_cursor(view);
+}
 
 void toggle_verify(int16_t item) {
     int16_t& flag = item == ITEM_VERIFY_LOAD ? verify_load : verify_save;
@@ -266,21 +280,14 @@ void insert_remove_card() {
     view_redraw();
 }
 
-// Edits not yet written back are dropped.
-void reload_view() {
-    dirty_low = dirty_high = 0;
-    pages_load(view_block);
-    view_redraw();
-}
-
 void environment() {
-    switch (environment_dialog(show_all_chars)) {
+    switch (environment_dialog(view_show_all_chars(view))) {
     case ENV_SWAP_CHANGED:
-        dirty_low = dirty_high = 0;
-        pages_load(view_block);
-        view_redraw();
+        view_show_all_chars(view) = show_all_chars;
+        view_edit_refresh(view);
         break;
     case ENV_APPLIED:
+        view_show_all_chars(view) = show_all_chars;
         view_redraw();
         break;
     case ENV_SCOPE_CHANGED:
@@ -313,7 +320,7 @@ bool options_menu(int16_t item, int16_t code) {
         insert_remove_card();
         return false;
     case ITEM_REFRESH:
-        reload_view();
+        view_edit_refresh(view);
         return false;
     case ITEM_SCAN:
         scan_dialog();
@@ -431,10 +438,11 @@ void main_screen_close() {
 }
 
 void view_rebuild() {
-    scope_set(memory_kb);
-    list_box_set_items(view, scope_bytes / 16, 16, 0, view_pages);
-    list_box_show_from(view, 0);
+    view_edit_rebuild(view);
     menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
 }
 
-void view_redraw() { list_box_show_from(view, view->top); }
+void view_redraw() {
+    list_box_show_from(view, view->top);
+    view_place_cursor(view);
+}

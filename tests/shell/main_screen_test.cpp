@@ -17,6 +17,7 @@
 #include "shell/status.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "view/view_edit.h"
 
 namespace {
 
@@ -494,6 +495,84 @@ TEST_F(MainScreen, EnterInTheViewWritesTheEditsBack) {
     main_screen_run();
     EXPECT_EQ(dirty_low, 0);
     EXPECT_EQ(card(0x300, 0, 3, 1), std::vector<uint8_t>{0xA5});
+}
+
+// Options -> Environment... with keys inside the dialog, then quit.
+void run_environment(std::vector<KeyCode> inside) {
+    std::vector<KeyCode> script{key_alt('O'), key_char('E')};
+    script.insert(script.end(), inside.begin(), inside.end());
+    script.push_back(key_alt_f(4));
+    RecordingKeys* keys = record_keys(script);
+    main_screen_run();
+    EXPECT_EQ(keys->left(), 0u);
+}
+
+TEST_F(MainScreen, EnvironmentSwapChangeReloadsThePagesDroppingEdits) {
+    card_fill(0x300, 0, 0, {0x11, 0x22});
+    pages_load(0);
+    view_pages[0] = 0x77;
+    dirty_low = 1;
+    run_environment({key_alt('S'), key_alt('O')});
+    EXPECT_EQ(display_swap, 1);
+    EXPECT_EQ(dirty_low, 0);
+    EXPECT_EQ(view_pages[0], 0x22) << "read again, swapped";
+    EXPECT_EQ(view_pages[1], 0x11);
+    EXPECT_EQ(card(0x300, 0, 0, 2), (std::vector<uint8_t>{0x11, 0x22})) << "the edit was dropped";
+}
+
+TEST_F(MainScreen, EnvironmentDisplayModeReachesTheView) {
+    card_fill(0x300, 0, 0, {0x80});
+    pages_load(0);
+    view_redraw();
+    ASSERT_EQ(screen_char(61, 5), '.');
+    run_environment({key_alt('P'), key_alt('O')});
+    EXPECT_EQ(show_all_chars, 1);
+    EXPECT_EQ(view_show_all_chars(view), 1);
+    EXPECT_EQ(screen_char(61, 5), 0x80);
+}
+
+TEST_F(MainScreen, EnvironmentScopeChangeRebuildsTheView) {
+    menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    ASSERT_EQ(view->count, 2048 / 16);
+    run_environment({key_alt('R'), key_alt('O')});
+    EXPECT_EQ(rom_range_only, 0);
+    EXPECT_EQ(view->count, VIEW_RECORDS) << "the whole 8 MB of the unit, two blocks at a time";
+    EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0);
+}
+
+TEST_F(MainScreen, SearchShowsTheMatchAndSearchAgainFollowsTheResult) {
+    card_fill(0x300, 0, 0x123, {0x41, 0x42, 0x43});
+    pages_load(0);
+    std::vector<KeyCode> script{key_alt('S'), key_char('H')};
+    for (char c : std::string("414243")) script.push_back(key_char(static_cast<uint8_t>(c)));
+    script.insert(script.end(), {KEY_ENTER, key_f(3), KEY_ENTER, key_f(3), key_alt_f(4)});
+    RecordingKeys* keys = record_keys(script);
+    std::vector<int> record;
+    std::vector<uint8_t> again;
+    keys->on_ask = [&](size_t) {
+        record.push_back(view->top + view->row);
+        again.push_back(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled);
+    };
+    main_screen_run();
+    EXPECT_EQ(keys->left(), 0u);
+    const size_t found = 9;  // asked for F3 after the search
+    EXPECT_EQ(record.at(found), 0x12);
+    EXPECT_EQ(again.at(found), 1);
+    EXPECT_TRUE(keys->contains(found + 1, "Not found.")) << "no second match";
+    EXPECT_EQ(again.at(found + 2), 0) << "Search Again is off after a search that found nothing";
+    EXPECT_EQ(keys->asked(), script.size()) << "F3 while disabled does nothing";
+}
+
+TEST_F(MainScreen, GoToSelectsTheRecordOfTheAddress) {
+    std::vector<KeyCode> script{key_alt('S'), key_char('G')};
+    for (char c : std::string("7F0")) script.push_back(key_char(static_cast<uint8_t>(c)));
+    script.insert(script.end(), {KEY_ENTER, key_alt_f(4)});
+    RecordingKeys* keys = record_keys(script);
+    int record = -1;
+    keys->on_ask = [&](size_t) { record = view->top + view->row; };
+    main_screen_run();
+    EXPECT_EQ(record, 0x7F);
+    EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0) << "Go To is no search";
 }
 
 // A command that leaves memory allocated behind it is signalled by the bell.
