@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hardware/memory.h"
 #include "state/hex.h"
 #include "state/settings.h"
@@ -54,10 +58,12 @@ void dialog_show(Window* window) {
 }
 
 OptionGroup* origin_group(int x, int y, Window* window) {
-    OptionGroup* group = option_group_create(x, y, 18, 2, 2, 1, "Origin:", -1, window);
+    OptionGroup* group = option_group_create({.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1,
+                                              .title = "Origin:"},
+                                             window);
     if (!group) return nullptr;
-    option_group_add(1, 0, "From Cursor", -1, RADIO_STYLE, nullptr, nullptr, group);
-    option_group_add(1, 1, "Entire Scope", -1, RADIO_STYLE, nullptr, nullptr, group);
+    option_group_add({.x = 1, .y = 0, .label = "From Cursor", .style = RADIO_STYLE}, group);
+    option_group_add({.x = 1, .y = 1, .label = "Entire Scope", .style = RADIO_STYLE}, group);
     int current = search_entire_scope ? ORIGIN_SCOPE : ORIGIN_CURSOR;
     option_group_set(group, current, 1);
     option_group_focus_item(group, current);
@@ -94,32 +100,108 @@ int32_t search_from(Window* window, uint16_t cursor_offset) {
     return search_run();
 }
 
+// Whether the pattern lies at `at`, compared from its last byte to its first.
+bool matches_at(const uint8_t* at, bool fold) {
+    for (int k = search_length - 1; k >= 0; --k) {
+        const uint8_t m = fold ? upper(at[k]) : at[k];
+        if (m != search_pattern[k]) return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Each of the first two pattern bytes as memory may hold it: itself, and its
+// lower-case form when case is folded.
+struct Sieve {
+    __m128i first[2];
+    __m128i second[2];
+};
+
+Sieve sieve_of(bool fold) {
+    auto forms = [fold](uint8_t ch, __m128i (&out)[2]) {
+        out[0] = _mm_set1_epi8(static_cast<char>(ch));
+        out[1] = _mm_set1_epi8(static_cast<char>(fold && ch >= 'A' && ch <= 'Z' ? ch + 32 : ch));
+    };
+    Sieve sieve;
+    forms(search_pattern[0], sieve.first);
+    forms(search_length > 1 ? search_pattern[1] : 0, sieve.second);
+    return sieve;
+}
+
+__m128i load16(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+template <bool Fold>
+__m128i equal(__m128i bytes, const __m128i (&forms)[2]) {
+    const __m128i hit = _mm_cmpeq_epi8(bytes, forms[0]);
+    if constexpr (Fold) return _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, forms[1]));
+    return hit;
+}
+
+// The positions of 16 whose first (and second) bytes fit the pattern.
+template <bool Pair, bool Fold>
+__m128i sift(const uint8_t* at, const Sieve& sieve) {
+    const __m128i hit = equal<Fold>(load16(at), sieve.first);
+    if constexpr (Pair) return _mm_and_si128(hit, equal<Fold>(load16(at + 1), sieve.second));
+    return hit;
+}
+
+template <bool Pair, bool Fold>
+bool candidates_match(const uint8_t* pages, int p, const Sieve& sieve, int& found) {
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(sift<Pair, Fold>(pages + p, sieve))); mask != 0;
+         mask &= mask - 1) {
+        const int q = p + __builtin_ctz(mask);
+        if (matches_at(pages + q, Fold)) {
+            found = q;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sifts positions p.. up to limit 64, then 16 at a time; p ends where fewer than 16 are left.
+// Every load stays within the bytes a match at limit covers.
+template <bool Pair, bool Fold>
+bool sift_scan(const uint8_t* pages, int& p, int limit, int& found) {
+    const Sieve sieve = sieve_of(Fold);
+    for (; p + 64 <= limit + 1; p += 64) {
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(sift<Pair, Fold>(pages + p, sieve), sift<Pair, Fold>(pages + p + 16, sieve)),
+            _mm_or_si128(sift<Pair, Fold>(pages + p + 32, sieve), sift<Pair, Fold>(pages + p + 48, sieve)));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        for (int k = 0; k < 64; k += 16)
+            if (candidates_match<Pair, Fold>(pages, p + k, sieve, found)) return true;
+    }
+    for (; p + 16 <= limit + 1; p += 16)
+        if (candidates_match<Pair, Fold>(pages, p, sieve, found)) return true;
+    return false;
+}
+#endif
+
 // First match at or after search_offset up to limit in the search pages; false
 // leaves search_offset past limit.
 bool scan_pages(int limit) {
     const uint8_t* pages = search_pages;
-    const int n = search_length;
-    if (search_offset > limit) return false;
-    if (search_kind == KIND_TEXT && ignore_case) {
-        const uint8_t first = search_pattern[0];
-        for (int p = search_offset; p <= limit; ++p) {
-            if (upper(pages[p]) != first) continue;
-            int k = n - 1;
-            while (k > 0 && upper(pages[p + k]) == search_pattern[k]) --k;
-            if (k == 0) {
-                search_offset = static_cast<uint16_t>(p);
-                return true;
-            }
-        }
-    } else {
-        const void* hit = memmem(pages + search_offset, static_cast<size_t>(limit - search_offset + n), search_pattern,
-                                 static_cast<size_t>(n));
-        if (hit) {
-            search_offset = static_cast<uint16_t>(static_cast<const uint8_t*>(hit) - pages);
+    const bool fold = search_kind == KIND_TEXT && ignore_case;
+    int p = search_offset;
+    int found = -1;
+#if defined(__SSE2__)
+    const bool pair = search_length > 1;
+    const bool hit = pair ? (fold ? sift_scan<true, true>(pages, p, limit, found)
+                                  : sift_scan<true, false>(pages, p, limit, found))
+                          : (fold ? sift_scan<false, true>(pages, p, limit, found)
+                                  : sift_scan<false, false>(pages, p, limit, found));
+    if (hit) {
+        search_offset = static_cast<uint16_t>(found);
+        return true;
+    }
+#endif
+    for (; p <= limit; ++p) {
+        if (matches_at(pages + p, fold)) {
+            search_offset = static_cast<uint16_t>(p);
             return true;
         }
     }
-    search_offset = static_cast<uint16_t>(limit + 1);
+    search_offset = static_cast<uint16_t>(std::max<int>(limit + 1, search_offset));
     return false;
 }
 
@@ -167,8 +249,9 @@ int32_t search_run() {
 int32_t find_hex_dialog(uint16_t cursor_offset) {
     WindowPtr window = dialog_window(38, 10, " Find ");
     if (!window) return -1;
-    EditField* field =
-        edit_field_create(3, 3, 32, 1, "Hexadecimal:", -1, 0, HISTORY_HEX + 1, hex_digit_filter, window.get());
+    EditField* field = edit_field_create({.x = 3, .y = 3, .width = 32, .label = "Hexadecimal:",
+                                          .max_length = HISTORY_HEX + 1, .filter = hex_digit_filter},
+                                         window.get());
     button_create(24, 5, "    OK    ", -1, true, window.get());
     button_create(24, 7, "  Cancel  ", -1, true, window.get());
     OptionGroup* origin = origin_group(3, 5, window.get());
@@ -187,9 +270,11 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
 int32_t find_ascii_dialog(uint16_t cursor_offset) {
     WindowPtr window = dialog_window(44, 12, " Find ");
     if (!window) return -1;
-    EditField* field = edit_field_create(3, 3, 38, 1, "Ascii:", -1, 0, HISTORY_TEXT + 1, nullptr, window.get());
-    OptionGroup* option = option_group_create(3, 5, 18, 1, 1, 0, "Option:", -1, window.get());
-    if (option) option_group_add(1, 0, "Ignore case", -1, CHECK_BOX_STYLE, nullptr, nullptr, option);
+    EditField* field = edit_field_create(
+        {.x = 3, .y = 3, .width = 38, .label = "Ascii:", .max_length = HISTORY_TEXT + 1}, window.get());
+    OptionGroup* option = option_group_create(
+        {.x = 3, .y = 5, .width = 18, .height = 1, .capacity = 1, .title = "Option:"}, window.get());
+    if (option) option_group_add({.x = 1, .y = 0, .label = "Ignore case"}, option);
     OptionGroup* origin = origin_group(23, 5, window.get());
     button_create(17, 9, "    OK    ", -1, true, window.get());
     button_create(30, 9, "  Cancel  ", -1, true, window.get());
@@ -214,8 +299,9 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
 int32_t goto_dialog() {
     WindowPtr window = dialog_window(30, 8, " Go To ");
     if (!window) return -1;
-    EditField* field =
-        edit_field_create(3, 3, 24, 1, "Address (Hex):", -1, 0, GOTO_FIELD + 1, hex_digit_filter, window.get());
+    EditField* field = edit_field_create({.x = 3, .y = 3, .width = 24, .label = "Address (Hex):",
+                                          .max_length = GOTO_FIELD + 1, .filter = hex_digit_filter},
+                                         window.get());
     button_create(6, 5, "  OK  ", -1, true, window.get());
     button_create(15, 5, "  Cancel  ", -1, true, window.get());
     if (!field) return -1;

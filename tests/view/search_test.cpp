@@ -100,6 +100,7 @@ TEST_F(Search, FindHexPositionsTheViewOnTheMatch) {
         {"a line below 32 keeps the block before", 0x4010, 0, 0x401},
         {"the last bytes of the scope", 0x1FFFC, 6, 0x1FFF - 6 * 1024},
         {"the first byte", 0, 0, 0},
+        {"the first two bytes in two 16-byte lanes", 0x500F, 1, 0x500 - 1024},
     };
     for (const FoundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +117,18 @@ TEST_F(Search, FindHexPositionsTheViewOnTheMatch) {
                   DEADBEEF);
         window_.reset();
     }
+}
+
+// Bytes that start like the pattern but do not end like it, just before the match.
+TEST_F(Search, NearMissesBeforeTheMatchAreSkipped) {
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> misses = {
+        {0x6000, {0xDE, 0xAD, 0xBE, 0x00}}, {0x6004, {0xDE, 0xAD}}, {0x6010, {0xDE, 0xAD, 0xBE}},
+        {0x6030, {0xDE, 0x00, 0xBE, 0xEF}}, {0x6040, {0xAD, 0xBE, 0xEF}}};
+    auto placed = misses;
+    placed.push_back({0x6047, DEADBEEF});
+    memory(128, placed);
+    EXPECT_EQ(command(SEARCH_FIND_HEX, "DEADBEEF"), 0x604 - 1024);
+    EXPECT_EQ(edit_column(view_), 14);
 }
 
 TEST_F(Search, ThirtyTwoKilobyteScopeNeverMovesThePages) {
