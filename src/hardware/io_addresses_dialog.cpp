@@ -152,10 +152,13 @@ int16_t io_addresses_dialog() {
     for (int u = 0; u < UNITS; ++u) {
         char title[] = "Unit 0 Base:";
         title[5] = static_cast<char>('0' + u);
-        groups[u] = option_group_create(3 + 16 * u, 2, 14, 5, BASE_CHOICE_COUNT, 1, title, 5, window.get());
+        groups[u] = option_group_create({.x = 3 + 16 * u, .y = 2, .width = 14, .height = 5,
+                                         .capacity = BASE_CHOICE_COUNT, .exclusive = 1, .title = title,
+                                         .hot_index = 5},
+                                        window.get());
         if (!groups[u]) return 0;
         for (int i = 0; i < BASE_CHOICE_COUNT; ++i)
-            option_group_add(1, i, BASE_CHOICES[i].text, -1, RADIO_STYLE, nullptr, nullptr, groups[u]);
+            option_group_add({.x = 1, .y = i, .label = BASE_CHOICES[i].text, .style = RADIO_STYLE}, groups[u]);
         const int current = base_item(io_base[u]);
         option_group_set(groups[u], current, 1);
         option_group_focus_item(groups[u], current);

@@ -44,10 +44,13 @@ ListBox* slot1_list = nullptr;
 
 OptionGroup* two_choices(int x, int y, int width, int height, const char* title, const char* first,
                          const char* second, int second_x, int second_y, bool second_on, Window* window) {
-    OptionGroup* group = option_group_create(x, y, width, height, 2, 1, title, 0, window);
+    OptionGroup* group = option_group_create(
+        {.x = x, .y = y, .width = width, .height = height, .capacity = 2, .exclusive = 1, .title = title,
+         .hot_index = 0},
+        window);
     if (!group) return nullptr;
-    option_group_add(1, 0, first, -1, RADIO_STYLE, nullptr, nullptr, group);
-    option_group_add(second_x, second_y, second, -1, RADIO_STYLE, nullptr, nullptr, group);
+    option_group_add({.x = 1, .y = 0, .label = first, .style = RADIO_STYLE}, group);
+    option_group_add({.x = second_x, .y = second_y, .label = second, .style = RADIO_STYLE}, group);
     const int current = second_on ? ITEM_SECOND : ITEM_FIRST;
     option_group_set(group, current, 1);
     option_group_focus_item(group, current);
@@ -198,10 +201,12 @@ uint16_t advanced_setup_dialog() {
     if (!window) return 0;
     PushButton* ok = button_create(16, 17, "    OK    ", 4, true, window.get());
     button_create(29, 17, "  Cancel  ", 2, true, window.get());
-    ListBox* slot0 = list_box_create(3, 3, 17, 8, 0, SIZE_LIST_TEXT, 0, SIZE_LIST, "Slot 0:", 5, nullptr, slot0_key,
-                                     nullptr, nullptr, nullptr, window.get());
-    ListBox* slot1 = list_box_create(23, 3, 17, 8, 0, SIZE_LIST_TEXT, 0, SIZE_LIST, "Slot 1:", 5, nullptr, nullptr,
-                                     nullptr, nullptr, nullptr, window.get());
+    ListBox* slot0 = list_box_create({.x = 3, .y = 3, .width = 17, .height = 8, .record_size = SIZE_LIST_TEXT,
+                                      .records = SIZE_LIST, .label = "Slot 0:", .hot_index = 5, .key = slot0_key},
+                                     window.get());
+    ListBox* slot1 = list_box_create({.x = 23, .y = 3, .width = 17, .height = 8, .record_size = SIZE_LIST_TEXT,
+                                      .records = SIZE_LIST, .label = "Slot 1:", .hot_index = 5},
+                                     window.get());
     if (!slot0 || !slot1) return 0;
 
     card_combination = combination_of(type0, CARD_TYPE_NONE);
@@ -255,8 +260,10 @@ uint16_t size_dialog() {
     button_create(16, 8, "  Cancel  ", 2, true, window.get());
     PushButton* advanced = button_create(8, 10, " Advanced... ", 1, true, window.get());
     if (advanced && unit_count > 1) button_disable(advanced);
-    EditField* field =
-        edit_field_create(9, 2, FIELD_DIGITS, 1, "Size:", 0, 1, FIELD_DIGITS + 1, decimal_digit_filter, window.get());
+    EditField* field = edit_field_create({.x = 9, .y = 2, .width = FIELD_DIGITS, .label = "Size:", .hot_index = 0,
+                                          .label_mode = 1, .max_length = FIELD_DIGITS + 1,
+                                          .filter = decimal_digit_filter},
+                                         window.get());
     if (!field) return 0;
     edit_field_set_text(field, initial_size().c_str());
     std::string times = "Kbyte (x" + std::to_string(unit_count) + ")";
