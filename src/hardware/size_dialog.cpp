@@ -9,7 +9,6 @@
 #include "ui/control.h"
 #include "ui/edit_field.h"
 #include "ui/list_box.h"
-#include "ui/message_box.h"
 #include "ui/options.h"
 #include "ui/window.h"
 
