@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "hardware/cards.h"
 #include "hardware_fixture.h"
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
@@ -213,10 +214,13 @@ TEST_P(InfoCases, Shows) {
     open_bench(b);
     use_units(c.bases);
     bring_up();
+    card_codes[0] = card_codes[1] = 0x55;
     RecordingKeys* rec = record_keys({KEY_ENTER});
     info_box();
     EXPECT_EQ(rec->left(), 0u);
     EXPECT_FALSE(screen_contains(" Info "));
+    EXPECT_EQ(card_codes[0], 0x55) << "the box's detection is its own";
+    EXPECT_EQ(card_codes[1], 0x55);
 
     const int x = (80 - 42) / 2 + 1;
     const int y = (25 - c.height) / 2 + 1;
