@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,14 @@ void BM_FindHexWholeScope(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
 }
-BENCHMARK(BM_FindHexWholeScope)->Unit(benchmark::kMillisecond);
+// The machine's other load comes and goes: the best of several repetitions counts.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true)->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(BM_FindHexWholeScope)->Apply(repeated);
 
 void BM_Memmem8MB(benchmark::State& state) {
     if (!bench().ready()) {
@@ -148,7 +156,7 @@ void BM_Memmem8MB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
 }
-BENCHMARK(BM_Memmem8MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Memmem8MB)->Apply(repeated);
 
 // The floor of any whole-scope search: each block read once through the
 // simulated board, nothing compared.
@@ -163,14 +171,15 @@ void BM_ReadScope(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
 }
-BENCHMARK(BM_ReadScope)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadScope)->Apply(repeated);
 
-// Keeps each benchmark's time per iteration for the comparison printed after.
+// Keeps each benchmark's best time per iteration for the comparison printed after.
 class Recorder : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;

@@ -32,13 +32,6 @@ constexpr int DIALOG_SCHEME = 3;
 constexpr int ORIGIN_CURSOR = 0;
 constexpr int ORIGIN_SCOPE = 1;
 
-int hex_value(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
-}
-
 uint8_t upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 32) : ch; }
 
 uint32_t scope_last_address() {
@@ -70,8 +63,8 @@ OptionGroup* origin_group(int x, int y, Window* window) {
     return group;
 }
 
-// Runs the dialog until Enter in the field or on `ok`: true; Cancel or Esc: false.
-// Enter anywhere else (a group) runs it again.
+// Runs the dialog until Enter in the field or on `ok`: true; Cancel (the
+// button after ok) or Esc: false. Enter anywhere else (a group) runs it again.
 bool dialog_accepted(Window* window, int field, int ok) {
     for (;;) {
         DialogResult r = dialog_run(window);
@@ -210,9 +203,8 @@ bool scan_pages(int limit) {
 int16_t hex_pattern(const char* text, uint8_t* pattern) {
     int16_t n = 0;
     for (const char* p = text; p[0] && n < SEARCH_PATTERN_MAX; p += 2) {
-        int high = hex_value(p[0]);
-        int low = p[1] ? hex_value(p[1]) : 0;
-        pattern[n++] = static_cast<uint8_t>(high << 4 | low);
+        const char pair[3] = {p[0], p[1] ? p[1] : '0', 0};
+        pattern[n++] = static_cast<uint8_t>(hex_to_u32(pair));
         if (!p[1]) break;
     }
     return n;

@@ -536,7 +536,7 @@ TEST_F(MainScreen, EnvironmentScopeChangeRebuildsTheView) {
     ASSERT_EQ(view->count, 2048 / 16);
     run_environment({key_alt('R'), key_alt('O')});
     EXPECT_EQ(rom_range_only, 0);
-    EXPECT_EQ(view->count, VIEW_RECORDS) << "the whole 8 MB of the unit, two blocks at a time";
+    EXPECT_EQ(view->count, 2048) << "the whole 8 MB of the unit, two 16 KB blocks at a time";
     EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0);
 }
 
