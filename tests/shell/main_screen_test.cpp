@@ -127,7 +127,9 @@ TEST_F(MainScreen, TabVisitsTheViewTheTogglesAndTheMenuBar) {
     };
     const Case cases[] = {
         {"Tab", KEY_TAB, {CONTROL_VIEW, CONTROL_OUT_RESET, CONTROL_OUT_GBIT, CONTROL_OUT_USER, CONTROL_MENU}},
-        {"Shift+Tab", KEY_SHIFT_TAB, {CONTROL_OUT_USER, CONTROL_OUT_GBIT, CONTROL_OUT_RESET, CONTROL_VIEW, CONTROL_MENU}},
+        {"Shift+Tab",
+         KEY_SHIFT_TAB,
+         {CONTROL_OUT_USER, CONTROL_OUT_GBIT, CONTROL_OUT_RESET, CONTROL_VIEW, CONTROL_MENU}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
