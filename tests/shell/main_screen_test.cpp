@@ -119,6 +119,43 @@ TEST_F(MainScreen, VerifyItemsToggleAndSpaceKeepsTheListOpen) {
     EXPECT_EQ(focus.at(6), CONTROL_VIEW) << "a command leaves the focus on the view";
 }
 
+TEST_F(MainScreen, TabVisitsTheViewTheTogglesAndTheMenuBar) {
+    struct Case {
+        const char* name;
+        KeyCode key;
+        std::vector<int16_t> order;
+    };
+    const Case cases[] = {
+        {"Tab", KEY_TAB, {CONTROL_VIEW, CONTROL_OUT_RESET, CONTROL_OUT_GBIT, CONTROL_OUT_USER, CONTROL_MENU}},
+        {"Shift+Tab",
+         KEY_SHIFT_TAB,
+         {CONTROL_OUT_USER, CONTROL_OUT_GBIT, CONTROL_OUT_RESET, CONTROL_VIEW, CONTROL_MENU}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KeyCode> script(c.order.size(), c.key);
+        script.push_back(key_alt_f(4));
+        RecordingKeys* keys = record_keys(script);
+        std::vector<int16_t> focus;
+        keys->on_ask = [&](size_t i) {
+            if (i > 0) focus.push_back(window_focused_control(main_window.get()));
+        };
+        main_screen_run();
+        EXPECT_EQ(focus, c.order);
+        window_unfocus_control(main_window.get(), window_focused_control(main_window.get()));
+        window_focus_control(main_window.get(), CONTROL_MENU);
+    }
+}
+
+TEST_F(MainScreen, EscapeInTheMenuBarGivesTheFocusToTheView) {
+    RecordingKeys* keys = record_keys({KEY_ENTER, KEY_ESC, key_alt_f(4)});
+    int16_t focused = -1;
+    keys->on_ask = [&](size_t) { focused = window_focused_control(main_window.get()); };
+    main_screen_run();
+    EXPECT_EQ(focused, CONTROL_VIEW);
+    EXPECT_FALSE(keys->contains(2, "DOS Shell")) << "the list is closed";
+}
+
 // Screen cells (1-based) with the attribute they have in colour and in monochrome.
 struct Painted {
     int column;
@@ -536,7 +573,7 @@ TEST_F(MainScreen, EnvironmentScopeChangeRebuildsTheView) {
     ASSERT_EQ(view->count, 2048 / 16);
     run_environment({key_alt('R'), key_alt('O')});
     EXPECT_EQ(rom_range_only, 0);
-    EXPECT_EQ(view->count, VIEW_RECORDS) << "the whole 8 MB of the unit, two blocks at a time";
+    EXPECT_EQ(view->count, 2048) << "the whole 8 MB of the unit, two 16 KB blocks at a time";
     EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0);
 }
 
