@@ -16,6 +16,7 @@
 #include "shell/critical_error.h"
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
+#include "shell/script.h"
 #include "state/settings.h"
 #include "shell/units.h"
 #include "state/work_block.h"
@@ -179,12 +180,14 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     scope_set(memory_kb);
 
     int status = EXIT_OK;
-    if (source_given) {
-        status = batch_load();
+    if (source_given || line.script.any()) {
+        status = script_run(line);
         if (run.batch) return shutdown(status, false);
     }
 
     if (!main_screen_open()) return shutdown(status, false);
+    // A first run, without a configuration file, is greeted with the About box.
+    if (!settings_loaded && command_dialogs.about_box) command_dialogs.about_box();
     main_screen_run();
     return shutdown(status, true);
 }

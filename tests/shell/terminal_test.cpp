@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "platform/board/sim/board_sim.h"
+#include "platform/board/sim/sim_bench.h"
+#include "state/settings.h"
 #include "shell/shell_fixture.h"
 #include "support/tmux.h"
 
@@ -24,14 +29,46 @@ protected:
         warm_bench();
     }
 
-    // The first screen after start-up.
+    // The first screen after start-up: a first run greets with the About box.
     void expect_main_screen(TmuxSession& session) {
-        ASSERT_TRUE(session.wait_for(" Talox ", 20000));
+        ASSERT_TRUE(session.wait_for(" Talox (TM) ", 20000));
+        session.send_keys({"Enter"});
+        ASSERT_TRUE(session.wait_gone(" Talox (TM) "));
+        ASSERT_TRUE(session.wait_for(" Talox "));
         ASSERT_TRUE(session.wait_for("Options"));
         const std::string screen = session.capture();
         EXPECT_NE(screen.find("File"), std::string::npos) << screen;
         EXPECT_NE(screen.find("Search"), std::string::npos) << screen;
         EXPECT_NE(screen.find("\u2261"), std::string::npos) << "the \u2261 menu\n" << screen;
+    }
+
+    // Quits a run whose memory was edited: No to saving first, then the Reminder.
+    void quit_without_saving(TmuxSession& session) {
+        session.send_keys({"M-F4"});
+        ASSERT_TRUE(session.wait_for("Save before quitting?"));
+        session.send_keys({"M-n"});
+        quit_through_the_reminder(session);
+    }
+
+    // An earlier run has programmed the slots too, so the card answers.
+    void configure_slots() {
+        std::string error;
+        ASSERT_TRUE(board_open(error)) << error;
+        ASSERT_EQ(unit_detect(0), 0);
+        units_configure(1);
+        board_backend_set(nullptr);
+    }
+
+    // The simulated card memory from address 0, as talox-sim dumps it.
+    std::string dump(int bytes) const {
+        const std::string out = path("dump.txt");
+        const std::string command = "TALOX_SIM='" + bench_dir() + "' '" TALOX_SIM_BINARY "' dump 0 " +
+                                    std::to_string(bytes) + " > '" + out + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     void quit_through_the_reminder(TmuxSession& session) {
@@ -68,10 +105,207 @@ TEST_F(Terminal, CommandNotBuiltSaysSo) {
     TmuxSession session({TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
-    session.send_keys({"F10"});
+    session.send_keys({"M-f", "n"});
     ASSERT_TRUE(session.wait_for("This command is not available yet."));
     session.send_keys({"Enter"});
     ASSERT_TRUE(session.wait_gone("This command is not available yet."));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, MenusOpenAndMoveBetweenThemselves) {
+    TMUX_REQUIRED();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("DOS Shell"));
+    session.send_keys({"Right"});
+    ASSERT_TRUE(session.wait_for("Find Ascii..."));
+    EXPECT_TRUE(session.wait_gone("DOS Shell"));
+    session.send_keys({"Right"});
+    ASSERT_TRUE(session.wait_for("Environment..."));
+    session.send_keys({"Right"});
+    ASSERT_TRUE(session.wait_for("About..."));
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone("About..."));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, EditingAByteAndWritingItBack) {
+    TMUX_REQUIRED();
+    configure_slots();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"Tab"});
+    session.send_text("a5");
+    ASSERT_TRUE(session.wait_for("0000000:A5 FF"));
+    EXPECT_NE(dump(2).find(": FF FF"), std::string::npos) << "not written back before Enter: " << dump(2);
+    // Help opening shows that the key before it was taken.
+    session.send_keys({"Enter", "F1"});
+    ASSERT_TRUE(session.wait_for(" Help "));
+    EXPECT_NE(dump(2).find(": A5 FF"), std::string::npos) << dump(2);
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone(" Help "));
+    quit_without_saving(session);
+}
+
+TEST_F(Terminal, FindHexShowsTheMatch) {
+    TMUX_REQUIRED();
+    configure_slots();
+    {
+        SimBoard board(bench_dir());
+        ASSERT_TRUE(board.ok()) << board.error();
+        const uint8_t pattern[] = {0xC0, 0xFF, 0xEE};
+        ASSERT_TRUE(board.card_poke(0x300, 0, 0x5A3, pattern, sizeof pattern));
+    }
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    EXPECT_EQ(session.capture().find("00005A0:"), std::string::npos);
+    session.send_keys({"M-s", "h"});
+    ASSERT_TRUE(session.wait_for("Hexadecimal:"));
+    session.send_text("c0ffee");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("00005A0:FF FF FF C0 FF EE"));
+    session.send_keys({"F3"});
+    ASSERT_TRUE(session.wait_for("Not found."));
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone("Not found."));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+// In a larger terminal, too: the screen is centred in it.
+TEST_F(Terminal, HelpOpensOnF1AndCloses) {
+    TMUX_REQUIRED();
+    TmuxSession::Options o = options();
+    o.columns = 100;
+    o.rows = 30;
+    TmuxSession session({TALOX_BINARY}, o);
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    const std::vector<std::string> lines = session.lines();
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[2].rfind(std::string(10, ' ') + "\u2554", 0), 0u) << session.capture();
+    session.send_keys({"F1"});
+    ASSERT_TRUE(session.wait_for(" Help "));
+    EXPECT_TRUE(session.wait_for("F10 - Refresh View/Edit"));
+    EXPECT_TRUE(session.wait_for("Sht+F2 - Toggle Display Mode"));
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone(" Help "));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, DosShellAndBack) {
+    TMUX_REQUIRED();
+    TmuxSession::Options o = options();
+    o.env.push_back({"SHELL", "/bin/sh"});
+    TmuxSession session({TALOX_BINARY}, o);
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"M-f", "d"});
+    ASSERT_TRUE(session.wait_for("Type exit to return to Talox..."));
+    EXPECT_TRUE(session.wait_gone("View/Edit")) << "the shell has the user's own screen";
+    session.send_text("echo shell-$((6*7))");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("shell-42"));
+    session.send_text("exit");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("View/Edit"));
+    EXPECT_TRUE(session.wait_gone("shell-42")) << "the program's screen is repainted";
+    EXPECT_TRUE(session.wait_for("Options"));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, OutTogglesAndTheInPanelFollowTheBench) {
+    TMUX_REQUIRED();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    ASSERT_TRUE(session.wait_for("User: off"));
+    const std::string command =
+        "TALOX_SIM='" + bench_dir() + "' '" TALOX_SIM_BINARY "' input user on > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(session.wait_for("User: on"));
+    session.send_keys({"M-g"});
+    EXPECT_TRUE(session.wait_for("GBit: LOCK"));
+    EXPECT_TRUE(session.wait_for("GBit: low"));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+// The user's terminal after the program: its line settings as they were, and
+// the program's screen gone with the alternate screen.
+TEST_F(Terminal, TheTerminalIsAsItWasAfterExit) {
+    TMUX_REQUIRED();
+    const std::string before = path("stty-before");
+    const std::string after = path("stty-after");
+    const std::string script =
+        "stty -g > '" + before + "'; \"$0\"; s=$?; stty -g > '" + after + "'; exit $s";
+    TmuxSession session({"sh", "-c", script, TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+    std::stringstream a, b;
+    a << std::ifstream(before).rdbuf();
+    b << std::ifstream(after).rdbuf();
+    EXPECT_FALSE(a.str().empty());
+    EXPECT_EQ(a.str(), b.str()) << "the line settings come back";
+    for (const char* left : {"Talox", "\u2550", "\u2591", "Reminder"})
+        EXPECT_TRUE(session.wait_gone(left, 2000)) << left << " is left on the screen";
+}
+
+// A second board fitted on the bench and configured: seen in Info, given its
+// size, and on the I/O Addresses dialog.
+TEST_F(Terminal, TwoUnitsInInfoSizeAndIoPort) {
+    TMUX_REQUIRED();
+    SimBench bench;
+    std::string error;
+    ASSERT_TRUE(sim_bench_load(bench_dir(), bench, error)) << error;
+    SimUnit unit;
+    unit.base = 0x320;
+    unit.cards[0] = SimCard::PXA;
+    bench.units.push_back(unit);
+    ASSERT_TRUE(sim_bench_save(bench_dir(), bench, error)) << error;
+    settings_defaults();
+    io_base[1] = 0x320;
+    unit_count = 2;
+    memory_kb = 32;
+    ASSERT_EQ(settings_write(config_file()), 1);
+
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_for("Size: 16 Kbyte (x2)", 20000)) << "the new board settles first";
+
+    // The bar starts on " File "; the \u2261 menu lies to its left.
+    session.send_keys({"Left", "Enter"});
+    ASSERT_TRUE(session.wait_for("About..."));
+    session.send_keys({"i"});
+    ASSERT_TRUE(session.wait_for("2 emulators"));
+    EXPECT_TRUE(session.wait_for("Unit 1 at 320-32Fh")) << session.capture();
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone("2 emulators"));
+
+    session.send_keys({"M-o", "s"});
+    ASSERT_TRUE(session.wait_for("Kbyte (x2)   "));
+    session.send_keys({"M-s"});
+    session.send_text("64");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("Size: 64 Kbyte (x2)")) << session.capture();
+
+    session.send_keys({"M-o", "i"});
+    ASSERT_TRUE(session.wait_for("Unit 3 Base:"));
+    const std::string dialog = session.capture();
+    EXPECT_NE(dialog.find("(\u2022) 300-30Fh    ( ) 300-30Fh"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("( ) 320-32Fh    (\u2022) 320-32Fh"), std::string::npos) << dialog;
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone("Unit 3 Base:"));
     session.send_keys({"M-F4"});
     quit_through_the_reminder(session);
 }
