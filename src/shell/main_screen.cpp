@@ -1,80 +1,407 @@
 #include "shell/main_screen.h"
 
+#include <malloc.h>
+
+#include <cstddef>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator keeps the C library's statistics at zero.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include "hardware/cards.h"
+#include "hardware/memory.h"
+#include "hardware/registers.h"
+#include "platform/display/screen.h"
+#include "platform/keys/keyboard.h"
 #include "platform/system/file.h"
+#include "platform/system/program.h"
+#include "shell/environment.h"
+#include "shell/help.h"
+#include "shell/status.h"
 #include "state/settings.h"
 #include "ui/control.h"
-#include "ui/message_box.h"
+#include "view/view_edit.h"
 
 WindowPtr main_window;
 MenuBar* main_menu = nullptr;
+ListBox* view = nullptr;
+StaticText* size_field = nullptr;
+StaticText* width_field = nullptr;
+StaticText* in_gbit_field = nullptr;
+StaticText* in_user_field = nullptr;
+CheckBox* out_reset_toggle = nullptr;
+CheckBox* out_gbit_toggle = nullptr;
+CheckBox* out_user_toggle = nullptr;
+char title_text[TITLE_TEXT] = " 12345678.123 ";
+CommandDialogs command_dialogs;
 
 namespace {
 
-int16_t menu_index = -1;
+constexpr const char* PRODUCT_TITLE = " Talox ";
+constexpr uint8_t VERTICAL_BAR = 0xB3;
 
-// The two Verify items flip their setting; Space on one keeps the list open.
-void toggle_verify(int item) {
+// Any allocator statistic will do: it only has to change when a command
+// leaves memory allocated behind it.
+size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Sounds the bell when the command it spans changed the heap.
+class HeapWatch {
+public:
+    HeapWatch() : before_(heap_in_use()) {}
+    ~HeapWatch() {
+        if (heap_in_use() != before_) speaker_beep();
+    }
+    HeapWatch(const HeapWatch&) = delete;
+    HeapWatch& operator=(const HeapWatch&) = delete;
+
+private:
+    size_t before_;
+};
+
+// The panels first: the In: panel holds the GBit: and User: labels.
+void paint_panels(Window* w) {
+    Canvas& c = w->canvas;
+    const uint8_t label = scheme_table[2][3];
+    const uint8_t panel = scheme_table[0][3];
+    canvas_set_attr_rows(c, 33, 21, 26, 2, panel);
+    canvas_set_attr_rows(c, 64, 21, 13, 2, panel);
+    // Separates the Reset toggle from the GBit and User toggles.
+    canvas_fill_cells(c, 46, 21, 1, VERTICAL_BAR, panel);
+    canvas_fill_cells(c, 46, 22, 1, VERTICAL_BAR, panel);
+    canvas_text_attr_at(c, 5, 21, label, 0, "Size:");
+    canvas_text_attr_at(c, 4, 22, label, 0, "Width:");
+    canvas_text_attr_at(c, 29, 21, label, 0, "Out:");
+    canvas_text_attr_at(c, 61, 21, label, 0, "In:");
+    canvas_text_attr_at(c, 65, 21, label, 0, "GBit:");
+    canvas_text_attr_at(c, 65, 22, label, 0, "User:");
+}
+
+CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
+    return check_box_create(x, y, label, 0, TOGGLE_STYLE, "high", "low ", w);
+}
+
+bool build(Window* w) {
+    view = view_edit_create(w);
+    paint_panels(w);
+    const uint8_t status = scheme_table[w->scheme][1];
+    const uint8_t input = scheme_table[1][3];
+    size_field = static_text_create(11, 21, 17, 1, status, w);
+    width_field = static_text_create(11, 22, 11, 1, status, w);
+    in_gbit_field = static_text_create(71, 21, 5, 1, input, w);
+    in_user_field = static_text_create(71, 22, 5, 1, input, w);
+    out_reset_toggle = toggle_create(34, 21, "Reset: ", w);
+    out_gbit_toggle = toggle_create(48, 21, "GBit: ", w);
+    out_user_toggle = toggle_create(48, 22, "User: ", w);
+    main_menu = main_menu_create(w);
+    return view && size_field && width_field && in_gbit_field && in_user_field && out_reset_toggle &&
+           out_gbit_toggle && out_user_toggle && main_menu;
+}
+
+void focus_view() {
+    Window* w = main_window.get();
+    const int16_t cur = window_focused_control(w);
+    if (cur == CONTROL_VIEW) return;
+    if (cur >= 0) window_unfocus_control(w, cur);
+    window_focus_control(w, CONTROL_VIEW);
+}
+
+void write_back() {
+    if (dirty_low || dirty_high) pages_flush();
+}
+
+void set_title(const char* text) {
+    window_set_title(main_window.get(), text);
+    window_put_title_row(main_window.get());
+}
+
+// The name the file dialog left in title_text, with a blank on each side.
+void set_file_title() {
+    const std::string title = std::string(title_text) + " ";
+    set_title(title.c_str());
+}
+
+// The "File not saved." question before a command that replaces memory or
+// ends the program: 1 OK, 2 No, 0 Cancel, -1 Escape.
+int16_t ask_save(const char* question) { return message_box("File not saved.", question, 3); }
+
+// Before New and Load: OK offers the Save Setup dialog; false when the user
+// cancelled the command (Escape goes on like No).
+bool save_before(const char* question) {
+    if (!memory_modified) return true;
+    const int16_t answer = ask_save(question);
+    if (answer == 0) return false;
+    if (answer == 1) command_dialog_run(command_dialogs.save_setup_dialog);
+    return true;
+}
+
+// What New and Load leave behind; file_title: the title names the loaded file.
+void after_replace(int16_t r, int16_t modified_when_done, bool file_title) {
+    if (r == 0) return;
+    view_rebuild();
+    menu_disable_item(main_menu, MENU_FILE, ITEM_SAVE);
+    if (r > 0) {
+        menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
+        if (file_title)
+            set_file_title();
+        else
+            set_title(PRODUCT_TITLE);
+        memory_modified = modified_when_done;
+        return;
+    }
+    // Aborted or failed while writing memory: nothing of it is worth saving.
+    menu_disable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
+    set_title(PRODUCT_TITLE);
+    memory_modified = 0;
+}
+
+// True when the user may leave. A cancelled or failed save keeps the program
+// running: the user asked to keep the work, and it was not kept.
+bool may_quit() {
+    write_back();
+    if (!memory_modified) return true;
+    const int16_t answer = ask_save("Save before quitting?");
+    if (answer == 2) return true;
+    if (answer != 1) return false;
+    return command_dialog_run(command_dialogs.save_setup_dialog) > 0;
+}
+
+// The terminal goes back to the user's screen for the shell; the display
+// repaints the program's screen when it takes the terminal again.
+void dos_shell() { shell_run("Type exit to return to Talox..."); }
+
+// True to quit.
+bool file_menu(int16_t item) {
+    switch (item) {
+    case ITEM_NEW:
+        write_back();
+        if (save_before("Save before clearing?"))
+            after_replace(command_dialog_run(command_dialogs.new_setup_dialog), 1, false);
+        return false;
+    case ITEM_LOAD:
+        write_back();
+        if (save_before("Save before loading?"))
+            after_replace(command_dialog_run(command_dialogs.load_setup_dialog), 0, true);
+        return false;
+    case ITEM_SAVE:
+        write_back();
+        if (command_dialog_run(command_dialogs.save_range) > 0) memory_modified = 0;
+        return false;
+    case ITEM_SAVE_AS:
+        write_back();
+        if (command_dialog_run(command_dialogs.save_setup_dialog) > 0) {
+            menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
+            set_file_title();
+            memory_modified = 0;
+        }
+        return false;
+    case ITEM_DOS_SHELL:
+        dos_shell();
+        return false;
+    case ITEM_QUIT:
+        return may_quit();
+    default:
+        return false;
+    }
+}
+
+void about_menu(int16_t item) {
+    if (item == ITEM_ABOUT) command_dialog_run(command_dialogs.about_box);
+    if (item == ITEM_INFO) command_dialog_run(command_dialogs.info_box);
+}
+
+void search_menu(int16_t) { command_not_available(); }
+
+void toggle_verify(int16_t item) {
     int16_t& flag = item == ITEM_VERIFY_LOAD ? verify_load : verify_save;
     flag = static_cast<int16_t>(1 - flag);
     if (item == ITEM_VERIFY_SAVE) verify_flag_set(flag != 0);
     menu_set_mark(main_menu, MENU_OPTIONS, item, flag, nullptr);
 }
 
-// True when the command was File -> Quit.
-bool run_command(const DialogResult& r) {
-    if (r.item == MENU_FILE && r.menu_entry == ITEM_QUIT) return true;
-    if (r.item == MENU_OPTIONS && (r.menu_entry == ITEM_VERIFY_LOAD || r.menu_entry == ITEM_VERIFY_SAVE)) {
-        toggle_verify(r.menu_entry);
-        return false;
+void insert_remove_card() {
+    if (memory_present(0)) {
+        pages_flush();
+        cards_power(1, 1);
+    } else {
+        cards_power(1, 0);
     }
-    if (r.item == MENU_OPTIONS && r.menu_entry == ITEM_SCAN) {
+    message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.", 1);
+    cards_power(0, 1);
+    pages_load(view_block);
+    view_redraw();
+}
+
+void environment() {
+    switch (environment_dialog(view_show_all_chars(view))) {
+    case ENV_SWAP_CHANGED:
+        view_show_all_chars(view) = show_all_chars;
+        view_edit_refresh(view);
+        break;
+    case ENV_APPLIED:
+        view_show_all_chars(view) = show_all_chars;
+        view_redraw();
+        break;
+    case ENV_SCOPE_CHANGED:
+        view_rebuild();
+        break;
+    default:
+        break;
+    }
+}
+
+// True to keep the menu open.
+bool options_menu(int16_t item, int16_t code) {
+    switch (item) {
+    case ITEM_SIZE:
+        command_dialog_run(command_dialogs.size_dialog);
+        view_rebuild();
+        status_refresh();
+        return false;
+    case ITEM_VERIFY_LOAD:
+    case ITEM_VERIFY_SAVE:
+        toggle_verify(item);
+        return code == MENU_TOGGLED;
+    case ITEM_IO_PORT:
+        if (command_dialog_run(command_dialogs.io_addresses_dialog) == 1) view_rebuild();
+        return false;
+    case ITEM_ENVIRONMENT:
+        environment();
+        return false;
+    case ITEM_CARD:
+        insert_remove_card();
+        return false;
+    case ITEM_REFRESH:
+        view_edit_refresh(view);
+        return false;
+    case ITEM_SCAN:
         scan_dialog();
         return false;
+    default:
+        return false;
     }
-    command_not_available();
+}
+
+// A menu bar result; true to quit.
+bool menu_command(const DialogResult& r) {
+    if (r.code == -1) {
+        focus_view();
+        return false;
+    }
+    bool keep = false;
+    switch (r.item) {
+    case MENU_SYSTEM:
+        about_menu(r.menu_entry);
+        break;
+    case MENU_FILE: {
+        HeapWatch watch;
+        if (file_menu(r.menu_entry)) return true;
+        break;
+    }
+    case MENU_SEARCH: {
+        HeapWatch watch;
+        search_menu(r.menu_entry);
+        break;
+    }
+    case MENU_OPTIONS: {
+        HeapWatch watch;
+        keep = options_menu(r.menu_entry, r.code);
+        break;
+    }
+    default:
+        break;
+    }
+    if (!keep) focus_view();
     return false;
+}
+
+// Flips an Out: line of unit 0; the toggle keeps the focus.
+void toggle_line(void (*set)(int16_t, int), const int16_t* shadow, CheckBox* toggle) {
+    set(static_cast<int16_t>(1 - shadow[0]), 0);
+    check_box_set(toggle, shadow[0]);
 }
 
 }  // namespace
 
 void command_not_available() { message_box("This command is not available yet.", nullptr, 1); }
 
+int16_t command_dialog_run(int16_t (*dialog)()) {
+    if (dialog) return dialog();
+    command_not_available();
+    return 0;
+}
+
 bool main_screen_open() {
-    main_window = window_create(0, 0, 80, 25, 3, 4, " Talox ", true, false, nullptr);
+    status_reset();
+    main_window = window_create(0, 0, 80, 25, 3, 4, PRODUCT_TITLE, true, false, help_hook);
     if (!main_window) return false;
-    main_menu = main_menu_create(main_window.get());
-    if (!main_menu) {
-        window_destroy(main_window);
+    Window* w = main_window.get();
+    if (!build(w)) {
+        main_screen_close();
         return false;
     }
-    menu_index = static_cast<int16_t>(main_window->control_count() - 1);
-    main_window->focus_index = menu_index;
-    window_open(main_window.get());
-    window_activate(main_window.get());
+    list_box_show_from(view, 0);
+    w->focus_index = CONTROL_MENU;
+    status_refresh();
+    check_box_set(out_reset_toggle, out_reset[0]);
+    check_box_set(out_gbit_toggle, out_gbit[0]);
+    check_box_set(out_user_toggle, out_user[0]);
+    window_open(w);
+    window_activate(w);
+    tick_handler_set(timer_tick_handler);
     return true;
 }
 
 void main_screen_run() {
-    for (;;) {
+    bool quit = false;
+    while (!quit) {
         const DialogResult r = dialog_run(main_window.get());
-        if (r.control != menu_index || r.code == -1 || r.item < 0 || r.menu_entry < 0) continue;
-        command_busy = 1;
-        const bool quit = run_command(r);
+        switch (r.control) {
+        case CONTROL_VIEW:
+            if (r.code == 1) pages_flush();
+            break;
+        case CONTROL_OUT_RESET:
+            toggle_line(set_reset_out, out_reset, out_reset_toggle);
+            break;
+        case CONTROL_OUT_GBIT:
+            toggle_line(set_gbit_out, out_gbit, out_gbit_toggle);
+            break;
+        case CONTROL_OUT_USER:
+            toggle_line(set_user_out, out_user, out_user_toggle);
+            break;
+        case CONTROL_MENU:
+            command_busy = 1;
+            quit = menu_command(r);
+            break;
+        default:
+            break;
+        }
         command_busy = 0;
-        if (quit) return;
-        // The bar is the only control that takes the focus (a hot key took it
-        // away); a command closes its list, except Space on a Verify item.
-        if (r.code != MENU_TOGGLED) main_menu->pulled_down = 0;
-        if (window_focused_control(main_window.get()) < 0)
-            window_focus_control(main_window.get(), menu_index);
-        else
-            menu_bar_draw(main_menu);
     }
 }
 
 void main_screen_close() {
+    tick_handler_set(nullptr);
     main_menu = nullptr;
-    menu_index = -1;
+    view = nullptr;
+    size_field = width_field = in_gbit_field = in_user_field = nullptr;
+    out_reset_toggle = out_gbit_toggle = out_user_toggle = nullptr;
     window_destroy(main_window);
+}
+
+void view_rebuild() {
+    view_edit_rebuild(view);
+    menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+}
+
+void view_redraw() {
+    list_box_show_from(view, view->top);
+    view_place_cursor(view);
 }

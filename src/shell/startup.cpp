@@ -177,6 +177,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     }
 
     if (!main_screen_open()) return shutdown(status, false);
+    // A first run, without a configuration file, is greeted with the About box.
+    if (!settings_loaded && command_dialogs.about_box) command_dialogs.about_box();
     main_screen_run();
     return shutdown(status, true);
 }

@@ -2,24 +2,89 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/system/file.h"
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hardware/hardware_fixture.h"
+#include "hardware/memory.h"
+#include "platform/board/sim/sim_bench.h"
 #include "platform/keys/keys.h"
-#include "state/settings.h"
+#include "platform/system/file.h"
 #include "shell/shell_fixture.h"
+#include "shell/status.h"
+#include "state/settings.h"
+#include "state/work_block.h"
+#include "view/view_edit.h"
 
 namespace {
 
-class MainScreen : public TaloxTest {
+// The dialogs the commands run, replaced by ones that answer as a test says.
+struct FakeDialogs {
+    static inline int16_t save_result = 0;
+    static inline int16_t replace_result = 0;
+    static inline int save_calls = 0;
+    static inline int replace_calls = 0;
+
+    static int16_t save() {
+        ++save_calls;
+        return save_result;
+    }
+    static int16_t replace() {
+        ++replace_calls;
+        std::snprintf(title_text, sizeof title_text, " FW.HEX");
+        return replace_result;
+    }
+    static void install(int16_t save_answer, int16_t replace_answer) {
+        save_result = save_answer;
+        replace_result = replace_answer;
+        save_calls = replace_calls = 0;
+        command_dialogs.save_setup_dialog = save;
+        command_dialogs.save_range = save;
+        command_dialogs.new_setup_dialog = replace;
+        command_dialogs.load_setup_dialog = replace;
+    }
+};
+
+class MainScreen : public HardwareTest {
 protected:
     void SetUp() override {
-        TaloxTest::SetUp();
-        screen_init();
+        HardwareTest::SetUp();
+        saved_dialogs_ = command_dialogs;
+        bring_up();
+        scope_set(memory_kb);
         ASSERT_TRUE(main_screen_open());
     }
     void TearDown() override {
         main_screen_close();
-        TaloxTest::TearDown();
+        command_dialogs = saved_dialogs_;
+        HardwareTest::TearDown();
     }
+
+    // Inputs of the bench, as talox-sim would set them while Talox runs.
+    void set_inputs(bool gbit_high, bool user_on) {
+        SimBench bench;
+        std::string error;
+        ASSERT_TRUE(sim_bench_load(bench_dir(), bench, error)) << error;
+        bench.gbit_high = gbit_high;
+        bench.user_on = user_on;
+        ASSERT_TRUE(sim_bench_save(bench_dir(), bench, error)) << error;
+    }
+
+    // Lets one tick of the virtual clock pass while the program waits for a key.
+    void one_tick() {
+        pause(55);
+        keys({KEY_ESC});
+        key_read();
+    }
+
+    std::string in_gbit() const { return screen_text(72, 22, 4); }
+    std::string in_user() const { return screen_text(72, 23, 3); }
+    std::string title() const { return screen_text(1); }
+
+    CommandDialogs saved_dialogs_;
 };
 
 TEST_F(MainScreen, OpensWithTheMenuBarFocusedOnFile) {
@@ -40,6 +105,8 @@ TEST_F(MainScreen, VerifyItemsToggleAndSpaceKeepsTheListOpen) {
     ASSERT_EQ(verify_load, 1);
     RecordingKeys* keys =
         record_keys({key_alt('O'), KEY_ENTER, KEY_DOWN, KEY_SPACE, KEY_DOWN, KEY_ENTER, key_alt_f(4)});
+    std::vector<int16_t> focus;
+    keys->on_ask = [&](size_t) { focus.push_back(window_focused_control(main_window.get())); };
     main_screen_run();
     EXPECT_EQ(keys->left(), 0u);
     EXPECT_EQ(verify_load, 0);
@@ -48,6 +115,479 @@ TEST_F(MainScreen, VerifyItemsToggleAndSpaceKeepsTheListOpen) {
     EXPECT_TRUE(keys->contains(4, "Verify Load    off")) << "the list stays open after Space";
     EXPECT_TRUE(keys->contains(4, "Verify Save     on"));
     EXPECT_FALSE(keys->contains(6, "Verify Save")) << "Enter closes the list";
+    EXPECT_EQ(focus.at(4), CONTROL_MENU);
+    EXPECT_EQ(focus.at(6), CONTROL_VIEW) << "a command leaves the focus on the view";
+}
+
+// Screen cells (1-based) with the attribute they have in colour and in monochrome.
+struct Painted {
+    int column;
+    int row;
+    const char* text;
+    uint8_t colour;
+    uint8_t mono;
+};
+
+constexpr Painted LAYOUT[] = {
+    {6, 22, "Size:", 0x38, 0x07},
+    {5, 23, "Width:", 0x38, 0x07},
+    {30, 22, "Out:", 0x38, 0x07},
+    {62, 22, "In:", 0x38, 0x07},
+    {66, 22, "GBit:", 0x38, 0x07},
+    {66, 23, "User:", 0x38, 0x07},
+    {12, 22, "2 Kbyte (x1)", 0x7F, 0x07},
+    {12, 23, "8 Bit", 0x7F, 0x07},
+    {47, 22, "\xB3", 0x31, 0x07},
+    {47, 23, "\xB3", 0x31, 0x07},
+    {34, 22, " ", 0x31, 0x07},  // first cell of the Out: panel
+    {59, 23, " ", 0x31, 0x07},  // its last cell
+    {60, 22, " ", 0x7E, 0x0F},  // the window body beside it
+    {65, 22, " ", 0x31, 0x07},  // the In: panel
+    {77, 23, " ", 0x31, 0x07},
+    {72, 22, "high", 0x3F, 0x07},
+    {72, 23, "off", 0x3F, 0x07},
+};
+
+TEST_F(MainScreen, LayoutAndAttributesInColourAndMonochrome) {
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "monochrome" : "colour");
+        main_screen_close();
+        set_monochrome(mono);
+        ASSERT_TRUE(main_screen_open());
+        one_tick();
+        for (const Painted& p : LAYOUT) {
+            const std::string text = p.text;
+            EXPECT_EQ(screen_text(p.column, p.row, static_cast<int>(text.size())), text)
+                << p.column << "," << p.row << "\n" << screen_dump();
+            for (size_t i = 0; i < text.size(); ++i)
+                EXPECT_EQ(screen_attr(p.column + static_cast<int>(i), p.row), mono ? p.mono : p.colour)
+                    << text << " at " << p.column + static_cast<int>(i) << "," << p.row;
+        }
+        EXPECT_EQ(screen_text(35, 22, 11), "Reset: high");
+        EXPECT_EQ(screen_text(49, 22, 10), "GBit: high");
+        EXPECT_EQ(screen_text(49, 23, 10), "User: high");
+        EXPECT_EQ(screen_text(4, 4, 9), "View/Edit");
+        EXPECT_NE(title().find("\xBB"), std::string::npos) << "frame style 3";
+        EXPECT_NE(title().find(" Talox "), std::string::npos);
+    }
+}
+
+struct StatusCase {
+    uint16_t kb;
+    uint16_t units;
+    uint8_t width;
+    const char* size;
+    const char* width_text;
+};
+
+TEST_F(MainScreen, StatusShowsTheSizePerUnitAndTheWidth) {
+    constexpr StatusCase cases[] = {
+        {2, 1, 8, "2 Kbyte (x1)     ", "8 Bit      "},
+        {1024, 2, 16, "512 Kbyte (x2)   ", "16 Bit     "},
+        {32768, 4, 8, "8192 Kbyte (x4)  ", "8 Bit      "},
+    };
+    for (const StatusCase& c : cases) {
+        memory_kb = c.kb;
+        unit_count = c.units;
+        data_width = c.width;
+        status_refresh();
+        EXPECT_EQ(screen_text(12, 22, 17), c.size);
+        EXPECT_EQ(screen_text(12, 23, 11), c.width_text);
+    }
+}
+
+TEST_F(MainScreen, InPanelFollowsTheBenchWithinATick) {
+    one_tick();
+    EXPECT_EQ(in_gbit(), "high");
+    EXPECT_EQ(in_user(), "off");
+    set_inputs(false, true);
+    one_tick();
+    EXPECT_EQ(in_gbit(), "low ");
+    EXPECT_EQ(in_user(), "on ");
+    set_inputs(true, false);
+    one_tick();
+    EXPECT_EQ(in_gbit(), "high");
+    EXPECT_EQ(in_user(), "off");
+}
+
+TEST_F(MainScreen, TickStaysIdleWhileACommandRuns) {
+    one_tick();
+    set_inputs(false, true);
+    command_busy = 1;
+    one_tick();
+    EXPECT_EQ(in_gbit(), "high");
+    command_busy = 0;
+    one_tick();
+    EXPECT_EQ(in_gbit(), "low ");
+}
+
+TEST_F(MainScreen, GBitOutLowLocksTheInputFieldAndHighShowsTheInputAgain) {
+    set_inputs(false, false);
+    one_tick();
+    ASSERT_EQ(in_gbit(), "low ");
+    keys({key_alt('G')});
+    pause(55);
+    keys({key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(out_gbit[0], 1);
+    EXPECT_EQ(in_gbit(), "LOCK");
+    set_inputs(true, false);
+    one_tick();
+    EXPECT_EQ(in_gbit(), "LOCK") << "the input is not shown while the host drives the line";
+    keys({key_alt('G')});
+    pause(55);
+    keys({key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(out_gbit[0], 0);
+    EXPECT_EQ(in_gbit(), "high");
+}
+
+TEST_F(MainScreen, ResetToggleFollowsTheShadowChangedBehindItsBack) {
+    one_tick();
+    out_reset[0] = 1;
+    one_tick();
+    EXPECT_EQ(screen_text(35, 22, 11), "Reset: low ");
+}
+
+struct ToggleCase {
+    const char* name;
+    std::vector<KeyCode> keys;
+    int16_t reset, gbit, user;
+    int16_t focused;
+};
+
+TEST_F(MainScreen, OutTogglesDriveTheLinesAndKeepTheFocus) {
+    const ToggleCase cases[] = {
+        {"Alt+R", {key_alt('R')}, 1, 0, 0, CONTROL_OUT_RESET},
+        {"Alt+G", {key_alt('G')}, 0, 1, 0, CONTROL_OUT_GBIT},
+        {"Alt+U", {key_alt('U')}, 0, 0, 1, CONTROL_OUT_USER},
+        {"Alt+U twice", {key_alt('U'), key_alt('U')}, 0, 0, 0, CONTROL_OUT_USER},
+        {"Alt+R then Space", {key_alt('R'), KEY_SPACE}, 0, 0, 0, CONTROL_OUT_RESET},
+        {"Alt+G then Enter", {key_alt('G'), KEY_ENTER}, 0, 0, 0, CONTROL_OUT_GBIT},
+        {"Tab to Reset, Space", {KEY_TAB, KEY_TAB, KEY_SPACE}, 1, 0, 0, CONTROL_OUT_RESET},
+    };
+    for (const ToggleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        out_reset[0] = out_gbit[0] = out_user[0] = 0;
+        set_reset_out(0, 0);
+        set_gbit_out(0, 0);
+        set_user_out(0, 0);
+        main_screen_close();
+        ASSERT_TRUE(main_screen_open());
+        std::vector<KeyCode> script = c.keys;
+        script.push_back(key_alt_f(4));
+        RecordingKeys* keys = record_keys(script);
+        int16_t focused_at_quit = -1;
+        keys->on_ask = [&](size_t) { focused_at_quit = window_focused_control(main_window.get()); };
+        main_screen_run();
+        EXPECT_EQ(out_reset[0], c.reset);
+        EXPECT_EQ(out_gbit[0], c.gbit);
+        EXPECT_EQ(out_user[0], c.user);
+        const uint8_t control = regs(0x300).control;
+        EXPECT_EQ((control & CTRL_RESET_LOW) != 0, c.reset == 1);
+        EXPECT_EQ((control & CTRL_GBIT_LOW) != 0, c.gbit == 1);
+        EXPECT_EQ((control & CTRL_USER_LOW) != 0, c.user == 1);
+        EXPECT_EQ(screen_text(35, 22, 11), c.reset ? "Reset: low " : "Reset: high");
+        EXPECT_EQ(screen_text(49, 22, 10), c.gbit ? "GBit: low " : "GBit: high");
+        EXPECT_EQ(screen_text(49, 23, 10), c.user ? "User: low " : "User: high");
+        EXPECT_EQ(focused_at_quit, c.focused);
+    }
+}
+
+TEST_F(MainScreen, HelpShowsTheKeysAndTheScreenComesBack) {
+    RecordingKeys* keys = record_keys({key_f(1), KEY_ENTER, key_alt_f(4)});
+    main_screen_run();
+    ASSERT_EQ(keys->asked(), 3u);
+    const int left = 21;  // the 40-column window centred on 80
+    const std::pair<int, const char*> lines[] = {
+        {7, "F1 - Help"},          {7, "F2 - Toggle Hex/Ascii"}, {7, "F3 - Search Again"},
+        {3, "Sht+F2 - Toggle Display Mode"}, {3, "Alt+F4 - Quit"}, {7, "F9 - Ins/Rmv Card"},
+        {6, "F10 - Refresh View/Edit"},
+    };
+    for (size_t i = 0; i < std::size(lines); ++i) {
+        const std::string text = lines[i].second;
+        EXPECT_EQ(keys->row(1, 8 + static_cast<int>(i)).substr(left - 1 + lines[i].first, text.size()), text);
+    }
+    EXPECT_TRUE(keys->contains(1, " Help "));
+    EXPECT_TRUE(keys->contains(1, "   OK   "));
+    EXPECT_FALSE(keys->contains(2, " Help "));
+    EXPECT_EQ(keys->screen(2), keys->screen(0)) << "the main screen is back as it was";
+}
+
+// Escape in each "File not saved." question: before New and Load it goes on
+// like No, before Quit it stays like Cancel.
+struct PromptCase {
+    const char* name;
+    std::vector<KeyCode> keys;
+    const char* question;
+    int replaced;  // calls of the New or Load dialog
+};
+
+TEST_F(MainScreen, EscapeInTheFileNotSavedQuestions) {
+    const PromptCase cases[] = {
+        {"New", {key_alt('F'), key_char('N'), KEY_ESC, key_alt_f(4), key_alt('N')}, "Save before clearing?", 1},
+        {"Load", {key_alt('F'), key_char('L'), KEY_ESC, key_alt_f(4), key_alt('N')}, "Save before loading?", 1},
+        {"Quit", {key_alt_f(4), KEY_ESC, key_alt_f(4), key_alt('N')}, "Save before quitting?", 0},
+    };
+    for (const PromptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDialogs::install(1, 0);
+        memory_modified = 1;
+        RecordingKeys* keys = record_keys(c.keys);
+        main_screen_run();
+        EXPECT_EQ(keys->left(), 0u) << "Escape before Quit must not end the program";
+        const size_t asked_question = c.keys.size() - 3;
+        EXPECT_TRUE(keys->contains(asked_question, "File not saved."));
+        EXPECT_TRUE(keys->contains(asked_question, c.question));
+        EXPECT_EQ(FakeDialogs::replace_calls, c.replaced);
+        EXPECT_EQ(FakeDialogs::save_calls, 0) << "Escape never saves";
+    }
+}
+
+struct QuitCase {
+    const char* name;
+    int16_t modified;
+    std::vector<KeyCode> keys;  // up to the moment the program must have quit
+    int16_t save_result;
+    bool quits;
+    int saves;
+};
+
+TEST_F(MainScreen, QuitLeavesOnlyWhenTheWorkIsSavedOrTheUserSaysNo) {
+    const QuitCase cases[] = {
+        {"nothing to save", 0, {key_alt_f(4)}, 0, true, 0},
+        {"No", 1, {key_alt_f(4), key_alt('N')}, 0, true, 0},
+        {"OK and saved", 1, {key_alt_f(4), KEY_ENTER}, 1, true, 1},
+        {"OK but the save was cancelled or failed", 1, {key_alt_f(4), KEY_ENTER}, 0, false, 1},
+        {"Cancel", 1, {key_alt_f(4), key_alt('C')}, 1, false, 0},
+        {"Escape", 1, {key_alt_f(4), KEY_ESC}, 1, false, 0},
+    };
+    for (const QuitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDialogs::install(c.save_result, 0);
+        memory_modified = c.modified;
+        std::vector<KeyCode> script = c.keys;
+        // A program still running answers the next Quit, No.
+        if (!c.quits) script.insert(script.end(), {key_alt_f(4), key_alt('N')});
+        RecordingKeys* keys = record_keys(script);
+        main_screen_run();
+        EXPECT_EQ(keys->left(), 0u);
+        EXPECT_EQ(keys->asked(), script.size()) << (c.quits ? "quit" : "stayed");
+        EXPECT_EQ(FakeDialogs::save_calls, c.saves);
+    }
+}
+
+struct ReplaceCase {
+    const char* name;
+    char item;
+    int16_t result;
+    bool title_names_file;
+    int16_t modified;
+    uint8_t save_enabled;
+    uint8_t save_as_enabled;
+};
+
+TEST_F(MainScreen, NewAndLoadResultsSetTheTitleTheSaveItemsAndTheModifiedFlag) {
+    const ReplaceCase cases[] = {
+        {"New done", 'N', 1, false, 1, 0, 1},
+        {"New aborted", 'N', -1, false, 0, 0, 0},
+        {"Load done", 'L', 1, true, 0, 0, 1},
+        {"Load failed while writing", 'L', -1, false, 0, 0, 0},
+    };
+    for (const ReplaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        main_screen_close();
+        ASSERT_TRUE(main_screen_open());
+        menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
+        menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+        window_set_title(main_window.get(), " OLD.BIN ");
+        FakeDialogs::install(0, c.result);
+        memory_modified = static_cast<int16_t>(1 - c.modified);
+        std::vector<KeyCode> script{key_alt('F'), key_char(static_cast<uint8_t>(c.item))};
+        if (memory_modified) script.push_back(key_alt('N'));  // no saving first
+        script.push_back(key_alt_f(4));
+        if (c.modified) script.push_back(key_alt('N'));
+        record_keys(script);
+        main_screen_run();
+        EXPECT_EQ(FakeDialogs::replace_calls, 1);
+        EXPECT_EQ(memory_modified, c.modified);
+        const auto& items = main_menu->menus[MENU_FILE].items;
+        EXPECT_EQ(items[ITEM_SAVE].enabled, c.save_enabled);
+        EXPECT_EQ(items[ITEM_SAVE_AS].enabled, c.save_as_enabled);
+        EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0) << "the view was rebuilt";
+        EXPECT_NE(title().find(c.title_names_file ? " FW.HEX " : " Talox "), std::string::npos) << title();
+    }
+}
+
+TEST_F(MainScreen, CancelledNewOrLoadChangesNothing) {
+    FakeDialogs::install(0, 0);
+    memory_modified = 1;
+    menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    record_keys({key_alt('F'), key_char('L'), key_alt('N'), key_alt_f(4), key_alt('N')});
+    main_screen_run();
+    EXPECT_EQ(FakeDialogs::replace_calls, 1);
+    EXPECT_EQ(memory_modified, 1);
+    EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 1);
+}
+
+TEST_F(MainScreen, CancelBeforeLoadRunsNoDialog) {
+    FakeDialogs::install(1, 1);
+    memory_modified = 1;
+    record_keys({key_alt('F'), key_char('L'), key_alt('C'), key_alt_f(4), key_alt('N')});
+    main_screen_run();
+    EXPECT_EQ(FakeDialogs::replace_calls, 0);
+    EXPECT_EQ(FakeDialogs::save_calls, 0);
+}
+
+TEST_F(MainScreen, SaveAsThatSavedEnablesSaveAndNamesTheFile) {
+    FakeDialogs::install(1, 0);
+    std::snprintf(title_text, sizeof title_text, " OUT.S28");
+    memory_modified = 1;
+    menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
+    record_keys({key_alt('F'), key_char('A'), key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(memory_modified, 0);
+    EXPECT_EQ(main_menu->menus[MENU_FILE].items[ITEM_SAVE].enabled, 1);
+    EXPECT_NE(title().find(" OUT.S28 "), std::string::npos) << title();
+}
+
+TEST_F(MainScreen, FileCommandsWriteBackEditsFirst) {
+    FakeDialogs::install(1, 0);
+    view_pages[5] = 0x5A;
+    dirty_low = 1;
+    menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
+    record_keys({key_alt('F'), key_char('S'), key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(dirty_low, 0);
+    EXPECT_EQ(card(0x300, 0, 5, 1), std::vector<uint8_t>{0x5A});
+}
+
+TEST_F(MainScreen, RefreshDropsEditsNotWrittenBack) {
+    card_fill(0x300, 0, 0, {0x11, 0x22});
+    pages_load(0);
+    view_pages[1] = 0x99;
+    dirty_low = 1;
+    record_keys({key_f(10), key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(dirty_low, 0);
+    EXPECT_EQ(view_pages[1], 0x22);
+    EXPECT_EQ(card(0x300, 0, 1, 1), std::vector<uint8_t>{0x22});
+}
+
+TEST_F(MainScreen, CardChangePowersTheCardsDownAndReloadsTheView) {
+    card_fill(0x300, 0, 0, {0x42});
+    std::vector<uint8_t> mode_seen;
+    RecordingKeys* keys = record_keys({key_f(9), KEY_ENTER, key_alt_f(4)});
+    keys->on_ask = [&](size_t) { mode_seen.push_back(regs(0x300).mode); };
+    main_screen_run();
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_TRUE(keys->contains(1, "Insert/remove card. NOTE: Insert card with"));
+    EXPECT_TRUE(keys->contains(1, "front (w/battery) facing Target Connectors."));
+    EXPECT_EQ(mode_seen[1], SIM_MODE_CARD_CHANGE) << "the box is shown while the cards are off";
+    EXPECT_NE(mode_seen[2], SIM_MODE_CARD_CHANGE);
+    EXPECT_EQ(view_pages[0], 0x42);
+}
+
+TEST_F(MainScreen, EnterInTheViewWritesTheEditsBack) {
+    view_pages[3] = 0xA5;
+    dirty_low = 1;
+    record_keys({KEY_TAB, KEY_ENTER, key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(dirty_low, 0);
+    EXPECT_EQ(card(0x300, 0, 3, 1), std::vector<uint8_t>{0xA5});
+}
+
+// Options -> Environment... with keys inside the dialog, then quit.
+void run_environment(std::vector<KeyCode> inside) {
+    std::vector<KeyCode> script{key_alt('O'), key_char('E')};
+    script.insert(script.end(), inside.begin(), inside.end());
+    script.push_back(key_alt_f(4));
+    RecordingKeys* keys = record_keys(script);
+    main_screen_run();
+    EXPECT_EQ(keys->left(), 0u);
+}
+
+TEST_F(MainScreen, EnvironmentSwapChangeReloadsThePagesDroppingEdits) {
+    card_fill(0x300, 0, 0, {0x11, 0x22});
+    pages_load(0);
+    view_pages[0] = 0x77;
+    dirty_low = 1;
+    run_environment({key_alt('S'), key_alt('O')});
+    EXPECT_EQ(display_swap, 1);
+    EXPECT_EQ(dirty_low, 0);
+    EXPECT_EQ(view_pages[0], 0x22) << "read again, swapped";
+    EXPECT_EQ(view_pages[1], 0x11);
+    EXPECT_EQ(card(0x300, 0, 0, 2), (std::vector<uint8_t>{0x11, 0x22})) << "the edit was dropped";
+}
+
+TEST_F(MainScreen, EnvironmentDisplayModeReachesTheView) {
+    card_fill(0x300, 0, 0, {0x80});
+    pages_load(0);
+    view_redraw();
+    ASSERT_EQ(screen_char(61, 5), '.');
+    run_environment({key_alt('P'), key_alt('O')});
+    EXPECT_EQ(show_all_chars, 1);
+    EXPECT_EQ(view_show_all_chars(view), 1);
+    EXPECT_EQ(screen_char(61, 5), 0x80);
+}
+
+TEST_F(MainScreen, EnvironmentScopeChangeRebuildsTheView) {
+    menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    ASSERT_EQ(view->count, 2048 / 16);
+    run_environment({key_alt('R'), key_alt('O')});
+    EXPECT_EQ(rom_range_only, 0);
+    EXPECT_EQ(view->count, VIEW_RECORDS) << "the whole 8 MB of the unit, two blocks at a time";
+    EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0);
+}
+
+// A command that leaves memory allocated behind it is signalled by the bell.
+std::vector<std::string>* kept = nullptr;
+int16_t keeps_memory() {
+    kept->push_back(std::string(4096, 'x'));
+    return 0;
+}
+int16_t keeps_nothing() {
+    std::string passing(4096, 'y');
+    return passing.size() > 0 ? 0 : 1;
+}
+
+TEST_F(MainScreen, BellAfterACommandThatChangedTheHeap) {
+    std::vector<std::string> store;
+    store.reserve(4);
+    kept = &store;
+    struct Case {
+        int16_t (*dialog)();
+        int beeps;
+    };
+    for (auto [dialog, beeps] : {Case{keeps_nothing, 0}, Case{keeps_memory, 1}}) {
+        command_dialogs.size_dialog = dialog;
+        const int before = display().beeps();
+        record_keys({key_alt('O'), key_char('S'), key_alt_f(4)});
+        main_screen_run();
+        EXPECT_EQ(display().beeps() - before, beeps);
+    }
+    kept = nullptr;
+}
+
+TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {
+    const std::string marker = path("shell-ran");
+    const std::string script = path("shell.sh");
+    std::ofstream(script) << "#!/bin/sh\ntouch '" << marker << "'\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const char* old = std::getenv("SHELL");
+    const std::string saved = old ? old : "";
+    setenv("SHELL", script.c_str(), 1);
+    RecordingKeys* keys = record_keys({key_alt('F'), key_char('D'), key_alt_f(4)});
+    main_screen_run();
+    if (old)
+        setenv("SHELL", saved.c_str(), 1);
+    else
+        unsetenv("SHELL");
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(display().suspends(), 1);
+    EXPECT_FALSE(display().suspended());
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_EQ(keys->row(2, 22), keys->row(0, 22)) << "the program's screen is back";
 }
 
 }  // namespace

@@ -108,12 +108,12 @@ TEST_F(Startup, ScanOfTheOptionsMenuShowsTheMemoryScan) {
 }
 
 TEST_F(Startup, CommandsNotBuiltSaySo) {
-    RecordingKeys* keys = record_keys({key_f(10), KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    RecordingKeys* keys = record_keys({key_alt('O'), key_char('S'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
     EXPECT_EQ(run({}), EXIT_OK);
-    ASSERT_EQ(keys->asked(), 4u);
-    EXPECT_TRUE(keys->contains(1, "This command is not available yet."));
-    EXPECT_FALSE(keys->contains(2, "This command is not available yet."));
-    EXPECT_NE(keys->row(2, 1).find(" Talox "), std::string::npos);
+    ASSERT_EQ(keys->asked(), 5u);
+    EXPECT_TRUE(keys->contains(2, "This command is not available yet."));
+    EXPECT_FALSE(keys->contains(3, "This command is not available yet."));
+    EXPECT_NE(keys->row(3, 1).find(" Talox "), std::string::npos);
 }
 
 TEST_F(Startup, MissingUnitAsksAgainUntilCancelledAndStillWritesTheFile) {

@@ -68,7 +68,7 @@ TEST_F(Terminal, CommandNotBuiltSaysSo) {
     TmuxSession session({TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
-    session.send_keys({"F10"});
+    session.send_keys({"M-o", "s"});
     ASSERT_TRUE(session.wait_for("This command is not available yet."));
     session.send_keys({"Enter"});
     ASSERT_TRUE(session.wait_gone("This command is not available yet."));
