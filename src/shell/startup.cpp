@@ -16,8 +16,10 @@
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
 #include "state/settings.h"
+#include "shell/transfer_commands.h"
 #include "shell/units.h"
 #include "state/work_block.h"
+#include "transfer/external_setup.h"
 #include "transfer/load.h"
 #include "ui/window.h"
 
@@ -161,8 +163,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     run.verify_saved = true;
     verify_flag_set(verify_save != 0);
 
-    ext_load_ready = ext_load_program[0] && file_is_executable(ext_load_program) ? 1 : 0;
-    ext_save_ready = ext_save_program[0] && file_is_executable(ext_save_program) ? 1 : 0;
+    external_ready_update();
 
     if (!run.batch) backdrop_open();
     if (!units_start()) return shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
@@ -176,6 +177,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
         if (run.batch) return shutdown(status, false);
     }
 
+    transfer_commands_install();
     if (!main_screen_open()) return shutdown(status, false);
     // A first run, without a configuration file, is greeted with the About box.
     if (!settings_loaded && command_dialogs.about_box) command_dialogs.about_box();
