@@ -180,6 +180,20 @@ TEST_F(FileDialogTest, CancelLeavesTheProgramInTheDirectoryChosen) {
     EXPECT_EQ(path_, work_ + "/*.*");
 }
 
+TEST_F(FileDialogTest, DirectoryThatCannotBeEnteredIsNamed) {
+    std::filesystem::create_directories(work_ + "/gone");
+    path_ = work_ + "/*.*";
+    // The listing still holds it when it goes; ".." comes first, then "gone".
+    look([this] { std::filesystem::remove(work_ + "/gone"); });
+    keys({key_alt('R'), KEY_DOWN, KEY_ENTER});
+    box();
+    keys({KEY_ENTER, KEY_ESC});
+    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_TRUE(seen("Invalid directory:"));
+    EXPECT_TRUE(seen(" gone "));
+    EXPECT_EQ(dir_current(), work_);
+}
+
 TEST_F(FileDialogTest, PlaceFromTheDriveList) {
     path_ = work_ + "/*.*";
     // "/" is the first place.

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <filesystem>
 
 #include "dialog_fixture.h"
 #include "platform/system/file.h"
@@ -170,6 +171,26 @@ TEST_F(LoadSetupTest, ChosenFileIsLoadedAtTheAddress) {
     EXPECT_STREQ(file_path, path("image.bin").c_str());
 }
 
+// Deep enough that the whole path does not fit the 80-byte setting.
+std::string deep_directory(const std::string& base) {
+    const std::string deep = base + "/" + std::string(40, 'd') + "/" + std::string(40, 'e');
+    std::filesystem::create_directories(deep);
+    return deep;
+}
+
+TEST_F(LoadSetupTest, PathLongerThanTheSettingLoadsAndKeepsTheSetting) {
+    const std::string deep = deep_directory(dir());
+    const auto data = pattern(16);
+    write_file(deep.substr(dir().size() + 1) + "/image.bin", data);
+    set_path(file_path, path("*.*"));
+    keys({KEY_ENTER});
+    type(deep + "/image.bin");
+    keys({KEY_ENTER});
+    EXPECT_EQ(run(load_setup_dialog), 1);
+    EXPECT_EQ(memory(0, 16), data);
+    EXPECT_STREQ(file_path, path("*.*").c_str());
+}
+
 class SaveSetupTest : public DialogTest {
 protected:
     void SetUp() override {
@@ -245,6 +266,20 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SaveRangeTest,
                          ::testing::Values(RangeCase{"8000", "100", "\"From:\" must be less than \"To:\".", true},
                                            RangeCase{"10000", "100", "Valid range: 0h - FFFFh.", true},
                                            RangeCase{"100", "10000", "Valid range: 0h - FFFFh.", false}));
+
+TEST_F(SaveSetupTest, PathLongerThanTheSettingIsNotSavedTo) {
+    const std::string deep = deep_directory(dir());
+    set_path(file_path, path("old.bin"));
+    keys({key_alt('O')});
+    type(deep + "/out.bin");
+    keys({KEY_ENTER});
+    box();
+    keys({KEY_ENTER});
+    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_TRUE(seen("Unable to create:"));
+    EXPECT_FALSE(file_exists(deep + "/out.bin"));
+    EXPECT_STREQ(file_path, path("old.bin").c_str());
+}
 
 TEST_F(SaveSetupTest, ConverterLeavingNothingIsNoSuccess) {
     ext_save_ready = 1;
