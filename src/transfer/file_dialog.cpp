@@ -219,8 +219,8 @@ void refresh(FileDialog& d, const std::string& pattern, const std::string& selec
 
     // A long directory is shown by its end, the part that tells where one is.
     constexpr size_t room = LINE_WIDTH - 2;
-    static_text_set(d.directory_line, 1,
-                    current.size() <= room ? current.c_str() : ("..." + current.substr(current.size() - room + 3)).c_str());
+    const std::string shown = current.size() <= room ? current : "..." + current.substr(current.size() - room + 3);
+    static_text_set(d.directory_line, 1, shown.c_str());
     const std::string free_text = std::to_string(disk_free(current)) + " bytes free";
     static_text_set(d.free_line, static_cast<int>(LINE_WIDTH - 1 - free_text.size()), free_text.c_str());
 }
@@ -265,8 +265,6 @@ void moved(FileDialog& d) {
     edit_field_set_text(d.name, pattern.c_str());
     refresh(d, pattern, "");
 }
-
-int list_current(const ListBox* list) { return list->row < 0 ? -1 : list->top + list->row; }
 
 // Acts on Enter in a control; true when a file was chosen.
 bool entered(FileDialog& d, int16_t control, std::string& path, std::string& name) {

@@ -1,5 +1,6 @@
 #include "transfer/load_setup.h"
 
+#include <algorithm>
 #include <string>
 
 #include "hardware/registers.h"
@@ -82,7 +83,7 @@ int16_t load_setup_dialog() {
         blank_fill = check_box_get(fill);
         swap_bytes = check_box_get(swap);
         blank_value = static_cast<uint8_t>(field_hex(value) & 0xFF);
-        split_mode = static_cast<int16_t>(split->row < 0 ? 0 : split->top + split->row);
+        split_mode = static_cast<int16_t>(std::max(list_current(split), 0));
         window_close(w);
         file_format = format->selected;
 

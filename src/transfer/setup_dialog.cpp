@@ -31,6 +31,8 @@ void field_set_hex(EditField* field, uint32_t value, bool leading_zeros) {
     edit_field_set_text(field, text);
 }
 
+int list_current(const ListBox* list) { return list->row < 0 ? -1 : list->top + list->row; }
+
 void check_box_flip(CheckBox* box) { check_box_set(box, check_box_get(box) ? 0 : 1); }
 
 int16_t dialog_message(Window* window, const char* text, const char* second_text, int buttons) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ui/edit_field.h"
+#include "ui/list_box.h"
 #include "ui/options.h"
 #include "ui/window.h"
 
@@ -28,3 +29,5 @@ void dialog_focus(Window* window, int index);
 // file_format. Without a ready converter "External" cannot be chosen, and a
 // stored External format becomes Binary at once.
 OptionGroup* format_group_create(Window* window, int16_t ready);
+// The record under a list's cursor, -1 for an empty list.
+int list_current(const ListBox* list);
