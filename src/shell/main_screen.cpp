@@ -22,6 +22,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "shell/status.h"
 #include "state/settings.h"
 #include "ui/control.h"
+#include "view/search.h"
 #include "view/view_edit.h"
 
 WindowPtr main_window;
@@ -217,7 +218,21 @@ void about_menu(int16_t item) {
     if (item == ITEM_INFO) command_dialog_run(command_dialogs.info_box);
 }
 
-void search_menu(int16_t) { command_not_available(); }
+// A match or a Go To address is selected in the View/Edit: the list is
+// redrawn when selecting did not scroll it, since the search may have moved
+// the pages or switched the edited side.
+void search_menu(int16_t item) {
+    const int32_t record = search_command(view, item);
+    if (search_found == 1)
+        menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    else
+        menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    if (record < 0) return;
+    if (list_box_select(view, record) == 0)
+        view_redraw();
+    else
+        view_place_cursor(view);
+}
 
 void toggle_verify(int16_t item) {
     int16_t& flag = item == ITEM_VERIFY_LOAD ? verify_load : verify_save;

@@ -540,6 +540,41 @@ TEST_F(MainScreen, EnvironmentScopeChangeRebuildsTheView) {
     EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0);
 }
 
+TEST_F(MainScreen, SearchShowsTheMatchAndSearchAgainFollowsTheResult) {
+    card_fill(0x300, 0, 0x123, {0x41, 0x42, 0x43});
+    pages_load(0);
+    std::vector<KeyCode> script{key_alt('S'), key_char('H')};
+    for (char c : std::string("414243")) script.push_back(key_char(static_cast<uint8_t>(c)));
+    script.insert(script.end(), {KEY_ENTER, key_f(3), KEY_ENTER, key_f(3), key_alt_f(4)});
+    RecordingKeys* keys = record_keys(script);
+    std::vector<int> record;
+    std::vector<uint8_t> again;
+    keys->on_ask = [&](size_t) {
+        record.push_back(view->top + view->row);
+        again.push_back(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled);
+    };
+    main_screen_run();
+    EXPECT_EQ(keys->left(), 0u);
+    const size_t found = 9;  // asked for F3 after the search
+    EXPECT_EQ(record.at(found), 0x12);
+    EXPECT_EQ(again.at(found), 1);
+    EXPECT_TRUE(keys->contains(found + 1, "Not found.")) << "no second match";
+    EXPECT_EQ(again.at(found + 2), 0) << "Search Again is off after a search that found nothing";
+    EXPECT_EQ(keys->asked(), script.size()) << "F3 while disabled does nothing";
+}
+
+TEST_F(MainScreen, GoToSelectsTheRecordOfTheAddress) {
+    std::vector<KeyCode> script{key_alt('S'), key_char('G')};
+    for (char c : std::string("7F0")) script.push_back(key_char(static_cast<uint8_t>(c)));
+    script.insert(script.end(), {KEY_ENTER, key_alt_f(4)});
+    RecordingKeys* keys = record_keys(script);
+    int record = -1;
+    keys->on_ask = [&](size_t) { record = view->top + view->row; };
+    main_screen_run();
+    EXPECT_EQ(record, 0x7F);
+    EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0) << "Go To is no search";
+}
+
 // A command that leaves memory allocated behind it is signalled by the bell.
 std::vector<std::string>* kept = nullptr;
 int16_t keeps_memory() {

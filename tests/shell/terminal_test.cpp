@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "platform/board/sim/board_sim.h"
 #include "shell/shell_fixture.h"
 #include "support/tmux.h"
 
@@ -32,6 +35,35 @@ protected:
         EXPECT_NE(screen.find("File"), std::string::npos) << screen;
         EXPECT_NE(screen.find("Search"), std::string::npos) << screen;
         EXPECT_NE(screen.find("\u2261"), std::string::npos) << "the \u2261 menu\n" << screen;
+    }
+
+    // Quits a run whose memory was edited: No to saving first, then the Reminder.
+    void quit_without_saving(TmuxSession& session) {
+        session.send_keys({"M-F4"});
+        ASSERT_TRUE(session.wait_for("Save before quitting?"));
+        session.send_keys({"M-n"});
+        quit_through_the_reminder(session);
+    }
+
+    // An earlier run has programmed the slots too, so the card answers.
+    void configure_slots() {
+        std::string error;
+        ASSERT_TRUE(board_open(error)) << error;
+        ASSERT_EQ(unit_detect(0), 0);
+        units_configure(1);
+        board_backend_set(nullptr);
+    }
+
+    // The simulated card memory from address 0, as talox-sim dumps it.
+    std::string dump(int bytes) const {
+        const std::string out = path("dump.txt");
+        const std::string command = "TALOX_SIM='" + bench_dir() + "' '" TALOX_SIM_BINARY "' dump 0 " +
+                                    std::to_string(bytes) + " > '" + out + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
     }
 
     void quit_through_the_reminder(TmuxSession& session) {
@@ -74,6 +106,147 @@ TEST_F(Terminal, CommandNotBuiltSaysSo) {
     ASSERT_TRUE(session.wait_gone("This command is not available yet."));
     session.send_keys({"M-F4"});
     quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, MenusOpenAndMoveBetweenThemselves) {
+    TMUX_REQUIRED();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("DOS Shell"));
+    session.send_keys({"Right"});
+    ASSERT_TRUE(session.wait_for("Find Ascii..."));
+    EXPECT_TRUE(session.wait_gone("DOS Shell"));
+    session.send_keys({"Right"});
+    ASSERT_TRUE(session.wait_for("Environment..."));
+    session.send_keys({"Right"});
+    ASSERT_TRUE(session.wait_for("About..."));
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone("About..."));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, EditingAByteAndWritingItBack) {
+    TMUX_REQUIRED();
+    configure_slots();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"Tab"});
+    session.send_text("a5");
+    ASSERT_TRUE(session.wait_for("0000000:A5 FF"));
+    EXPECT_NE(dump(2).find(": FF FF"), std::string::npos) << "not written back before Enter: " << dump(2);
+    // Help opening shows that the key before it was taken.
+    session.send_keys({"Enter", "F1"});
+    ASSERT_TRUE(session.wait_for(" Help "));
+    EXPECT_NE(dump(2).find(": A5 FF"), std::string::npos) << dump(2);
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone(" Help "));
+    quit_without_saving(session);
+}
+
+TEST_F(Terminal, FindHexShowsTheMatch) {
+    TMUX_REQUIRED();
+    configure_slots();
+    {
+        SimBoard board(bench_dir());
+        ASSERT_TRUE(board.ok()) << board.error();
+        const uint8_t pattern[] = {0xC0, 0xFF, 0xEE};
+        ASSERT_TRUE(board.card_poke(0x300, 0, 0x5A3, pattern, sizeof pattern));
+    }
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    EXPECT_EQ(session.capture().find("00005A0:"), std::string::npos);
+    session.send_keys({"M-s", "h"});
+    ASSERT_TRUE(session.wait_for("Hexadecimal:"));
+    session.send_text("c0ffee");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("00005A0:FF FF FF C0 FF EE"));
+    session.send_keys({"F3"});
+    ASSERT_TRUE(session.wait_for("Not found."));
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone("Not found."));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, HelpOpensOnF1AndCloses) {
+    TMUX_REQUIRED();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"F1"});
+    ASSERT_TRUE(session.wait_for(" Help "));
+    EXPECT_TRUE(session.wait_for("F10 - Refresh View/Edit"));
+    EXPECT_TRUE(session.wait_for("Sht+F2 - Toggle Display Mode"));
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone(" Help "));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, DosShellAndBack) {
+    TMUX_REQUIRED();
+    TmuxSession::Options o = options();
+    o.env.push_back({"SHELL", "/bin/sh"});
+    TmuxSession session({TALOX_BINARY}, o);
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"M-f", "d"});
+    ASSERT_TRUE(session.wait_for("Type exit to return to Talox..."));
+    EXPECT_TRUE(session.wait_gone("View/Edit")) << "the shell has the user's own screen";
+    session.send_text("echo shell-$((6*7))");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("shell-42"));
+    session.send_text("exit");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("View/Edit"));
+    EXPECT_TRUE(session.wait_gone("shell-42")) << "the program's screen is repainted";
+    EXPECT_TRUE(session.wait_for("Options"));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+TEST_F(Terminal, OutTogglesAndTheInPanelFollowTheBench) {
+    TMUX_REQUIRED();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    ASSERT_TRUE(session.wait_for("User: off"));
+    const std::string command =
+        "TALOX_SIM='" + bench_dir() + "' '" TALOX_SIM_BINARY "' input user on > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(session.wait_for("User: on"));
+    session.send_keys({"M-g"});
+    EXPECT_TRUE(session.wait_for("GBit: LOCK"));
+    EXPECT_TRUE(session.wait_for("GBit: low"));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+// The user's terminal after the program: its line settings as they were, and
+// the program's screen gone with the alternate screen.
+TEST_F(Terminal, TheTerminalIsAsItWasAfterExit) {
+    TMUX_REQUIRED();
+    const std::string before = path("stty-before");
+    const std::string after = path("stty-after");
+    const std::string script =
+        "stty -g > '" + before + "'; \"$0\"; s=$?; stty -g > '" + after + "'; exit $s";
+    TmuxSession session({"sh", "-c", script, TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+    std::stringstream a, b;
+    a << std::ifstream(before).rdbuf();
+    b << std::ifstream(after).rdbuf();
+    EXPECT_FALSE(a.str().empty());
+    EXPECT_EQ(a.str(), b.str()) << "the line settings come back";
+    for (const char* left : {"Talox", "\u2550", "\u2591", "Reminder"})
+        EXPECT_TRUE(session.wait_gone(left, 2000)) << left << " is left on the screen";
 }
 
 }  // namespace
