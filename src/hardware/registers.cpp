@@ -60,18 +60,24 @@ bool pattern_answers() {
 
 void backup_restore() { window_put(probe_backup); }
 
+// The probe shared by both slot addressings: the slot decodes from code 0
+// first, then from 0Dh, where a PXA card repeats every 512 KB and a PXC card
+// does not. CARD_NONE when the slot does not answer at all.
+uint8_t size_probe(int u, uint8_t bank, int8_t index) {
+    slot_write(SLOT_PROBE, u, bank, index);
+    if (!pattern_answers()) return CARD_NONE;
+    slot_write(SLOT_PROBE2, u, bank, index);
+    uint8_t code = CARD_PXC;
+    page_write(8, u);
+    if (pattern_seen()) code = CARD_PXA;
+    page_write(0, u);
+    backup_restore();
+    return code;
+}
+
 // The doubler path probes slot i through port base+4+i.
 uint8_t doubler_slot_probe(int u, int8_t i) {
-    uint8_t code = CARD_NONE;
-    slot_write(SLOT_PROBE, u, 0, i);
-    if (pattern_answers()) {
-        slot_write(SLOT_PROBE2, u, 0, i);
-        code = CARD_PXC;
-        page_write(8, u);
-        if (pattern_seen()) code = CARD_PXA;
-        page_write(0, u);
-        backup_restore();
-    }
+    const uint8_t code = size_probe(u, 0, i);
     slot_write(SLOT_OFF, u, 0, i);
     return code;
 }
@@ -203,18 +209,11 @@ int slot_doubler_detect(int u) {
 }
 
 uint8_t card_probe(int u, int slot) {
-    uint8_t code = CARD_NONE;
     uint8_t bank = static_cast<uint8_t>(slot & 1);
     slot_write(SLOT_OFF, u, static_cast<uint8_t>(bank ^ 1), 0);
-    slot_write(SLOT_PROBE, u, bank, 0);
-    if (pattern_answers()) {
-        slot_write(SLOT_PROBE2, u, bank, 0);
-        code = CARD_PXC;
-        page_write(8, u);
-        if (pattern_seen()) code = CARD_PXA;
-        page_write(0, u);
-        backup_restore();
-    } else {
+    uint8_t code = size_probe(u, bank, 0);
+    if (code == CARD_NONE) {
+        // A PXB card answers only from 4 MB on.
         page_write(0x40, u);
         if (pattern_answers()) {
             code = CARD_PXB;

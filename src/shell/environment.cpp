@@ -28,22 +28,30 @@ struct Controls {
 bool build(Window* w, Controls& c) {
     PushButton* ok = button_create(16, 16, "   OK   ", 3, true, w);
     PushButton* cancel = button_create(27, 16, " Cancel ", 1, true, w);
-    c.display = option_group_create(3, 2, 33, 2, 2, 0, "Display", 0, w);
+    c.display = option_group_create({.x = 3, .y = 2, .width = 33, .height = 2, .capacity = 2, .title = "Display", .hot_index = 0}, w);
     if (!ok || !cancel || !c.display) return false;
-    if (!option_group_add(1, 0, "ROM Addressable Range Only", 0, CHECK_BOX_STYLE, nullptr, nullptr, c.display) ||
-        !option_group_add(1, 1, "Printing Characters Only", 0, CHECK_BOX_STYLE, nullptr, nullptr, c.display))
+    if (!option_group_add({.x = 1, .y = 0, .label = "ROM Addressable Range Only", .hot_index = 0}, c.display) ||
+        !option_group_add({.x = 1, .y = 1, .label = "Printing Characters Only", .hot_index = 0}, c.display))
         return false;
-    c.before = option_group_create(3, 6, 33, 1, 1, 0, "Before Displaying", 0, w);
-    if (!c.before || !option_group_add(1, 0, "Swap Adjacent Bytes", 0, CHECK_BOX_STYLE, nullptr, nullptr, c.before))
+    c.before = option_group_create({.x = 3, .y = 6, .width = 33, .height = 1, .capacity = 1, .title = "Before Displaying", .hot_index = 0}, w);
+    if (!c.before || !option_group_add({.x = 1, .y = 0, .label = "Swap Adjacent Bytes", .hot_index = 0}, c.before))
         return false;
-    c.reset_line = option_group_create(3, 9, 33, 3, 3, 1, "Set Reset Line", 2, w);
+    c.reset_line = option_group_create(
+        {.x = 3, .y = 9, .width = 33, .height = 3, .capacity = 3, .exclusive = 1, .title = "Set Reset Line", .hot_index = 2}, w);
     if (!c.reset_line ||
-        !option_group_add(1, 0, "LOW on Host Access", 0, RADIO_STYLE, nullptr, nullptr, c.reset_line) ||
-        !option_group_add(1, 1, "HIGH on Host Access", 0, RADIO_STYLE, nullptr, nullptr, c.reset_line) ||
-        !option_group_add(1, 2, "None", 0, RADIO_STYLE, nullptr, nullptr, c.reset_line))
+        !option_group_add({.x = 1, .y = 0, .label = "LOW on Host Access", .hot_index = 0, .style = RADIO_STYLE}, c.reset_line) ||
+        !option_group_add({.x = 1, .y = 1, .label = "HIGH on Host Access", .hot_index = 0, .style = RADIO_STYLE}, c.reset_line) ||
+        !option_group_add({.x = 1, .y = 2, .label = "None", .hot_index = 0, .style = RADIO_STYLE}, c.reset_line))
         return false;
-    c.hold = edit_field_create(29, 14, HOLD_DIGITS, 1, "Hold Reset Before Access:", 18, 1, HOLD_DIGITS + 1,
-                               decimal_digit_filter, w);
+    c.hold = edit_field_create({.x = 29,
+                                .y = 14,
+                                .width = HOLD_DIGITS,
+                                .label = "Hold Reset Before Access:",
+                                .hot_index = 18,
+                                .label_mode = 1,
+                                .max_length = HOLD_DIGITS + 1,
+                                .filter = decimal_digit_filter},
+                               w);
     if (!c.hold || !button_create(3, 16, " External ", 2, true, w)) return false;
     canvas_text_attr_at(w->canvas, 34, 14, scheme_table[5][2], 0, "ms");
     return true;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
+#include "platform/keys/keys.h"
 #include "state/settings.h"
 #include "ui/control_paint.h"
 
@@ -134,18 +136,12 @@ uint8_t menu_palette[6] = {0x1F, 0x2F, 0x1E, 0x1F, 0x5F, 0x17};
 
 MenuBar* menu_bar_create(Window* window, int x, int y, int list_shadow) {
     auto bar = std::make_unique<MenuBar>();
+    control_setup(*bar, x, y, "", 0, window);
     palette_select(menu_palette, colour_palette, mono_palette);
     canvas_alloc(bar->canvas, std::max(window->canvas.width - 2, 1), 1);
     canvas_fill_cells(bar->canvas, 0, 0, bar->canvas.width, ' ', menu_palette[BAR]);
-    bar->enabled = 1;
-    bar->focused = 0;
-    bar->hot_key = -1;
-    bar->hot_index = 0;
     bar->next_title_x = 1;
     bar->list_shadow = static_cast<int16_t>(list_shadow);
-    bar->x = static_cast<int16_t>(x);
-    bar->y = static_cast<int16_t>(y);
-    bar->owner = window;
 
     register_ops();
     MenuBar* result = bar.get();
@@ -216,11 +212,10 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
 }
 
 void menu_bar_draw(MenuBar* bar) {
-    Window* w = bar->owner;
-    if (w && w->shown) canvas_to_screen(bar->canvas, w->x + bar->x, w->y + bar->y);
+    control_put(*bar);
     if (bar->current_menu < 0 || bar->current_menu >= bar->menu_count) return;
     Window* list = menu_at(bar, bar->current_menu).list.get();
-    if (bar->focused && bar->pulled_down && w && w->shown) {
+    if (bar->focused && bar->pulled_down && control_shown(*bar)) {
         if (list->shown) {
             window_redraw(list);
         } else {
@@ -258,16 +253,16 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
     Menu& m = menu_at(bar, bar->current_menu);
     if (ascii == 0) {
         switch (scan) {
-            case 0x47:  // Home
+            case SCAN_HOME:
                 if (can_move(bar, m)) move_to(m, next_enabled(m, true, -1));
                 return Handled;
-            case 0x48:  // Up
+            case SCAN_UP:
                 if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.current));
                 return Handled;
-            case 0x4F:  // End
+            case SCAN_END:
                 if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.count));
                 return Handled;
-            case 0x50:  // Down
+            case SCAN_DOWN:
                 if (!bar->pulled_down) {
                     bar->pulled_down = 1;
                     menu_bar_draw(bar);
@@ -275,12 +270,12 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
                     move_to(m, next_enabled(m, true, m.current));
                 }
                 return Handled;
-            case 0x4B:  // Left
+            case SCAN_LEFT:
                 if (bar->menu_count > 1) {
                     menu_select_menu(bar, bar->current_menu == 0 ? bar->menu_count - 1 : bar->current_menu - 1);
                 }
                 return Handled;
-            case 0x4D:  // Right
+            case SCAN_RIGHT:
                 if (bar->menu_count > 1) {
                     menu_select_menu(bar, bar->current_menu + 1 >= bar->menu_count ? 0 : bar->current_menu + 1);
                 }
@@ -290,7 +285,7 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
         }
     }
     switch (ascii) {
-        case 13:
+        case ASCII_ENTER:
             if (!bar->pulled_down) {
                 bar->pulled_down = 1;
                 menu_bar_draw(bar);
@@ -298,10 +293,10 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
             }
             menu_bar_unfocus(bar);
             return 1;
-        case 27:
+        case ASCII_ESC:
             menu_bar_unfocus(bar);
             return -1;
-        case 32:
+        case ASCII_SPACE:
             return m.current >= 0 && m.items[m.current].toggle ? MENU_TOGGLED : int16_t{Handled};
         default:
             break;
@@ -343,12 +338,8 @@ void menu_set_mark(MenuBar* bar, int menu, int item, int state, const char* text
 }
 
 namespace {
-MenuItem system_items[3];
-MenuItem file_items[8];
-MenuItem search_items[5];
-MenuItem options_items[11];
-
-MenuItem entry(const char* text, int hot_index, uint8_t hot_key = 0, uint8_t enabled = 1, uint8_t toggle = 0) {
+constexpr MenuItem entry(const char* text, int hot_index, uint8_t hot_key = 0, uint8_t enabled = 1,
+                         uint8_t toggle = 0) {
     MenuItem item;
     item.hot_index = static_cast<int16_t>(hot_index);
     item.hot_key = hot_key;
@@ -358,50 +349,95 @@ MenuItem entry(const char* text, int hot_index, uint8_t hot_key = 0, uint8_t ena
     return item;
 }
 
-MenuItem separator() { return entry("-", -1, 0, 0); }
+constexpr MenuItem separator() { return entry("-", -1, 0, 0); }
 
-void fill_tables() {
-    system_items[0] = entry("About...", 0);
-    system_items[1] = separator();
-    system_items[2] = entry("Info...", 0);
+// A table row names the index it must stand at, so that the tables and the
+// item enums cannot drift apart.
+struct Row {
+    int16_t index;
+    MenuItem item;
+};
 
-    file_items[0] = entry("New...", 0);
-    file_items[1] = entry("Load...", 0);
-    file_items[2] = entry("Save", 0, 0, 0);
-    file_items[3] = entry("Save As...", 5, 0, 0);
-    file_items[4] = separator();
-    file_items[5] = entry("DOS Shell", 0);
-    file_items[6] = separator();
-    file_items[7] = entry("Quit     Alt+F4", 0, 0x6B);
-
-    search_items[0] = entry("Find Hex...", 5);
-    search_items[1] = entry("Find Ascii...", 5);
-    search_items[2] = entry("Search Again    F3", 0, 0x3D, 0);
-    search_items[3] = separator();
-    search_items[4] = entry("Go To...", 0);
-
-    options_items[0] = entry("Size...", 0);
-    options_items[1] = separator();
-    options_items[2] = entry("Verify Load       ", 7, 0, 1, 1);
-    options_items[3] = entry("Verify Save       ", 9, 0, 1, 1);
-    options_items[4] = separator();
-    options_items[5] = entry("I/O Port...", 0);
-    options_items[6] = entry("Environment...", 0);
-    options_items[7] = separator();
-    options_items[8] = entry("Ins/Rmv Card    F9", 8, 0x43);
-    options_items[9] = entry("Refresh        F10", 0, 0x44);
-    options_items[10] = entry("Scan...", 3);
+template <class R, size_t N>
+constexpr bool in_order(const R (&rows)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (rows[i].index != static_cast<int16_t>(i)) return false;
+    return true;
 }
+
+constexpr Row system_rows[] = {
+    {ITEM_ABOUT, entry("About...", 0)},
+    {SYSTEM_RULE, separator()},
+    {ITEM_INFO, entry("Info...", 0)},
+};
+constexpr Row file_rows[] = {
+    {ITEM_NEW, entry("New...", 0)},
+    {ITEM_LOAD, entry("Load...", 0)},
+    {ITEM_SAVE, entry("Save", 0, 0, 0)},
+    {ITEM_SAVE_AS, entry("Save As...", 5, 0, 0)},
+    {FILE_RULE_1, separator()},
+    {ITEM_DOS_SHELL, entry("DOS Shell", 0)},
+    {FILE_RULE_2, separator()},
+    {ITEM_QUIT, entry("Quit     Alt+F4", 0, scan_alt_f(4))},
+};
+constexpr Row search_rows[] = {
+    {ITEM_FIND_HEX, entry("Find Hex...", 5)},
+    {ITEM_FIND_ASCII, entry("Find Ascii...", 5)},
+    {ITEM_SEARCH_AGAIN, entry("Search Again    F3", 0, scan_f(3), 0)},
+    {SEARCH_RULE, separator()},
+    {ITEM_GO_TO, entry("Go To...", 0)},
+};
+constexpr Row options_rows[] = {
+    {ITEM_SIZE, entry("Size...", 0)},
+    {OPTIONS_RULE_1, separator()},
+    {ITEM_VERIFY_LOAD, entry("Verify Load       ", 7, 0, 1, 1)},
+    {ITEM_VERIFY_SAVE, entry("Verify Save       ", 9, 0, 1, 1)},
+    {OPTIONS_RULE_2, separator()},
+    {ITEM_IO_PORT, entry("I/O Port...", 0)},
+    {ITEM_ENVIRONMENT, entry("Environment...", 0)},
+    {OPTIONS_RULE_3, separator()},
+    {ITEM_CARD, entry("Ins/Rmv Card    F9", 8, scan_f(9))},
+    {ITEM_REFRESH, entry("Refresh        F10", 0, scan_f(10))},
+    {ITEM_SCAN, entry("Scan...", 3)},
+};
+static_assert(std::size(system_rows) == SYSTEM_ITEMS && in_order(system_rows));
+static_assert(std::size(file_rows) == FILE_ITEMS && in_order(file_rows));
+static_assert(std::size(search_rows) == SEARCH_ITEMS && in_order(search_rows));
+static_assert(std::size(options_rows) == OPTIONS_ITEMS && in_order(options_rows));
+static_assert(ITEM_SCAN == OPTIONS_ITEMS - 1, "Scan is left off by shortening its menu");
+
+// The bar keeps pointers into these and menu_add writes to them, so each
+// bar gets fresh copies of the constant rows.
+MenuItem system_items[SYSTEM_ITEMS];
+MenuItem file_items[FILE_ITEMS];
+MenuItem search_items[SEARCH_ITEMS];
+MenuItem options_items[OPTIONS_ITEMS];
+
+struct MenuRow {
+    int16_t index;
+    const char* title;
+    const Row* rows;
+    int16_t count;
+    MenuItem* items;
+};
+constexpr MenuRow menu_rows[] = {
+    {MENU_SYSTEM, " \xF0 ", system_rows, SYSTEM_ITEMS, system_items},
+    {MENU_FILE, " File ", file_rows, FILE_ITEMS, file_items},
+    {MENU_SEARCH, " Search ", search_rows, SEARCH_ITEMS, search_items},
+    {MENU_OPTIONS, " Options ", options_rows, OPTIONS_ITEMS, options_items},
+};
+static_assert(std::size(menu_rows) == MENU_COUNT && in_order(menu_rows), "menu_add numbers menus as added");
 }  // namespace
 
 MenuBar* main_menu_create(Window* window) {
     MenuBar* bar = menu_bar_create(window, 1, 1, 0);
     if (!bar) return nullptr;
-    fill_tables();
-    menu_add(bar, " \xF0 ", 1, 3, system_items);
-    menu_add(bar, " File ", 1, 8, file_items);
-    menu_add(bar, " Search ", 1, 5, search_items);
-    menu_add(bar, " Options ", 1, scan_item_enabled ? 11 : 10, options_items);
+    for (const MenuRow& menu : menu_rows) {
+        for (int i = 0; i < menu.count; ++i) menu.items[i] = menu.rows[i].item;
+        int count = menu.count;
+        if (menu.index == MENU_OPTIONS && !scan_item_enabled) count = ITEM_SCAN;
+        menu_add(bar, menu.title, 1, count, menu.items);
+    }
     menu_set_mark(bar, MENU_OPTIONS, ITEM_VERIFY_LOAD, verify_load, nullptr);
     menu_set_mark(bar, MENU_OPTIONS, ITEM_VERIFY_SAVE, verify_save, nullptr);
     bar->current_menu = MENU_FILE;

@@ -27,16 +27,14 @@ struct Menu {
     MenuItem* items = nullptr;  // the caller's table
 };
 
-struct MenuBar : ControlHeader {
-    Canvas canvas;
+// The canvas is the bar's row; x, y its place in the owner window.
+struct MenuBar : Control {
     int16_t menu_count = 0;
     int16_t current_menu = 0;
     int16_t next_title_x = 1;
     int16_t pulled_down = 0;
     int16_t list_shadow = 0;
     std::vector<Menu> menus;
-    int16_t x = 0, y = 0;
-    Window* owner = nullptr;
 };
 
 extern uint8_t menu_palette[6];
@@ -54,27 +52,36 @@ void menu_bar_draw(MenuBar* bar);
 int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan);
 void menu_select_menu(MenuBar* bar, int menu);
 
-// The program's menus, indices counting separators.
-enum MainMenu : int16_t { MENU_SYSTEM = 0, MENU_FILE = 1, MENU_SEARCH = 2, MENU_OPTIONS = 3 };
-enum SystemItem : int16_t { ITEM_ABOUT = 0, ITEM_INFO = 2 };
+// The program's menus. Each item enum names every row of its menu in order,
+// separators (the _RULE names) included, and ends with the row count; the
+// tables behind main_menu_create are checked against these at compile time.
+enum MainMenu : int16_t { MENU_SYSTEM, MENU_FILE, MENU_SEARCH, MENU_OPTIONS, MENU_COUNT };
+enum SystemItem : int16_t { ITEM_ABOUT, SYSTEM_RULE, ITEM_INFO, SYSTEM_ITEMS };
 enum FileItem : int16_t {
-    ITEM_NEW = 0,
-    ITEM_LOAD = 1,
-    ITEM_SAVE = 2,
-    ITEM_SAVE_AS = 3,
-    ITEM_DOS_SHELL = 5,
-    ITEM_QUIT = 7
+    ITEM_NEW,
+    ITEM_LOAD,
+    ITEM_SAVE,
+    ITEM_SAVE_AS,
+    FILE_RULE_1,
+    ITEM_DOS_SHELL,
+    FILE_RULE_2,
+    ITEM_QUIT,
+    FILE_ITEMS
 };
-enum SearchItem : int16_t { ITEM_FIND_HEX = 0, ITEM_FIND_ASCII = 1, ITEM_SEARCH_AGAIN = 2, ITEM_GO_TO = 4 };
+enum SearchItem : int16_t { ITEM_FIND_HEX, ITEM_FIND_ASCII, ITEM_SEARCH_AGAIN, SEARCH_RULE, ITEM_GO_TO, SEARCH_ITEMS };
 enum OptionsItem : int16_t {
-    ITEM_SIZE = 0,
-    ITEM_VERIFY_LOAD = 2,
-    ITEM_VERIFY_SAVE = 3,
-    ITEM_IO_PORT = 5,
-    ITEM_ENVIRONMENT = 6,
-    ITEM_CARD = 8,
-    ITEM_REFRESH = 9,
-    ITEM_SCAN = 10,
+    ITEM_SIZE,
+    OPTIONS_RULE_1,
+    ITEM_VERIFY_LOAD,
+    ITEM_VERIFY_SAVE,
+    OPTIONS_RULE_2,
+    ITEM_IO_PORT,
+    ITEM_ENVIRONMENT,
+    OPTIONS_RULE_3,
+    ITEM_CARD,
+    ITEM_REFRESH,
+    ITEM_SCAN,  // the last row, left off unless scan_item_enabled
+    OPTIONS_ITEMS
 };
 // Result code of Space on a toggle item: the list stays open.
 constexpr int16_t MENU_TOGGLED = 7;

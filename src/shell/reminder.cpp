@@ -20,7 +20,7 @@ void reminder() {
     canvas_text(box->canvas, 3, 2, "Power-down the TARGET System BEFORE", 0);
     canvas_text(box->canvas, 3, 3, "shutting down the HOST PC.", 0);
     CheckBox* again =
-        check_box_create(3, 5, "Don't display this message again.", 0, CHECK_BOX_STYLE, nullptr, nullptr, box.get());
+        check_box_create({.x = 3, .y = 5, .label = "Don't display this message again.", .hot_index = 0}, box.get());
     if (!ok || !again) return;
     check_box_set(again, reminder_off);
     box->focus_index = OK_BUTTON;

@@ -11,7 +11,8 @@ constexpr int16_t CONTROL_CANCEL = 1;
 int16_t ready(const char* program) { return program[0] && file_is_executable(program) ? 1 : 0; }
 
 EditField* setting_field(Window* window, int y, const char* label, int hot_index, const char* setting) {
-    EditField* field = edit_field_create(3, y, 40, 1, label, hot_index, 0, TEXT_FIELD, nullptr, window);
+    EditField* field = edit_field_create(
+        {.x = 3, .y = y, .width = 40, .label = label, .hot_index = hot_index, .max_length = TEXT_FIELD}, window);
     if (field && setting[0]) edit_field_set_text(field, setting);
     return field;
 }

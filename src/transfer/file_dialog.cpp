@@ -154,16 +154,42 @@ bool build(FileDialog& d) {
     if (!d.window) return false;
     Window* w = d.window.get();
     d.directory_line = static_text_create(1, 18, LINE_WIDTH, 1, -1, w);
-    d.files = grid_list_create(3, 6, 33, GRID_ROWS, 2, GRID_ROWS, 0, 0, 0, 0, 0, 1, 1, nullptr, "File", 0,
-                               paint_grid_name, nullptr, nullptr, nullptr, w);
+    d.files = grid_list_create({.x = 3,
+                                .y = 6,
+                                .width = 33,
+                                .height = GRID_ROWS,
+                                .visible_columns = 2,
+                                .visible_rows = GRID_ROWS,
+                                .wrap_down = 1,
+                                .column_major = 1,
+                                .label = "File",
+                                .hot_index = 0,
+                                .paint_item = paint_grid_name},
+                               w);
     d.place_names = drive_list();
     d.place_records = records_of(d.place_names);
-    d.places = list_box_create(39, 8, 13, 3, static_cast<int>(d.place_names.size()), RECORD, 0,
-                               d.place_records.data(), "Drive", 0, paint_list_name, nullptr, nullptr, nullptr,
-                               nullptr, w);
-    d.directories = list_box_create(39, 13, 13, 4, 0, RECORD, 0, nullptr, "Directory", 2, paint_list_name, nullptr,
-                                    nullptr, nullptr, nullptr, w);
-    d.name = edit_field_create(3, 3, 33, 1, "Name", 0, 0, RECORD, nullptr, w);
+    d.places = list_box_create({.x = 39,
+                                .y = 8,
+                                .width = 13,
+                                .height = 3,
+                                .count = static_cast<int>(d.place_names.size()),
+                                .record_size = RECORD,
+                                .records = d.place_records.data(),
+                                .label = "Drive",
+                                .hot_index = 0,
+                                .paint_item = paint_list_name},
+                               w);
+    d.directories = list_box_create({.x = 39,
+                                     .y = 13,
+                                     .width = 13,
+                                     .height = 4,
+                                     .record_size = RECORD,
+                                     .label = "Directory",
+                                     .hot_index = 2,
+                                     .paint_item = paint_list_name},
+                                    w);
+    // Names keep the case they are typed in.
+    d.name = edit_field_create({.x = 3, .y = 3, .width = 33, .label = "Name", .hot_index = 0, .max_length = RECORD}, w);
     button_create(39, 3, d.mode == FILE_SAVE ? "    Save    " : "    Load    ", 4, true, w);
     button_create(39, 5, "   Cancel   ", 3, true, w);
     d.free_line = static_text_create(1, 19, LINE_WIDTH, 1, -1, w);

@@ -39,16 +39,25 @@ int16_t load_setup_dialog() {
     if (!window) return 0;
     Window* w = window.get();
     setup_buttons_create(w, 11, 14, 22, 14);
-    EditField* start = edit_field_create(15, 2, 9, 1, "Start Load:", 6, 1, 9, hex_digit_filter, w);
-    CheckBox* fill = check_box_create(3, 4, "Blank Fill:", 0, CHECK_BOX_STYLE, nullptr, nullptr, w);
-    EditField* value = edit_field_create(19, 4, 5, 1, nullptr, -1, 1, 3, hex_digit_filter, w);
-    CheckBox* swap = check_box_create(3, 6, "Swap Adjacent Bytes     ", 1, CHECK_BOX_STYLE, nullptr, nullptr, w);
+    EditField* start = address_field_create(w, 15, 2, "Start Load:", 6);
+    CheckBox* fill = check_box_create({.x = 3, .y = 4, .label = "Blank Fill:", .hot_index = 0}, w);
+    EditField* value =
+        edit_field_create({.x = 19, .y = 4, .width = 5, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, w);
+    CheckBox* swap = check_box_create({.x = 3, .y = 6, .label = "Swap Adjacent Bytes     ", .hot_index = 1}, w);
     OptionGroup* format = format_group_create(w, ext_load_ready);
     // Only two or four units can share the data between them.
     const bool can_split = unit_count == 2 || unit_count == 4;
     if (!can_split) split_mode = 0;
-    ListBox* split = list_box_create(19, 9, 12, 4, can_split ? 2 : 1, sizeof SPLIT_RECORDS[0], 0, SPLIT_RECORDS,
-                                     "Split", 0, nullptr, nullptr, nullptr, nullptr, nullptr, w);
+    ListBox* split = list_box_create({.x = 19,
+                                      .y = 9,
+                                      .width = 12,
+                                      .height = 4,
+                                      .count = can_split ? 2 : 1,
+                                      .record_size = sizeof SPLIT_RECORDS[0],
+                                      .records = SPLIT_RECORDS,
+                                      .label = "Split",
+                                      .hot_index = 0},
+                                     w);
     if (!start || !fill || !value || !swap || !format || !split) return 0;
     hex_mark(w, 25, 2);
     hex_mark(w, 25, 4);

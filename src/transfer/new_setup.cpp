@@ -15,8 +15,9 @@ int16_t new_setup_dialog() {
     if (!window) return 0;
     Window* w = window.get();
     setup_buttons_create(w, 5, 4, 16, 4);
-    CheckBox* fill = check_box_create(3, 2, "Blank Fill:", 0, CHECK_BOX_STYLE, nullptr, nullptr, w);
-    EditField* value = edit_field_create(19, 2, 3, 1, nullptr, -1, 1, 3, hex_digit_filter, w);
+    CheckBox* fill = check_box_create({.x = 3, .y = 2, .label = "Blank Fill:", .hot_index = 0}, w);
+    EditField* value =
+        edit_field_create({.x = 19, .y = 2, .width = 3, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, w);
     if (!fill || !value || w->control_count() != CONTROL_VALUE + 1) return 0;
     hex_mark(w, 23, 2);
     check_box_set(fill, blank_fill);

@@ -32,9 +32,9 @@ int16_t save_setup_dialog() {
     if (!window) return 0;
     Window* w = window.get();
     setup_buttons_create(w, 19, 9, 19, 11);
-    EditField* from = edit_field_create(9, 2, 9, 1, "From:", 0, 1, 9, hex_digit_filter, w);
-    EditField* to = edit_field_create(9, 4, 9, 1, "To:", 0, 1, 9, hex_digit_filter, w);
-    CheckBox* swap = check_box_create(3, 6, "Swap Adjacent Bytes  ", 1, CHECK_BOX_STYLE, nullptr, nullptr, w);
+    EditField* from = address_field_create(w, 9, 2, "From:", 0);
+    EditField* to = address_field_create(w, 9, 4, "To:", 0);
+    CheckBox* swap = check_box_create({.x = 3, .y = 6, .label = "Swap Adjacent Bytes  ", .hot_index = 1}, w);
     OptionGroup* format = format_group_create(w, ext_save_ready);
     if (!from || !to || !swap || !format) return 0;
     hex_mark(w, 19, 2);

@@ -17,6 +17,18 @@ void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int 
     button_create(cancel_x, cancel_y, cancel_label, hot, true, window);
 }
 
+EditField* address_field_create(Window* window, int x, int y, const char* label, int hot_index) {
+    return edit_field_create({.x = x,
+                              .y = y,
+                              .width = 9,
+                              .label = label,
+                              .hot_index = hot_index,
+                              .label_mode = 1,
+                              .max_length = 9,
+                              .filter = hex_digit_filter},
+                             window);
+}
+
 void hex_mark(Window* window, int x, int y) { canvas_text_attr(window->canvas, x, y, scheme_table[5][2], "Hex", 0); }
 
 uint32_t field_hex(const EditField* field) {
@@ -51,12 +63,14 @@ void dialog_focus(Window* window, int index) {
 }
 
 OptionGroup* format_group_create(Window* window, int16_t ready) {
-    OptionGroup* group = option_group_create(3, 8, 14, 4, 4, 1, "File Format:", 3, window);
+    OptionGroup* group = option_group_create(
+        {.x = 3, .y = 8, .width = 14, .height = 4, .capacity = 4, .exclusive = 1, .title = "File Format:", .hot_index = 3},
+        window);
     if (!group) return nullptr;
-    option_group_add(1, 0, "Binary", 2, RADIO_STYLE, nullptr, nullptr, group);
-    option_group_add(1, 1, "Intel", 0, RADIO_STYLE, nullptr, nullptr, group);
-    option_group_add(1, 2, "Motorola", 0, RADIO_STYLE, nullptr, nullptr, group);
-    option_group_add(1, 3, "External", 1, RADIO_STYLE, nullptr, nullptr, group);
+    option_group_add({.x = 1, .y = 0, .label = "Binary", .hot_index = 2, .style = RADIO_STYLE}, group);
+    option_group_add({.x = 1, .y = 1, .label = "Intel", .hot_index = 0, .style = RADIO_STYLE}, group);
+    option_group_add({.x = 1, .y = 2, .label = "Motorola", .hot_index = 0, .style = RADIO_STYLE}, group);
+    option_group_add({.x = 1, .y = 3, .label = "External", .hot_index = 1, .style = RADIO_STYLE}, group);
     if (!ready) {
         option_group_disable_item(group, FORMAT_EXTERNAL);
         if (file_format == FORMAT_EXTERNAL) file_format = FORMAT_BINARY;

@@ -14,6 +14,8 @@ WindowPtr setup_window_create(int width, int height, const char* title, KeyHook 
 // "   OK   " and " Cancel " at their positions, as controls 0 and 1.
 void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int cancel_y,
                           const char* cancel_label = " Cancel ");
+// An eight-digit hexadecimal address field with its label to the left.
+EditField* address_field_create(Window* window, int x, int y, const char* label, int hot_index);
 // The word "Hex" behind a field, in slot 2 of scheme 5.
 void hex_mark(Window* window, int x, int y);
 // The field's text as a hexadecimal value; an empty field gives 0.

@@ -1,7 +1,7 @@
-#include <cctype>
 #include <cstring>
 
 #include "ui/control.h"
+#include "ui/control_paint.h"
 #include "ui/window.h"
 
 const uint8_t button_palette_colour[5] = {0x20, 0x2F, 0x2E, 0x27, 0x08};
@@ -31,21 +31,11 @@ void register_ops() {
 PushButton* button_create(int x, int y, const char* label, int hot_index, bool shadow, Window* window) {
     if (!window) return nullptr;
     auto button = std::make_unique<PushButton>();
-    std::strncpy(button->label, label ? label : "", sizeof button->label - 1);
+    control_setup(*button, x, y, label, hot_index, window);
     const int length = static_cast<int>(std::strlen(button->label));
     if (length < 1) return nullptr;
-    button->canvas.width = static_cast<int16_t>(length);
-    button->canvas.height = 1;
-    button->canvas.cells.assign(static_cast<size_t>(length), 0);
-    button->enabled = 1;
-    button->focused = 0;
-    button->hot_key = -1;
-    button->hot_index = static_cast<int16_t>(hot_index);
-    button->x = static_cast<int16_t>(x);
-    button->y = static_cast<int16_t>(y);
-    button->owner = window;
-
-    std::memcpy(button_palette, mono_mode() ? button_palette_mono : button_palette_colour, sizeof button_palette);
+    canvas_alloc(button->canvas, length, 1);
+    palette_select(button_palette, button_palette_colour, button_palette_mono);
 
     if (shadow) {
         canvas_set_attr(window->canvas, x + 1, y, length, button_palette[SHADOW], 1);
@@ -54,10 +44,7 @@ PushButton* button_create(int x, int y, const char* label, int hot_index, bool s
         canvas_fill_chars(window->canvas, x + 1, y + 1, length, 0xDF);
     }
     canvas_text_attr_at(button->canvas, 0, 0, button_palette[NORMAL], 0, button->label);
-    if (hot_index >= 0 && hot_index < length) {
-        canvas_set_attr(button->canvas, hot_index, 0, 1, button_palette[HOT], 1);
-        button->hot_key = hot_key_code(static_cast<char>(std::toupper(static_cast<unsigned char>(button->label[hot_index]))));
-    }
+    if (hot_index >= 0 && hot_index < length) canvas_set_attr(button->canvas, hot_index, 0, 1, button_palette[HOT], 1);
 
     register_ops();
     PushButton* result = button.get();
@@ -92,9 +79,5 @@ void button_disable(PushButton* button) {
 }
 
 void button_draw(PushButton* button) {
-    if (!button || !button->owner || !button->owner->shown) return;
-    const Window* owner = button->owner;
-    const int left = owner->x + button->x;
-    const int top = owner->y + button->y;
-    screen_put(left, top, left + label_length(button) - 1, top, button->canvas.cells.data());
+    if (button) control_put(*button);
 }

@@ -37,6 +37,29 @@ struct ControlHeader {
     virtual ~ControlHeader() = default;  // a kind's destroy operation
 };
 
+// What every family's record adds to the header: the cells it draws, its
+// place in the owner window (0-based cells) and the owner, which it draws into
+// only while that window is shown.
+struct Control : ControlHeader {
+    Canvas canvas;
+    int16_t x = 0, y = 0;
+    Window* owner = nullptr;
+};
+
+// The set-up every family's constructor starts with: enabled, not focused, the
+// label (cut to fit; null is empty) with the hot key of its character at
+// hot_index (no_hot_key when that has none), the position and the owner.
+void control_setup(Control& control, int x, int y, const char* label, int hot_index, Window* owner,
+                   int16_t no_hot_key = -1);
+
+// Whether the owner window is shown: a control draws only then.
+bool control_shown(const Control& control);
+// Transfers the control's canvas, or another of its canvases offset by dx, dy
+// (the first `columns` cells of its top row when columns > 0), to the screen at
+// the control's place, while the owner window is shown.
+void control_put(const Control& control);
+void control_put(const Control& control, const Canvas& canvas, int dx, int dy, int columns = 0);
+
 struct ControlEntry {
     ControlKind kind;
     std::unique_ptr<ControlHeader> control;
@@ -129,11 +152,8 @@ int16_t window_find_hot_key(Window* window, int16_t code, DialogResult& result);
 // when the control has the focus already.
 DialogResult dialog_run(Window* window);
 
-struct PushButton : ControlHeader {
-    Canvas canvas;
-    int16_t x = 0, y = 0;
-    Window* owner = nullptr;
-};
+// The canvas holds the label, one row.
+struct PushButton : Control {};
 
 extern uint8_t button_palette[5];
 extern const uint8_t button_palette_colour[5];

@@ -3,6 +3,7 @@
 #include "platform/keys/keyboard.h"
 #include "platform/keys/keys.h"
 #include "ui/control.h"
+#include "ui/control_paint.h"
 #include "ui/window.h"
 
 namespace {
@@ -10,20 +11,14 @@ namespace {
 ControlOps kind_ops[CONTROL_KINDS];
 const ControlOps no_ops;
 
-constexpr int16_t SCAN_DELETE = 0x53;
-constexpr int16_t SCAN_SHIFT_TAB = 0x0F;
-constexpr int16_t SCAN_UP = 0x48;
-constexpr int16_t SCAN_DOWN = 0x50;
-constexpr int16_t SCAN_LEFT = 0x4B;
-constexpr int16_t SCAN_RIGHT = 0x4D;
-
 bool valid(const Window* window, int index) {
     return window && index >= 0 && index < static_cast<int>(window->controls.size());
 }
 
+// The Alt+letter codes run from Q to M, the Alt+digit ones from 1 to '='.
 bool is_hot_key_code(int16_t scan) {
-    return (scan >= 0x10 && scan <= 0x32) || (scan >= 0x3B && scan <= 0x44) || (scan >= 0x68 && scan <= 0x71) ||
-           (scan >= 0x78 && scan <= 0x83);
+    return (scan >= scan_alt('Q') && scan <= scan_alt('M')) || (scan >= scan_f(1) && scan <= scan_f(10)) ||
+           (scan >= scan_alt_f(1) && scan <= scan_alt_f(10)) || (scan >= scan_alt('1') && scan <= scan_alt('='));
 }
 
 ControlKind kind_of(const Window* window, int index) { return window->controls[static_cast<size_t>(index)].kind; }
@@ -83,6 +78,27 @@ const ControlOps& control_ops(ControlKind kind) {
 int16_t hot_key_code(char ch) {
     const KeyCode key = key_alt(ch);
     return key ? static_cast<int16_t>(key_scan(key)) : -1;
+}
+
+void control_setup(Control& control, int x, int y, const char* label, int hot_index, Window* owner,
+                   int16_t no_hot_key) {
+    control.enabled = 1;
+    control.focused = 0;
+    copy_label(control.label, label);
+    control.hot_index = static_cast<int16_t>(hot_index);
+    control.hot_key = label_hot_key(control.label, hot_index, no_hot_key);
+    control.x = static_cast<int16_t>(x);
+    control.y = static_cast<int16_t>(y);
+    control.owner = owner;
+}
+
+bool control_shown(const Control& control) { return control.owner && control.owner->shown; }
+
+void control_put(const Control& control) { control_put(control, control.canvas, 0, 0); }
+
+void control_put(const Control& control, const Canvas& canvas, int dx, int dy, int columns) {
+    if (!control_shown(control)) return;
+    canvas_to_screen(canvas, control.owner->x + control.x + dx, control.owner->y + control.y + dy, columns);
 }
 
 int16_t window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control) {
@@ -176,7 +192,7 @@ DialogResult dialog_run(Window* window) {
         const KeyCode key = key_read();
         int16_t ascii = key_ascii(key);
         int16_t scan = ascii == 0 ? key_scan(key) : 0;
-        if (ascii == 8) {
+        if (ascii == ASCII_BACKSPACE) {
             ascii = 0;
             scan = SCAN_DELETE;
         }
@@ -207,7 +223,7 @@ DialogResult dialog_run(Window* window) {
                 handled = ops.key && ops.key(control, ascii, scan) != 0;
                 break;
             case KIND_CHECK_BOX:
-                if (ascii == ' ') {
+                if (ascii == ASCII_SPACE) {
                     result.code = 1;
                     return result;
                 }
@@ -218,11 +234,11 @@ DialogResult dialog_run(Window* window) {
         }
 
         if (!handled) {
-            if (ascii == 13) {
+            if (ascii == ASCII_ENTER) {
                 result.code = 1;
                 return result;
             }
-            if (ascii == 27) {
+            if (ascii == ASCII_ESC) {
                 result.control = -1;
                 result.code = -1;
                 return result;
@@ -235,7 +251,7 @@ DialogResult dialog_run(Window* window) {
             } else if (ascii == 0 && (scan == SCAN_SHIFT_TAB || scan == SCAN_UP || scan == SCAN_LEFT)) {
                 const int16_t to = window_prev_control(window, cur);
                 if (to != cur) move_focus(window, cur, to);
-            } else if (ascii == 9 || (ascii == 0 && (scan == SCAN_RIGHT || scan == SCAN_DOWN))) {
+            } else if (ascii == ASCII_TAB || (ascii == 0 && (scan == SCAN_RIGHT || scan == SCAN_DOWN))) {
                 const int16_t to = window_next_control(window, cur);
                 if (to != cur) move_focus(window, cur, to);
             }

@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "platform/display/screen.h"
+#include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 #include "ui/window.h"
 
 int16_t insert_mode = 1;
@@ -143,45 +145,32 @@ uint8_t edit_field_palette[6] = {0x1F, 0x5F, 0x78, 0x7F, 0x7E, 0x7A};
 
 EditField::~EditField() { cursor_hide(); }
 
-EditField* edit_field_create(int x, int y, int width, int height, const char* label, int hot_index, int label_mode,
-                             int max_length, CharFilter filter, Window* window) {
-    if (max_length < 1 || max_length > 256) max_length = 256;
-    if (!label) label = "";
+EditField* edit_field_create(const EditFieldParams& p, Window* window) {
+    const int max_length = p.max_length < 1 || p.max_length > 256 ? 256 : p.max_length;
     auto field = std::make_unique<EditField>();
-    copy_label(field->label, label);
+    control_setup(*field, p.x, p.y, p.label, p.hot_index, window);
     int label_length = static_cast<int>(std::strlen(field->label));
-    int label_width = label_mode == 0 ? width : std::max(width, label_length);
-    canvas_alloc(field->canvas, width, height);
+    int label_width = p.label_mode == 0 ? p.width : std::max(p.width, label_length);
+    canvas_alloc(field->canvas, p.width, p.height);
     canvas_alloc(field->label_canvas, label_width, 1);
-    field->owner = window;
-    field->filter = filter ? filter : printable_filter;
-    field->hot_index = static_cast<int16_t>(hot_index);
+    field->filter = p.filter ? p.filter : printable_filter;
     field->capacity = static_cast<int16_t>(max_length - 1);
-    field->x = static_cast<int16_t>(x);
-    field->y = static_cast<int16_t>(y);
-    field->enabled = 1;
-    field->focused = 0;
-    field->label_mode = static_cast<int16_t>(label_mode);
+    field->label_mode = static_cast<int16_t>(p.label_mode);
 
-    uint8_t fill = ' ';
     palette_select(edit_field_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
-    canvas_fill_cells(field->label_canvas, 0, 0, width, fill, edit_field_palette[LABEL]);
-    canvas_fill_cells(field->canvas, 0, 0, width, ' ', edit_field_palette[INPUT]);
+    const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
+    canvas_fill_cells(field->label_canvas, 0, 0, p.width, fill, edit_field_palette[LABEL]);
+    canvas_fill_cells(field->canvas, 0, 0, p.width, ' ', edit_field_palette[INPUT]);
 
     reset(field.get());
-    field->hot_key = -1;
     if (label_length > 0) {
         field->has_label = 1;
         canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], 0, field->label);
-        field->hot_key = label_hot_key(field->label, hot_index, -1);
-        if (field->hot_key >= 0 && hot_index < field->label_canvas.width) {
-            canvas_set_attr(field->label_canvas, hot_index, 0, 1, edit_field_palette[HOT], 1);
+        if (field->hot_key >= 0 && p.hot_index < field->label_canvas.width) {
+            canvas_set_attr(field->label_canvas, p.hot_index, 0, 1, edit_field_palette[HOT], 1);
         }
-        if (label_mode == 0) canvas_set_attr(field->label_canvas, width - 1, 0, 1, edit_field_palette[INDICATOR], 0);
+        if (p.label_mode == 0)
+            canvas_set_attr(field->label_canvas, p.width - 1, 0, 1, edit_field_palette[INDICATOR], 0);
     }
 
     register_ops();
@@ -208,8 +197,7 @@ void edit_field_get_text(const EditField* field, char* destination) {
 }
 
 void edit_field_draw(EditField* field) {
-    Window* w = field->owner;
-    if (!w || !w->shown) return;
+    if (!control_shown(*field)) return;
     int width = width_of(field);
     if (field->has_label && field->label_mode == 0) {
         uint8_t mark = 0xFE;
@@ -224,13 +212,13 @@ void edit_field_draw(EditField* field) {
         }
         cell_set_char(field->label_canvas, width - 1, 0, mark);
     }
-    canvas_to_screen(field->canvas, w->x + field->x, w->y + field->y, width);
+    control_put(*field);
     if (!field->has_label) return;
     if (field->label_mode == 0) {
-        canvas_to_screen(field->label_canvas, w->x + field->x, w->y + field->y - 1);
+        control_put(*field, field->label_canvas, 0, -1);
     } else {
         int n = static_cast<int>(std::strlen(field->label));
-        canvas_to_screen(field->label_canvas, w->x + field->x - 1 - n, w->y + field->y, n);
+        control_put(*field, field->label_canvas, -1 - n, 0, n);
     }
 }
 
@@ -257,9 +245,9 @@ void set_insert_mode(int16_t flag) {
 
 int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
     if (ascii == 0) {
-        if (scan != 0x52) drop_selection(field);
+        if (scan != SCAN_INSERT) drop_selection(field);
         switch (scan) {
-            case 0x47:  // Home
+            case SCAN_HOME:
                 if (field->scroll > 0) {
                     field->scroll = 0;
                     field->dirty = 1;
@@ -268,7 +256,7 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
                 field->column = 0;
                 place_cursor(field);
                 return Handled;
-            case 0x4F:  // End
+            case SCAN_END:
                 if (field->scroll < field->max_scroll) {
                     field->scroll = field->max_scroll;
                     field->dirty = 1;
@@ -277,19 +265,19 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
                 field->column = field->max_column;
                 place_cursor(field);
                 return Handled;
-            case 0x4B:
+            case SCAN_LEFT:
                 cursor_left(field);
                 return Handled;
-            case 0x4D:
+            case SCAN_RIGHT:
                 cursor_right(field);
                 return Handled;
-            case 0x52:
+            case SCAN_INSERT:
                 set_insert_mode(insert_mode ? 0 : 1);
                 return Handled;
-            case 0x53:
+            case SCAN_DELETE:
                 delete_char(field);
                 return Handled;
-            case 0x77:  // Ctrl+Home
+            case SCAN_CTRL_HOME:
                 reset(field);
                 repaint(field);
                 place_cursor(field);

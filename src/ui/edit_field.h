@@ -10,9 +10,8 @@ struct Window;
 // Returns the character to store, or 0 to refuse it.
 using CharFilter = char (*)(char ch);
 
-struct EditField : ControlHeader {
-    Canvas canvas;  // the input area
-    int16_t x = 0, y = 0;
+// The canvas is the input area; x, y its place.
+struct EditField : Control {
     int16_t scroll = 0;
     int16_t max_scroll = 0;
     int16_t max_column = 0;
@@ -27,17 +26,24 @@ struct EditField : ControlHeader {
     char text[256] = {};
     Canvas label_canvas;
     CharFilter filter = nullptr;
-    Window* owner = nullptr;
     ~EditField() override;
 };
 
 extern int16_t insert_mode;  // shared by all fields, 1 = insert
 extern uint8_t edit_field_palette[6];
 
-// max_length counts the terminating NUL; below 1 or above 256 it is taken as 256.
-// A null filter selects printable_filter.
-EditField* edit_field_create(int x, int y, int width, int height, const char* label, int hot_index, int label_mode,
-                             int max_length, CharFilter filter, Window* window);
+struct EditFieldParams {
+    int x = 0, y = 0;             // the input area's top-left cell in the window
+    int width = 0, height = 1;    // the input area; one row is shown and edited
+    const char* label = "";       // null or empty: no label
+    int hot_index = -1;           // the label's hot-key letter, -1 for none
+    int label_mode = 0;           // 0: label above with a scroll indicator; else left of the field
+    int max_length = 256;         // counts the terminating NUL; below 1 or above 256 it is taken as 256
+    CharFilter filter = nullptr;  // null selects printable_filter
+};
+
+// The field belongs to the window's control table.
+EditField* edit_field_create(const EditFieldParams& params, Window* window);
 void edit_field_set_text(EditField* field, const char* text);
 // destination holds at least capacity + 1 characters.
 void edit_field_get_text(const EditField* field, char* destination);

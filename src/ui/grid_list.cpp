@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 
 namespace {
 constexpr uint8_t colour_palette[8] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31};
@@ -53,11 +55,7 @@ void highlight(GridList* g, bool on) {
     canvas_set_attr(g->canvas, cell_x(g, g->cursor_column), cell_y(g, g->cursor_row), g->cell_width, attr, 0);
 }
 
-void paint_label(GridList* g, uint8_t attr) {
-    int n = std::min<int>(static_cast<int>(std::strlen(g->label)), g->label_canvas.width - 1);
-    if (n > 0) canvas_set_attr(g->label_canvas, 0, 0, n, attr, 0);
-    if (g->hot_key >= 0) canvas_set_attr(g->label_canvas, g->hot_index, 0, 1, grid_list_palette[HOT], 1);
-}
+void paint_label(GridList* g, uint8_t attr) { label_row_paint(*g, g->label_canvas, attr, grid_list_palette[HOT]); }
 
 void show_at(GridList* g, int column, int row) { grid_list_show_from(g, grid_list_index(g, column, row)); }
 
@@ -296,28 +294,28 @@ int16_t movement(GridList* g, int16_t scan) {
     shift_reset(g);
     if (g->count <= 0) return Handled;
     switch (scan) {
-        case 0x48:
+        case SCAN_UP:
             return key_up(g);
-        case 0x50:
+        case SCAN_DOWN:
             return key_down(g);
-        case 0x49:
+        case SCAN_PGUP:
             return key_page_up(g);
-        case 0x51:
+        case SCAN_PGDN:
             return key_page_down(g);
-        case 0x84:
+        case SCAN_CTRL_PGUP:
             return key_first(g);
-        case 0x76:
+        case SCAN_CTRL_PGDN:
             return key_last(g);
-        case 0x4B:
+        case SCAN_LEFT:
             key_left(g);
             break;
-        case 0x4D:
+        case SCAN_RIGHT:
             key_right(g);
             break;
-        case 0x47:
+        case SCAN_HOME:
             key_home(g);
             break;
-        case 0x4F:
+        case SCAN_END:
             key_end(g);
             break;
         default:
@@ -337,52 +335,33 @@ void register_ops() {
 
 uint8_t grid_list_palette[8] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31};
 
-GridList* grid_list_create(int x, int y, int width, int height, int visible_columns, int visible_rows,
-                           int total_columns, int total_rows, int count, int record_size, int wrap_across,
-                           int wrap_down, int column_major, const void* records, const char* label, int hot_index,
-                           GridPaintItem paint_item, GridKey key, GridMoved moved, GridTypeAhead type_ahead,
-                           Window* window) {
-    visible_columns = std::max(visible_columns, 1);
-    visible_rows = std::max(visible_rows, 1);
+GridList* grid_list_create(const GridListParams& p, Window* window) {
+    const int visible_columns = std::max(p.visible_columns, 1);
+    const int visible_rows = std::max(p.visible_rows, 1);
     auto grid = std::make_unique<GridList>();
-    canvas_alloc(grid->canvas, width, height);
-    canvas_alloc(grid->label_canvas, width, 1);
+    control_setup(*grid, p.x, p.y, p.label, p.hot_index, window);
+    canvas_alloc(grid->canvas, p.width, p.height);
+    canvas_alloc(grid->label_canvas, p.width, 1);
     grid->visible_columns = static_cast<int16_t>(visible_columns);
     grid->visible_rows = static_cast<int16_t>(visible_rows);
-    grid->cell_width = static_cast<int16_t>((width - visible_columns + 1) / visible_columns);
-    grid->cell_height = static_cast<int16_t>(std::max(1, height / visible_rows));
-    grid->paint_item = paint_item ? paint_item : grid_list_paint_item;
-    grid->key = key ? key : grid_list_key;
-    grid->moved = moved;
-    grid->type_ahead = type_ahead ? type_ahead : grid_list_type_ahead;
-    grid->owner = window;
-    grid->hot_index = static_cast<int16_t>(hot_index);
-    grid->wrap_across = static_cast<int16_t>(wrap_across);
-    grid->wrap_down = static_cast<int16_t>(wrap_down);
-    grid->column_major = static_cast<int16_t>(column_major);
-    grid->enabled = 1;
-    grid->focused = 0;
+    grid->cell_width = static_cast<int16_t>((p.width - visible_columns + 1) / visible_columns);
+    grid->cell_height = static_cast<int16_t>(std::max(1, p.height / visible_rows));
+    grid->paint_item = p.paint_item ? p.paint_item : grid_list_paint_item;
+    grid->key = p.key ? p.key : grid_list_key;
+    grid->moved = p.moved;
+    grid->type_ahead = p.type_ahead ? p.type_ahead : grid_list_type_ahead;
+    grid->wrap_across = static_cast<int16_t>(p.wrap_across);
+    grid->wrap_down = static_cast<int16_t>(p.wrap_down);
+    grid->column_major = static_cast<int16_t>(p.column_major);
     grid->user[1] = 0;
-    grid->x = static_cast<int16_t>(x);
-    grid->y = static_cast<int16_t>(y);
-    copy_label(grid->label, label);
 
-    uint8_t fill = ' ';
     palette_select(grid_list_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
-    canvas_fill_cells(grid->label_canvas, 0, 0, width, fill, grid_list_palette[LABEL]);
-    canvas_fill_cells(grid->canvas, 0, 0, width * height, ' ', grid_list_palette[AREA]);
-    canvas_text_attr(grid->label_canvas, 0, 0, grid_list_palette[LABEL], grid->label, 0);
-    grid->hot_key = label_hot_key(grid->label, hot_index, -1);
-    if (grid->hot_key >= 0 && hot_index < width) {
-        canvas_set_attr(grid->label_canvas, hot_index, 0, 1, grid_list_palette[HOT], 1);
-    }
-    canvas_set_attr(grid->label_canvas, width - 1, 0, 1, grid_list_palette[INDICATOR], 0);
+    const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
+    label_row_build(*grid, grid->label_canvas, fill, grid_list_palette[LABEL], grid_list_palette[HOT],
+                    grid_list_palette[INDICATOR]);
+    canvas_fill_cells(grid->canvas, 0, 0, p.width * p.height, ' ', grid_list_palette[AREA]);
 
-    grid_list_set_items(grid.get(), total_columns, total_rows, count, record_size, records);
+    grid_list_set_items(grid.get(), p.total_columns, p.total_rows, p.count, p.record_size, p.records);
 
     register_ops();
     GridList* result = grid.get();
@@ -471,21 +450,10 @@ void grid_list_move_cursor(GridList* grid, int column, int row) {
 }
 
 void grid_list_draw(GridList* grid) {
-    Window* w = grid->owner;
-    if (!w || !w->shown) return;
-    uint8_t mark = 0xFE;
-    if (grid->count > 0 && (grid->max_first_column > 0 || grid->max_first_row > 0)) {
-        if (grid->first_column == 0 && grid->first_row == 0) {
-            mark = 0x19;
-        } else if (at_max_first(grid)) {
-            mark = 0x18;
-        } else {
-            mark = 0x12;
-        }
-    }
-    cell_set_char(grid->label_canvas, grid->label_canvas.width - 1, 0, mark);
-    canvas_to_screen(grid->canvas, w->x + grid->x, w->y + grid->y);
-    canvas_to_screen(grid->label_canvas, w->x + grid->x, w->y + grid->y - 1);
+    if (!control_shown(*grid)) return;
+    control_put(*grid);
+    label_row_draw(*grid, grid->label_canvas, grid->count > 0 && (grid->max_first_column > 0 || grid->max_first_row > 0),
+                   grid->first_column == 0 && grid->first_row == 0, at_max_first(grid));
 }
 
 void grid_list_focus(GridList* grid) {
@@ -542,26 +510,26 @@ int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan) {
         return NotHandled;
     }
     switch (scan) {
-        case 0x47:
-        case 0x48:
-        case 0x49:
-        case 0x4B:
-        case 0x4D:
-        case 0x4F:
-        case 0x50:
-        case 0x51:
-        case 0x76:
-        case 0x84:
+        case SCAN_HOME:
+        case SCAN_UP:
+        case SCAN_PGUP:
+        case SCAN_LEFT:
+        case SCAN_RIGHT:
+        case SCAN_END:
+        case SCAN_DOWN:
+        case SCAN_PGDN:
+        case SCAN_CTRL_PGDN:
+        case SCAN_CTRL_PGUP:
             return movement(grid, scan);
-        case 0x73:
+        case SCAN_CTRL_LEFT:
             shift_by(grid, -1);
             return Handled;
-        case 0x74:
+        case SCAN_CTRL_RIGHT:
             shift_by(grid, 1);
             return Handled;
-        case 0x3C:
-        case 0x75:
-        case 0x77:
+        case scan_f(2):
+        case SCAN_CTRL_END:
+        case SCAN_CTRL_HOME:
             return Handled;
         default:
             return NotHandled;

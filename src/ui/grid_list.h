@@ -13,9 +13,7 @@ using GridKey = int16_t (*)(GridList* grid, int16_t ascii, int16_t scan);
 using GridMoved = void (*)(GridList* grid);
 using GridTypeAhead = void (*)(GridList* grid, int16_t ch);
 
-struct GridList : ControlHeader {
-    Canvas canvas;
-    int16_t x = 0, y = 0;
+struct GridList : Control {
     int16_t visible_columns = 1, visible_rows = 1;
     int16_t total_columns = 0, total_rows = 0;
     int16_t cell_width = 1;
@@ -36,17 +34,33 @@ struct GridList : ControlHeader {
     GridKey key = nullptr;
     GridMoved moved = nullptr;
     GridTypeAhead type_ahead = nullptr;
-    Window* owner = nullptr;
 };
 
 extern uint8_t grid_list_palette[8];
 
-// Null paint_item, key and type_ahead select the defaults; moved may stay null.
-GridList* grid_list_create(int x, int y, int width, int height, int visible_columns, int visible_rows,
-                           int total_columns, int total_rows, int count, int record_size, int wrap_across,
-                           int wrap_down, int column_major, const void* records, const char* label, int hot_index,
-                           GridPaintItem paint_item, GridKey key, GridMoved moved, GridTypeAhead type_ahead,
-                           Window* window);
+struct GridListParams {
+    int x = 0, y = 0;                    // the grid area's top-left cell in the window; the label row is y - 1
+    int width = 0, height = 0;           // the grid area in cells
+    int visible_columns = 1;             // grid columns shown at once; below 1 taken as 1
+    int visible_rows = 1;                // grid rows shown at once; below 1 taken as 1
+    int total_columns = 0;               // the whole grid's columns
+    int total_rows = 0;                  // the whole grid's rows
+    int count = 0;                       // records
+    int record_size = 0;                 // bytes from one record to the next
+    int wrap_across = 0;                 // Left and Right pass on to the previous or next row
+    int wrap_down = 0;                   // Up and Down pass on to the previous or next column
+    int column_major = 0;                // records run down the columns rather than along the rows
+    const void* records = nullptr;       // a record's text starts at its first byte
+    const char* label = "";              // the label row's text
+    int hot_index = -1;                  // the label's hot-key letter, -1 for none
+    GridPaintItem paint_item = nullptr;  // paints one record; null: grid_list_paint_item
+    GridKey key = nullptr;               // the key handler; null: grid_list_key
+    GridMoved moved = nullptr;           // called when the cursor moved; may stay null
+    GridTypeAhead type_ahead = nullptr;  // a typed letter; null: grid_list_type_ahead
+};
+
+// The grid belongs to the window's control table.
+GridList* grid_list_create(const GridListParams& params, Window* window);
 void grid_list_set_items(GridList* grid, int total_columns, int total_rows, int count, int record_size,
                          const void* records);
 void grid_list_show_from(GridList* grid, int index);

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 
 namespace {
 constexpr uint8_t colour_palette[11] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31, 0x38, 0x1F, 0x3A};
@@ -33,11 +35,7 @@ void call_moved(ListBox* l) {
     if (l->moved) l->moved(l);
 }
 
-void paint_label(ListBox* l, uint8_t attr) {
-    int n = std::min<int>(static_cast<int>(std::strlen(l->label)), l->label_canvas.width - 1);
-    if (n > 0) canvas_set_attr(l->label_canvas, 0, 0, n, attr, 0);
-    if (l->hot_key >= 0) canvas_set_attr(l->label_canvas, l->hot_index, 0, 1, list_box_palette[HOT], 1);
-}
+void paint_label(ListBox* l, uint8_t attr) { label_row_paint(*l, l->label_canvas, attr, list_box_palette[HOT]); }
 
 // Rewrites the cursor row's text from position `shift`.
 void rewrite_row(ListBox* l) {
@@ -58,43 +56,26 @@ void register_ops() {
 
 uint8_t list_box_palette[11] = {0x30, 0x5F, 0x78, 0x7F, 0x7E, 0x7A, 0x3E, 0x31, 0x38, 0x1F, 0x3A};
 
-ListBox* list_box_create(int x, int y, int width, int height, int count, int record_size, int alt_offset,
-                         const void* records, const char* label, int hot_index, ListPaintItem paint_item, ListKey key,
-                         ListMoved moved, ListTypeAhead type_ahead, ListPaintRows paint_rows, Window* window) {
+ListBox* list_box_create(const ListBoxParams& p, Window* window) {
     auto list = std::make_unique<ListBox>();
-    canvas_alloc(list->canvas, width, height);
-    canvas_alloc(list->label_canvas, width, 1);
-    list->paint_item = paint_item ? paint_item : list_box_paint_item;
-    list->key = key ? key : list_box_key;
-    list->moved = moved;
-    list->type_ahead = type_ahead ? type_ahead : list_box_type_ahead;
-    list->paint_rows = paint_rows;
-    list->owner = window;
-    list->hot_index = static_cast<int16_t>(hot_index);
+    control_setup(*list, p.x, p.y, p.label, p.hot_index, window);
+    canvas_alloc(list->canvas, p.width, p.height);
+    canvas_alloc(list->label_canvas, p.width, 1);
+    list->paint_item = p.paint_item ? p.paint_item : list_box_paint_item;
+    list->key = p.key ? p.key : list_box_key;
+    list->moved = p.moved;
+    list->type_ahead = p.type_ahead ? p.type_ahead : list_box_type_ahead;
+    list->paint_rows = p.paint_rows;
     list->user[1] = list->user[2] = 0;
-    copy_label(list->label, label);
 
-    uint8_t fill = ' ';
     palette_select(list_box_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
-    canvas_fill_cells(list->label_canvas, 0, 0, width, fill, list_box_palette[LABEL]);
+    const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
+    label_row_build(*list, list->label_canvas, fill, list_box_palette[LABEL], list_box_palette[HOT],
+                    list_box_palette[INDICATOR]);
     clear_area(list.get());
-    canvas_text_attr(list->label_canvas, 0, 0, list_box_palette[LABEL], list->label, 0);
-    list->hot_key = label_hot_key(list->label, hot_index, -1);
-    if (list->hot_key >= 0 && hot_index < width) {
-        canvas_set_attr(list->label_canvas, hot_index, 0, 1, list_box_palette[HOT], 1);
-    }
-    canvas_set_attr(list->label_canvas, width - 1, 0, 1, list_box_palette[INDICATOR], 0);
 
-    list->x = static_cast<int16_t>(x);
-    list->y = static_cast<int16_t>(y);
-    list->focused = 0;
-    list->enabled = 1;
     list->text_offset = 0;
-    list_box_set_items(list.get(), count, record_size, alt_offset, records);
+    list_box_set_items(list.get(), p.count, p.record_size, p.alt_offset, p.records);
 
     register_ops();
     ListBox* result = list.get();
@@ -157,15 +138,10 @@ void list_box_move_row(ListBox* list, int row) {
 }
 
 void list_box_draw(ListBox* list) {
-    Window* w = list->owner;
-    if (!w || !w->shown) return;
-    uint8_t mark = 0xFE;
-    if (list->count > 0 && list->max_top > 0) {
-        mark = list->top == 0 ? 0x19 : list->top == list->max_top ? 0x18 : 0x12;
-    }
-    cell_set_char(list->label_canvas, width_of(list) - 1, 0, mark);
-    canvas_to_screen(list->canvas, w->x + list->x, w->y + list->y);
-    canvas_to_screen(list->label_canvas, w->x + list->x, w->y + list->y - 1);
+    if (!control_shown(*list)) return;
+    control_put(*list);
+    label_row_draw(*list, list->label_canvas, list->count > 0 && list->max_top > 0, list->top == 0,
+                   list->top == list->max_top);
 }
 
 void list_box_focus(ListBox* list) {
@@ -331,45 +307,45 @@ int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan) {
         return NotHandled;
     }
     switch (scan) {
-        case 0x3C:  // F2: the alternate text
+        case scan_f(2):  // the alternate text
             list_box_shift_reset(list);
             if (list->alt_offset > 0) {
                 list->text_offset = static_cast<int16_t>(list->text_offset ? 0 : list->alt_offset);
                 list_box_show_from(list, list->top);
             }
             return Handled;
-        case 0x47:  // Home: the first visible record
+        case SCAN_HOME:  // the first visible record
             if (list->count > 0 && list->row > 0) {
                 list_box_shift_reset(list);
                 list_box_move_row(list, 0);
             }
             return Handled;
-        case 0x48:
+        case SCAN_UP:
             return list_box_line_up(list);
-        case 0x49:
+        case SCAN_PGUP:
             return list_box_page_up(list);
-        case 0x4F:  // End: the last visible record
+        case SCAN_END:  // the last visible record
             if (list->count > 0 && list->row < list->max_row) {
                 list_box_shift_reset(list);
                 list_box_move_row(list, list->max_row);
             }
             return Handled;
-        case 0x50:
+        case SCAN_DOWN:
             return list_box_line_down(list);
-        case 0x51:
+        case SCAN_PGDN:
             return list_box_page_down(list);
-        case 0x73:
+        case SCAN_CTRL_LEFT:
             list_box_shift_right(list);
             return Handled;
-        case 0x74:
+        case SCAN_CTRL_RIGHT:
             list_box_shift_left(list);
             return Handled;
-        case 0x75:
-        case 0x77:
+        case SCAN_CTRL_END:
+        case SCAN_CTRL_HOME:
             return Handled;
-        case 0x76:
+        case SCAN_CTRL_PGDN:
             return list_box_last(list);
-        case 0x84:
+        case SCAN_CTRL_PGUP:
             return list_box_first(list);
         default:
             return NotHandled;

@@ -14,9 +14,8 @@ using ListMoved = void (*)(ListBox* list);
 using ListTypeAhead = void (*)(ListBox* list, int16_t ch);
 using ListPaintRows = void (*)(ListBox* list, int16_t mode, int16_t on);
 
-struct ListBox : ControlHeader {
-    Canvas canvas;  // columns 0 and width - 1 are margins
-    int16_t x = 0, y = 0;
+// Columns 0 and width - 1 of the canvas are margins.
+struct ListBox : Control {
     int16_t top = 0;
     int16_t max_top = 0;
     int16_t max_row = -1;
@@ -34,15 +33,28 @@ struct ListBox : ControlHeader {
     ListMoved moved = nullptr;
     ListTypeAhead type_ahead = nullptr;
     ListPaintRows paint_rows = nullptr;
-    Window* owner = nullptr;
 };
 
 extern uint8_t list_box_palette[11];
 
-// Null paint_item, key and type_ahead select the defaults; moved and paint_rows may stay null.
-ListBox* list_box_create(int x, int y, int width, int height, int count, int record_size, int alt_offset,
-                         const void* records, const char* label, int hot_index, ListPaintItem paint_item, ListKey key,
-                         ListMoved moved, ListTypeAhead type_ahead, ListPaintRows paint_rows, Window* window);
+struct ListBoxParams {
+    int x = 0, y = 0;                    // the list area's top-left cell in the window; the label row is y - 1
+    int width = 0, height = 0;           // the list area, margins included; height is the rows shown
+    int count = 0;                       // records
+    int record_size = 0;                 // bytes from one record to the next
+    int alt_offset = 0;                  // offset of the alternate text F2 shows; 0 for none
+    const void* records = nullptr;       // a record's text starts at its first byte
+    const char* label = "";              // the label row's text
+    int hot_index = -1;                  // the label's hot-key letter, -1 for none
+    ListPaintItem paint_item = nullptr;  // paints one record; null: list_box_paint_item
+    ListKey key = nullptr;               // the key handler; null: list_box_key
+    ListMoved moved = nullptr;           // called when the cursor moved; may stay null
+    ListTypeAhead type_ahead = nullptr;  // a typed letter; null: list_box_type_ahead
+    ListPaintRows paint_rows = nullptr;  // clears and highlights rows itself; may stay null
+};
+
+// The list belongs to the window's control table.
+ListBox* list_box_create(const ListBoxParams& params, Window* window);
 void list_box_set_items(ListBox* list, int count, int record_size, int alt_offset, const void* records);
 void list_box_show_from(ListBox* list, int first);
 // 1 when index is out of range, else whether the rows were repainted.

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/keys/keys.h"
 #include "ui/control_paint.h"
+#include "ui/label_row.h"
 
 namespace {
 constexpr uint8_t colour_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
@@ -33,15 +35,14 @@ void paint_title(OptionGroup* group, uint8_t attr) {
 }
 
 void put_title(OptionGroup* group) {
-    Window* w = group->owner;
-    if (w && w->shown) canvas_to_screen(group->canvas, w->x + group->x, w->y + group->y);
+    control_put(*group);
 }
 
 // The hot-key choice of an item: it takes the focus inside the group and is set as by Enter.
 void choose_item(OptionGroup* group, int index) {
     option_group_unfocus_item(group);
     option_group_focus_item(group, index);
-    option_group_key(group, 13, 0);
+    option_group_key(group, ASCII_ENTER, 0);
 }
 
 
@@ -78,26 +79,18 @@ void register_group_ops() {
 
 uint8_t check_box_palette[6] = {0x38, 0x3F, 0x3E, 0x37, 0x78, 0x7F};
 
-CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int style, const char* off_text,
-                           const char* on_text, Window* window) {
+CheckBox* check_box_create(const CheckBoxParams& p, Window* window) {
     auto box = std::make_unique<CheckBox>();
-    copy_label(box->label, label);
+    control_setup(*box, p.x, p.y, p.label, p.hot_index, window, 0);
     box->label_length = static_cast<int16_t>(std::strlen(box->label));
-    box->style = static_cast<int16_t>(style);
+    box->style = static_cast<int16_t>(p.style);
     if (is_toggle(box.get())) {
-        std::strncpy(box->off_text, off_text ? off_text : "", sizeof box->off_text - 1);
-        std::strncpy(box->on_text, on_text ? on_text : "", sizeof box->on_text - 1);
+        std::strncpy(box->off_text, p.off_text ? p.off_text : "", sizeof box->off_text - 1);
+        std::strncpy(box->on_text, p.on_text ? p.on_text : "", sizeof box->on_text - 1);
     }
     int width = box->label_length + (is_toggle(box.get()) ? static_cast<int>(std::strlen(box->off_text)) : 4);
     canvas_alloc(box->canvas, std::max(width, 1), 1);
-    box->enabled = 1;
-    box->focused = 0;
-    box->hot_key = 0;
     box->state = 0;
-    box->hot_index = static_cast<int16_t>(hot_index);
-    box->x = static_cast<int16_t>(x);
-    box->y = static_cast<int16_t>(y);
-    box->owner = window;
 
     palette_select(check_box_palette, colour_palette, mono_palette);
     uint8_t attr = check_box_palette[NORMAL];
@@ -106,10 +99,9 @@ CheckBox* check_box_create(int x, int y, const char* label, int hot_index, int s
         canvas_text_attr_at(box->canvas, box->label_length, 0, attr, 0, box->off_text);
         canvas_text_attr_at(box->canvas, 0, 0, attr, 0, box->label);
     } else {
-        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, style == RADIO_STYLE ? "( ) " : "[ ] ");
+        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, p.style == RADIO_STYLE ? "( ) " : "[ ] ");
         canvas_text_attr_at(box->canvas, 4, 0, attr, 0, box->label);
     }
-    box->hot_key = label_hot_key(box->label, hot_index, 0);
     if (box->hot_key != 0) canvas_set_attr(box->canvas, hot_column(box.get()), 0, 1, check_box_palette[HOT], 1);
 
     register_box_ops();
@@ -157,43 +149,31 @@ void check_box_disable(CheckBox* box) {
 
 void check_box_draw(CheckBox* box) {
     ScreenBusy busy;
-    Window* w = box->owner;
-    if (w && w->shown) canvas_to_screen(box->canvas, w->x + box->x, w->y + box->y);
+    control_put(*box);
 }
 
-OptionGroup* option_group_create(int x, int y, int width, int height, int capacity, int exclusive, const char* title,
-                                 int hot_index, Window* window) {
+OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
     auto group = std::make_unique<OptionGroup>();
-    canvas_alloc(group->canvas, width, 1);
-    group->capacity = static_cast<int16_t>(std::max(capacity, 0));
+    control_setup(*group, p.x, p.y, p.title, p.hot_index, window);
+    canvas_alloc(group->canvas, p.width, 1);
+    group->capacity = static_cast<int16_t>(std::max(p.capacity, 0));
     group->items.reserve(static_cast<size_t>(group->capacity));
-    group->enabled = 1;
-    group->focused = 0;
     group->current = 0;
     group->selected = 0;
     group->count = 0;
-    group->exclusive = static_cast<int16_t>(exclusive);
-    group->hot_index = static_cast<int16_t>(hot_index);
-    group->x = static_cast<int16_t>(x);
-    group->y = static_cast<int16_t>(y);
-    group->owner = window;
-    copy_label(group->label, title);
+    group->exclusive = static_cast<int16_t>(p.exclusive);
 
-    group->inner =
-        window_create(window->x + x, window->y + y + 1, width, height, -1, INNER_SCHEME, "", false, false, nullptr);
+    group->inner = window_create(window->x + p.x, window->y + p.y + 1, p.width, p.height, -1, INNER_SCHEME, "", false,
+                                 false, nullptr);
     if (!group->inner) return nullptr;
 
-    uint8_t fill = ' ';
     palette_select(check_box_palette, colour_palette, mono_palette);
-    if (mono_mode()) {
-        canvas_frame(window->canvas, x - 1, y, width + 2, height + 2, 1, 0x07);
-        fill = 0xC4;
-    }
-    canvas_fill_cells(group->canvas, 0, 0, width, fill, check_box_palette[TITLE]);
+    // The items' box lies below the title row, which sits on its frame.
+    const uint8_t fill = area_frame(window, p.x, p.y + 1, p.width, p.height);
+    canvas_fill_cells(group->canvas, 0, 0, p.width, fill, check_box_palette[TITLE]);
     canvas_text_attr(group->canvas, 0, 0, check_box_palette[TITLE], group->label, 0);
-    group->hot_key = label_hot_key(group->label, hot_index, -1);
-    if (group->hot_key >= 0 && hot_index < width) {
-        canvas_set_attr(group->canvas, hot_index, 0, 1, check_box_palette[HOT], 1);
+    if (group->hot_key >= 0 && p.hot_index < p.width) {
+        canvas_set_attr(group->canvas, p.hot_index, 0, 1, check_box_palette[HOT], 1);
     }
 
     register_group_ops();
@@ -202,10 +182,9 @@ OptionGroup* option_group_create(int x, int y, int width, int height, int capaci
     return result;
 }
 
-int16_t option_group_add(int x, int y, const char* label, int hot_index, int style, const char* off_text,
-                         const char* on_text, OptionGroup* group) {
+int16_t option_group_add(const CheckBoxParams& item, OptionGroup* group) {
     if (group->count >= group->capacity) return 0;
-    CheckBox* box = check_box_create(x, y, label, hot_index, style, off_text, on_text, group->inner.get());
+    CheckBox* box = check_box_create(item, group->inner.get());
     if (!box) return 0;
     group->items.push_back(box);
     group->count = static_cast<int16_t>(group->items.size());
@@ -259,8 +238,7 @@ void option_group_unfocus(OptionGroup* group) {
 
 void option_group_draw(OptionGroup* group) {
     put_title(group);
-    Window* w = group->owner;
-    if (!w || !w->shown) return;
+    if (!control_shown(*group)) return;
     window_open(group->inner.get());
     // Opening leaves the inner window inactive; a focused group keeps its focused item.
     if (group->focused) window_activate(group->inner.get());
@@ -271,19 +249,19 @@ int16_t option_group_key(OptionGroup* group, int16_t ascii, int16_t scan) {
     if (ascii == 0) {
         int next = c;
         switch (scan) {
-            case 0x47:  // Home
+            case SCAN_HOME:
                 if (c <= 0) return Handled;
                 next = 0;
                 break;
-            case 0x48:
-            case 0x4B:
+            case SCAN_UP:
+            case SCAN_LEFT:
                 next = window_prev_control(group->inner.get(), c);
                 break;
-            case 0x4D:
-            case 0x50:
+            case SCAN_RIGHT:
+            case SCAN_DOWN:
                 next = window_next_control(group->inner.get(), c);
                 break;
-            case 0x4F:  // End: disabled items are not skipped here
+            case SCAN_END:  // disabled items are not skipped here
                 next = group->count - 1;
                 break;
             default:
@@ -295,7 +273,7 @@ int16_t option_group_key(OptionGroup* group, int16_t ascii, int16_t scan) {
         }
         return Handled;
     }
-    if (ascii == 13 || ascii == 32) {
+    if (ascii == ASCII_ENTER || ascii == ASCII_SPACE) {
         if (!valid_item(group, c)) return Handled;
         if (group->exclusive) option_group_set(group, group->selected, 0);
         option_group_set(group, c, option_group_get(group, c) ? 0 : 1);

@@ -54,10 +54,10 @@ void dialog_show(Window* window) {
 }
 
 OptionGroup* origin_group(int x, int y, Window* window) {
-    OptionGroup* group = option_group_create(x, y, 18, 2, 2, 1, "Origin:", -1, window);
+    OptionGroup* group = option_group_create({.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1, .title = "Origin:"}, window);
     if (!group) return nullptr;
-    option_group_add(1, 0, "From Cursor", -1, RADIO_STYLE, nullptr, nullptr, group);
-    option_group_add(1, 1, "Entire Scope", -1, RADIO_STYLE, nullptr, nullptr, group);
+    option_group_add({.x = 1, .y = 0, .label = "From Cursor", .style = RADIO_STYLE}, group);
+    option_group_add({.x = 1, .y = 1, .label = "Entire Scope", .style = RADIO_STYLE}, group);
     int current = search_entire_scope ? ORIGIN_SCOPE : ORIGIN_CURSOR;
     option_group_set(group, current, 1);
     option_group_focus_item(group, current);
@@ -168,7 +168,13 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
     WindowPtr window = dialog_window(38, 10, " Find ");
     if (!window) return -1;
     EditField* field =
-        edit_field_create(3, 3, 32, 1, "Hexadecimal:", -1, 0, HISTORY_HEX + 1, hex_digit_filter, window.get());
+        edit_field_create({.x = 3,
+                           .y = 3,
+                           .width = 32,
+                           .label = "Hexadecimal:",
+                           .max_length = HISTORY_HEX + 1,
+                           .filter = hex_digit_filter},
+                          window.get());
     button_create(24, 5, "    OK    ", -1, true, window.get());
     button_create(24, 7, "  Cancel  ", -1, true, window.get());
     OptionGroup* origin = origin_group(3, 5, window.get());
@@ -187,9 +193,11 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
 int32_t find_ascii_dialog(uint16_t cursor_offset) {
     WindowPtr window = dialog_window(44, 12, " Find ");
     if (!window) return -1;
-    EditField* field = edit_field_create(3, 3, 38, 1, "Ascii:", -1, 0, HISTORY_TEXT + 1, nullptr, window.get());
-    OptionGroup* option = option_group_create(3, 5, 18, 1, 1, 0, "Option:", -1, window.get());
-    if (option) option_group_add(1, 0, "Ignore case", -1, CHECK_BOX_STYLE, nullptr, nullptr, option);
+    EditField* field = edit_field_create(
+        {.x = 3, .y = 3, .width = 38, .label = "Ascii:", .max_length = HISTORY_TEXT + 1}, window.get());
+    OptionGroup* option = option_group_create(
+        {.x = 3, .y = 5, .width = 18, .height = 1, .capacity = 1, .title = "Option:"}, window.get());
+    if (option) option_group_add({.x = 1, .y = 0, .label = "Ignore case"}, option);
     OptionGroup* origin = origin_group(23, 5, window.get());
     button_create(17, 9, "    OK    ", -1, true, window.get());
     button_create(30, 9, "  Cancel  ", -1, true, window.get());
@@ -215,7 +223,13 @@ int32_t goto_dialog() {
     WindowPtr window = dialog_window(30, 8, " Go To ");
     if (!window) return -1;
     EditField* field =
-        edit_field_create(3, 3, 24, 1, "Address (Hex):", -1, 0, GOTO_FIELD + 1, hex_digit_filter, window.get());
+        edit_field_create({.x = 3,
+                           .y = 3,
+                           .width = 24,
+                           .label = "Address (Hex):",
+                           .max_length = GOTO_FIELD + 1,
+                           .filter = hex_digit_filter},
+                          window.get());
     button_create(6, 5, "  OK  ", -1, true, window.get());
     button_create(15, 5, "  Cancel  ", -1, true, window.get());
     if (!field) return -1;

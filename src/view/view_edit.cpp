@@ -321,9 +321,19 @@ uint16_t view_cursor_offset(ListBox* view) {
 }
 
 ListBox* view_edit_create(Window* window) {
-    ListBox* view = list_box_create(VIEW_X, VIEW_Y, VIEW_WIDTH, VIEW_ROWS, scope_bytes / 16, 16, 0, view_pages,
-                                    "View/Edit", -1, view_paint_item, view_key, view_place_cursor, nullptr,
-                                    view_paint_rows, window);
+    ListBox* view = list_box_create({.x = VIEW_X,
+                                     .y = VIEW_Y,
+                                     .width = VIEW_WIDTH,
+                                     .height = VIEW_ROWS,
+                                     .count = static_cast<int>(scope_bytes / 16),
+                                     .record_size = 16,
+                                     .records = view_pages,
+                                     .label = "View/Edit",
+                                     .paint_item = view_paint_item,
+                                     .key = view_key,
+                                     .moved = view_place_cursor,
+                                     .paint_rows = view_paint_rows},
+                                    window);
     if (view) view_show_all_chars(view) = show_all_chars;
     return view;
 }

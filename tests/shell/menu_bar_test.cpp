@@ -190,15 +190,16 @@ TEST_F(MenuBarTest, ListShowsItemsSeparatorsDisabledAndHighlight) {
 TEST_F(MenuBarTest, HighlightWrapsAndSkipsDisabledItems) {
     MenuBar* bar = open_main_menu();
     Menu& file = menu(bar, MENU_FILE);
-    menu_bar_key(bar, 0, 0x50);  // Down opens
+    menu_bar_key(bar, 0, SCAN_DOWN);  // opens the list
     EXPECT_TRUE(file.list->shown);
     EXPECT_EQ(file.current, ITEM_NEW);
     struct Step {
         int16_t scan;
         int current;
     };
-    const Step steps[] = {{0x50, ITEM_LOAD}, {0x50, ITEM_DOS_SHELL}, {0x50, ITEM_QUIT}, {0x50, ITEM_NEW},
-                          {0x48, ITEM_QUIT}, {0x48, ITEM_DOS_SHELL}, {0x47, ITEM_NEW},  {0x4F, ITEM_QUIT}};
+    const Step steps[] = {{SCAN_DOWN, ITEM_LOAD}, {SCAN_DOWN, ITEM_DOS_SHELL}, {SCAN_DOWN, ITEM_QUIT},
+                          {SCAN_DOWN, ITEM_NEW},  {SCAN_UP, ITEM_QUIT},        {SCAN_UP, ITEM_DOS_SHELL},
+                          {SCAN_HOME, ITEM_NEW},  {SCAN_END, ITEM_QUIT}};
     for (const Step& s : steps) {
         EXPECT_EQ(menu_bar_key(bar, 0, s.scan), Handled);
         EXPECT_EQ(file.current, s.current) << s.scan;
@@ -219,20 +220,20 @@ TEST_F(MenuBarTest, HighlightWrapsAndSkipsDisabledItems) {
 
 TEST_F(MenuBarTest, LeftAndRightWrapAndKeepTheListOpen) {
     MenuBar* bar = open_main_menu();
-    EXPECT_EQ(menu_bar_key(bar, 0, 0x4D), Handled);
+    EXPECT_EQ(menu_bar_key(bar, 0, SCAN_RIGHT), Handled);
     EXPECT_EQ(bar->current_menu, MENU_SEARCH);
     EXPECT_FALSE(list(bar, MENU_SEARCH)->shown);
     EXPECT_EQ(screen_attr(12, 2), 0x2F);
     EXPECT_EQ(screen_attr(6, 2), 0x1F);
     menu_bar_key(bar, 13, 0);
     EXPECT_TRUE(list(bar, MENU_SEARCH)->shown);
-    menu_bar_key(bar, 0, 0x4D);
-    menu_bar_key(bar, 0, 0x4D);
+    menu_bar_key(bar, 0, SCAN_RIGHT);
+    menu_bar_key(bar, 0, SCAN_RIGHT);
     EXPECT_EQ(bar->current_menu, MENU_SYSTEM);
     EXPECT_TRUE(list(bar, MENU_SYSTEM)->shown);
     EXPECT_FALSE(list(bar, MENU_SEARCH)->shown);
     EXPECT_FALSE(list(bar, MENU_OPTIONS)->shown);
-    menu_bar_key(bar, 0, 0x4B);
+    menu_bar_key(bar, 0, SCAN_LEFT);
     EXPECT_EQ(bar->current_menu, MENU_OPTIONS);
     EXPECT_TRUE(list(bar, MENU_OPTIONS)->shown);
 
@@ -258,7 +259,7 @@ TEST_F(MenuBarTest, HotLettersChooseWithOrWithoutTheList) {
     EXPECT_EQ(bar->current_menu, MENU_SEARCH);
     EXPECT_EQ(r.item, MENU_SEARCH);
     EXPECT_EQ(r.menu_entry, ITEM_FIND_ASCII);
-    EXPECT_EQ(menu_bar_key(bar, 0, 0x3B), NotHandled);
+    EXPECT_EQ(menu_bar_key(bar, 0, scan_f(1)), NotHandled);
 }
 
 TEST_F(MenuBarTest, SpaceOnAToggleItemReturnsSevenWithTheListOpen) {
@@ -361,11 +362,11 @@ TEST_F(MenuBarTest, ListNearTheRightEndIsMovedLeft) {
     window_activate(narrow.get());
     window_focus_control(narrow.get(), 0);
     menu_select_menu(bar, 1);
-    menu_bar_key(bar, 0, 0x50);
+    menu_bar_key(bar, 0, SCAN_DOWN);
     EXPECT_TRUE(moved->shown);
     EXPECT_EQ(screen_text(32, 8, 3), "Two");
     EXPECT_EQ(screen_char(moved->x + moved->canvas.width - 2, 7), 0xBF);
-    EXPECT_EQ(menu_bar_key(bar, 0, 0x48), Handled);  // wraps upwards
+    EXPECT_EQ(menu_bar_key(bar, 0, SCAN_UP), Handled);  // wraps upwards
     EXPECT_EQ(menu(bar, 1).current, 1);
     narrow.reset();
 }

@@ -25,7 +25,16 @@ protected:
     }
 
     EditField* make(int width, int max_length, const char* label = "Name", int mode = 0, CharFilter filter = nullptr) {
-        EditField* f = edit_field_create(5, 4, width, 1, label, 0, mode, max_length, filter, window.get());
+        EditField* f = edit_field_create({.x = 5,
+                                          .y = 4,
+                                          .width = width,
+                                          .height = 1,
+                                          .label = label,
+                                          .hot_index = 0,
+                                          .label_mode = mode,
+                                          .max_length = max_length,
+                                          .filter = filter},
+                                         window.get());
         window_open(window.get());
         return f;
     }
@@ -219,7 +228,9 @@ TEST_F(EditFieldTest, OutOfRangeLengthsGiveTwoHundredFiftyFive) {
 }
 
 TEST_F(EditFieldTest, LabelLeftOfTheFieldEndsTwoColumnsBefore) {
-    edit_field_create(10, 4, 6, 1, "Fill:", 0, 1, 0, nullptr, window.get());
+    edit_field_create(
+        {.x = 10, .y = 4, .width = 6, .height = 1, .label = "Fill:", .hot_index = 0, .label_mode = 1, .max_length = 0},
+        window.get());
     window_open(window.get());
     EXPECT_EQ(screen_text(5, 5, 12), "Fill:       ");
     EXPECT_EQ(screen_attr(5, 5), 0x7E);  // the hot letter F

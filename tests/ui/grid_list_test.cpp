@@ -41,8 +41,17 @@ protected:
 
     // As the file dialog makes it: 33 x 11, two visible columns, column-major, wrapping down.
     GridList* file_grid() {
-        GridList* g = grid_list_create(3, 6, 33, 11, 2, 11, 0, 0, 0, 0, 0, 1, 1, nullptr, "File", 0, nullptr, nullptr,
-                                       nullptr, nullptr, window.get());
+        GridList* g = grid_list_create({.x = 3,
+                                        .y = 6,
+                                        .width = 33,
+                                        .height = 11,
+                                        .visible_columns = 2,
+                                        .visible_rows = 11,
+                                        .wrap_down = 1,
+                                        .column_major = 1,
+                                        .label = "File",
+                                        .hot_index = 0},
+                                       window.get());
         int columns = (static_cast<int>(names.size()) + 10) / 11;
         grid_list_set_items(g, columns, 11, static_cast<int>(names.size()), sizeof(Name), names.data());
         window_open(window.get());
@@ -234,8 +243,21 @@ TEST_F(GridListTest, UnfocusedCursorAndDialogEnds) {
 // Row-major, three of four columns and two of three rows visible, wrapping across.
 TEST_F(GridListTest, RowMajorWrapsAcrossRows) {
     files(11);
-    GridList* g = grid_list_create(3, 6, 32, 2, 3, 2, 4, 3, 11, sizeof(Name), 1, 0, 0, names.data(), "Grid", -1,
-                                   nullptr, nullptr, nullptr, nullptr, window.get());
+    GridList* g = grid_list_create({.x = 3,
+                                    .y = 6,
+                                    .width = 32,
+                                    .height = 2,
+                                    .visible_columns = 3,
+                                    .visible_rows = 2,
+                                    .total_columns = 4,
+                                    .total_rows = 3,
+                                    .count = 11,
+                                    .record_size = sizeof(Name),
+                                    .wrap_across = 1,
+                                    .records = names.data(),
+                                    .label = "Grid",
+                                    .hot_index = -1},
+                                   window.get());
     window_open(window.get());
     grid_list_show_from(g, 0);
     grid_list_focus(g);

@@ -55,9 +55,18 @@ protected:
     }
 
     ListBox* make(int height, int alt_offset = 0, ListMoved moved = nullptr) {
-        ListBox* l =
-            list_box_create(3, 4, 20, height, static_cast<int>(records.size()), sizeof(Record), alt_offset,
-                            records.data(), "Items", 0, nullptr, nullptr, moved, nullptr, nullptr, window.get());
+        ListBox* l = list_box_create({.x = 3,
+                                      .y = 4,
+                                      .width = 20,
+                                      .height = height,
+                                      .count = static_cast<int>(records.size()),
+                                      .record_size = sizeof(Record),
+                                      .alt_offset = alt_offset,
+                                      .records = records.data(),
+                                      .label = "Items",
+                                      .hot_index = 0,
+                                      .moved = moved},
+                                     window.get());
         window_open(window.get());
         list_box_show_from(l, 0);
         list_box_focus(l);
@@ -213,8 +222,17 @@ TEST_F(ListBoxTest, F2SwitchesToTheAlternateTextOnlyWhenThereIsOne) {
     ListBox* l = make(4);
     EXPECT_EQ(press(l, key_f(2)), Handled);
     EXPECT_EQ(row_text(0), padded("Record 0"));
-    ListBox* alt = list_box_create(30, 4, 20, 4, 3, sizeof(Record), offsetof(Record, alt), records.data(), "Alt", -1,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr, window.get());
+    ListBox* alt = list_box_create({.x = 30,
+                                    .y = 4,
+                                    .width = 20,
+                                    .height = 4,
+                                    .count = 3,
+                                    .record_size = sizeof(Record),
+                                    .alt_offset = offsetof(Record, alt),
+                                    .records = records.data(),
+                                    .label = "Alt",
+                                    .hot_index = -1},
+                                   window.get());
     list_box_show_from(alt, 0);
     EXPECT_EQ(screen_text(32, 5, 8), "Record 0");
     EXPECT_EQ(press(alt, key_f(2)), Handled);
@@ -226,8 +244,16 @@ TEST_F(ListBoxTest, F2SwitchesToTheAlternateTextOnlyWhenThereIsOne) {
 TEST_F(ListBoxTest, LongTextIsCutAndShiftsWithCtrlArrows) {
     std::vector<char> flat(64, 0);
     std::strcpy(flat.data(), "0123456789ABCDEFGHIJKLMNOP");
-    ListBox* l = list_box_create(3, 4, 12, 2, 1, 64, 0, flat.data(), "Long", 0, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, window.get());
+    ListBox* l = list_box_create({.x = 3,
+                                  .y = 4,
+                                  .width = 12,
+                                  .height = 2,
+                                  .count = 1,
+                                  .record_size = 64,
+                                  .records = flat.data(),
+                                  .label = "Long",
+                                  .hot_index = 0},
+                                 window.get());
     window_open(window.get());
     list_box_show_from(l, 0);
     list_box_focus(l);

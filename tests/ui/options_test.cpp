@@ -25,10 +25,20 @@ protected:
 
     // The load formats: an exclusive group of four radio buttons, External disabled.
     OptionGroup* formats() {
-        OptionGroup* g = option_group_create(3, 3, 20, 4, 4, 1, "Format", 0, window.get());
+        OptionGroup* g = option_group_create({.x = 3,
+                                              .y = 3,
+                                              .width = 20,
+                                              .height = 4,
+                                              .capacity = 4,
+                                              .exclusive = 1,
+                                              .title = "Format",
+                                              .hot_index = 0},
+                                             window.get());
         const char* labels[] = {"Binary", "Intel", "Motorola", "External"};
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(option_group_add(1, i, labels[i], i == 3 ? 1 : 0, 1, nullptr, nullptr, g), 1);
+            EXPECT_EQ(option_group_add(
+                          {.x = 1, .y = i, .label = labels[i], .hot_index = i == 3 ? 1 : 0, .style = RADIO_STYLE}, g),
+                      1);
         option_group_disable_item(g, 3);
         return g;
     }
@@ -44,7 +54,8 @@ protected:
 };
 
 TEST_F(OptionsTest, CheckBoxLookAndMark) {
-    CheckBox* box = check_box_create(4, 2, "Blank Fill:", 0, 0, nullptr, nullptr, window.get());
+    CheckBox* box = check_box_create({.x = 4, .y = 2, .label = "Blank Fill:", .hot_index = 0, .style = CHECK_BOX_STYLE},
+                                     window.get());
     window_open(window.get());
     EXPECT_EQ(box->canvas.width, 15);
     EXPECT_EQ(screen_text(5, 3, 15), "[ ] Blank Fill:");
@@ -67,7 +78,8 @@ TEST_F(OptionsTest, CheckBoxLookAndMark) {
 }
 
 TEST_F(OptionsTest, RadioButtonShowsABullet) {
-    CheckBox* box = check_box_create(4, 2, "Intel", 0, 1, nullptr, nullptr, window.get());
+    CheckBox* box =
+        check_box_create({.x = 4, .y = 2, .label = "Intel", .hot_index = 0, .style = RADIO_STYLE}, window.get());
     window_open(window.get());
     EXPECT_EQ(screen_text(5, 3, 9), "( ) Intel");
     check_box_set(box, 1);
@@ -75,7 +87,14 @@ TEST_F(OptionsTest, RadioButtonShowsABullet) {
 }
 
 TEST_F(OptionsTest, ToggleShowsLabelAndOneOfTwoTexts) {
-    CheckBox* box = check_box_create(33, 10, "Reset: ", 0, 2, "low ", "high", window.get());
+    CheckBox* box = check_box_create({.x = 33,
+                                      .y = 10,
+                                      .label = "Reset: ",
+                                      .hot_index = 0,
+                                      .style = TOGGLE_STYLE,
+                                      .off_text = "low ",
+                                      .on_text = "high"},
+                                     window.get());
     window_open(window.get());
     EXPECT_EQ(box->canvas.width, 11);
     EXPECT_EQ(screen_text(34, 11, 11), "Reset: low ");
@@ -88,7 +107,8 @@ TEST_F(OptionsTest, ToggleShowsLabelAndOneOfTwoTexts) {
 
 TEST_F(OptionsTest, SpaceOnAStandaloneBoxEndsTheDialogWithoutChangingIt) {
     button_create(30, 10, "   OK   ", 3, false, window.get());
-    CheckBox* box = check_box_create(4, 2, "Verify", 0, 0, nullptr, nullptr, window.get());
+    CheckBox* box =
+        check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, window.get());
     window_open(window.get());
     window_activate(window.get());
     window_focus_control(window.get(), 1);
@@ -109,7 +129,8 @@ TEST_F(OptionsTest, SpaceOnAStandaloneBoxEndsTheDialogWithoutChangingIt) {
 
 TEST_F(OptionsTest, DisabledBoxIsSkippedByTabAndHotKey) {
     button_create(30, 10, "   OK   ", 3, false, window.get());
-    CheckBox* box = check_box_create(4, 2, "Verify", 0, 0, nullptr, nullptr, window.get());
+    CheckBox* box =
+        check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, window.get());
     button_create(40, 10, " Cancel ", 1, false, window.get());
     check_box_disable(box);
     window_open(window.get());
@@ -161,10 +182,13 @@ TEST_F(OptionsTest, EnterSelectsInExclusiveAndTogglesInIndependentGroups) {
     press(g, KEY_SPACE);
     EXPECT_EQ(option_group_get(g, 1), 1);
 
-    OptionGroup* flags = option_group_create(30, 3, 20, 2, 2, 0, "Flags", 0, window.get());
-    option_group_add(1, 0, "Swap", 0, 0, nullptr, nullptr, flags);
-    option_group_add(1, 1, "Verify", 0, 0, nullptr, nullptr, flags);
-    EXPECT_EQ(option_group_add(1, 2, "More", 0, 0, nullptr, nullptr, flags), 0);  // full
+    OptionGroup* flags = option_group_create(
+        {.x = 30, .y = 3, .width = 20, .height = 2, .capacity = 2, .exclusive = 0, .title = "Flags", .hot_index = 0},
+        window.get());
+    option_group_add({.x = 1, .y = 0, .label = "Swap", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags);
+    option_group_add({.x = 1, .y = 1, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags);
+    EXPECT_EQ(option_group_add({.x = 1, .y = 2, .label = "More", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags),
+              0);  // full
     EXPECT_EQ(flags->count, 2);
     option_group_set(flags, 0, 1);
     option_group_focus_item(flags, 1);

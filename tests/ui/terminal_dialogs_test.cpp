@@ -51,19 +51,52 @@ std::string run_demo_dialog() {
     WindowPtr window = window_create(0, 0, 60, 18, 3, 3, " Demo ", true, true, nullptr);
     if (!window) return "no window";
     Window* w = window.get();
-    EditField* address = edit_field_create(3, 2, 12, 1, "Address", 0, 0, 9, hex_digit_filter, w);
-    CheckBox* verify = check_box_create(3, 4, "Verify after load", 0, CHECK_BOX_STYLE, nullptr, nullptr, w);
-    OptionGroup* format = option_group_create(30, 1, 20, 3, 3, 1, "Format", 0, w);
+    EditField* address = edit_field_create({.x = 3,
+                                            .y = 2,
+                                            .width = 12,
+                                            .height = 1,
+                                            .label = "Address",
+                                            .hot_index = 0,
+                                            .max_length = 9,
+                                            .filter = hex_digit_filter},
+                                           w);
+    CheckBox* verify =
+        check_box_create({.x = 3, .y = 4, .label = "Verify after load", .hot_index = 0, .style = CHECK_BOX_STYLE}, w);
+    OptionGroup* format = option_group_create(
+        {.x = 30, .y = 1, .width = 20, .height = 3, .capacity = 3, .exclusive = 1, .title = "Format", .hot_index = 0},
+        w);
     if (!address || !verify || !format) return "no controls";
-    option_group_add(1, 0, "Intel hex", 0, RADIO_STYLE, nullptr, nullptr, format);
-    option_group_add(1, 1, "Motorola S", 0, RADIO_STYLE, nullptr, nullptr, format);
-    option_group_add(1, 2, "Binary", 0, RADIO_STYLE, nullptr, nullptr, format);
+    option_group_add({.x = 1, .y = 0, .label = "Intel hex", .hot_index = 0, .style = RADIO_STYLE}, format);
+    option_group_add({.x = 1, .y = 1, .label = "Motorola S", .hot_index = 0, .style = RADIO_STYLE}, format);
+    option_group_add({.x = 1, .y = 2, .label = "Binary", .hot_index = 0, .style = RADIO_STYLE}, format);
     option_group_set(format, 0, 1);
-    ListBox* list = list_box_create(3, 8, 22, 6, static_cast<int>(items.size()), sizeof(Text16), 0, items.data(),
-                                    "Records", 0, nullptr, nullptr, nullptr, nullptr, nullptr, w);
+    ListBox* list = list_box_create({.x = 3,
+                                     .y = 8,
+                                     .width = 22,
+                                     .height = 6,
+                                     .count = static_cast<int>(items.size()),
+                                     .record_size = sizeof(Text16),
+                                     .records = items.data(),
+                                     .label = "Records",
+                                     .hot_index = 0},
+                                    w);
     // As the file dialog lays out names: down the columns, two columns shown.
-    GridList* grid = grid_list_create(30, 8, 27, 6, 2, 6, 5, 6, static_cast<int>(files.size()), sizeof(Text16), 0, 1,
-                                      1, files.data(), "Names", 0, nullptr, nullptr, nullptr, nullptr, w);
+    GridList* grid = grid_list_create({.x = 30,
+                                       .y = 8,
+                                       .width = 27,
+                                       .height = 6,
+                                       .visible_columns = 2,
+                                       .visible_rows = 6,
+                                       .total_columns = 5,
+                                       .total_rows = 6,
+                                       .count = static_cast<int>(files.size()),
+                                       .record_size = sizeof(Text16),
+                                       .wrap_down = 1,
+                                       .column_major = 1,
+                                       .records = files.data(),
+                                       .label = "Names",
+                                       .hot_index = 0},
+                                      w);
     PushButton* ok = button_create(14, 15, "   OK   ", 3, true, w);
     PushButton* cancel = button_create(34, 15, " Cancel ", 1, true, w);
     if (!list || !grid || !ok || !cancel) return "no controls";

@@ -41,6 +41,35 @@ constexpr KeyCode key_alt(char c) {
     return 0;
 }
 
+// Scan codes of the extended keys (ascii 0), as control key handlers receive them.
+constexpr uint8_t SCAN_SHIFT_TAB = key_scan(KEY_SHIFT_TAB);
+constexpr uint8_t SCAN_INSERT = key_scan(KEY_INSERT);
+constexpr uint8_t SCAN_DELETE = key_scan(KEY_DELETE);
+constexpr uint8_t SCAN_UP = key_scan(KEY_UP);
+constexpr uint8_t SCAN_DOWN = key_scan(KEY_DOWN);
+constexpr uint8_t SCAN_LEFT = key_scan(KEY_LEFT);
+constexpr uint8_t SCAN_RIGHT = key_scan(KEY_RIGHT);
+constexpr uint8_t SCAN_HOME = key_scan(KEY_HOME);
+constexpr uint8_t SCAN_END = key_scan(KEY_END);
+constexpr uint8_t SCAN_PGUP = key_scan(KEY_PGUP);
+constexpr uint8_t SCAN_PGDN = key_scan(KEY_PGDN);
+constexpr uint8_t SCAN_CTRL_LEFT = key_scan(KEY_CTRL_LEFT);
+constexpr uint8_t SCAN_CTRL_RIGHT = key_scan(KEY_CTRL_RIGHT);
+constexpr uint8_t SCAN_CTRL_END = key_scan(KEY_CTRL_END);
+constexpr uint8_t SCAN_CTRL_PGDN = key_scan(KEY_CTRL_PGDN);
+constexpr uint8_t SCAN_CTRL_HOME = key_scan(KEY_CTRL_HOME);
+constexpr uint8_t SCAN_CTRL_PGUP = key_scan(KEY_CTRL_PGUP);
+constexpr uint8_t scan_f(int n) { return key_scan(key_f(n)); }
+constexpr uint8_t scan_alt_f(int n) { return key_scan(key_alt_f(n)); }
+constexpr uint8_t scan_alt(char c) { return key_scan(key_alt(c)); }
+
+// Characters of the keys that have one.
+constexpr uint8_t ASCII_ESC = key_ascii(KEY_ESC);
+constexpr uint8_t ASCII_ENTER = key_ascii(KEY_ENTER);
+constexpr uint8_t ASCII_TAB = key_ascii(KEY_TAB);
+constexpr uint8_t ASCII_BACKSPACE = key_ascii(KEY_BACKSPACE);
+constexpr uint8_t ASCII_SPACE = key_ascii(KEY_SPACE);
+
 // The pair a printable ASCII character (or Enter, Tab, Backspace, Esc) gives on a
 // US keyboard; control characters 1-26 as Ctrl+letter; other bytes get scan 0.
 constexpr KeyCode key_char(uint8_t c) {
