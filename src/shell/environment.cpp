@@ -28,20 +28,32 @@ struct Controls {
 bool build(Window* w, Controls& c) {
     PushButton* ok = button_create(16, 16, "   OK   ", 3, true, w);
     PushButton* cancel = button_create(27, 16, " Cancel ", 1, true, w);
-    c.display = option_group_create({.x = 3, .y = 2, .width = 33, .height = 2, .capacity = 2, .title = "Display", .hot_index = 0}, w);
+    c.display = option_group_create(
+        {.x = 3, .y = 2, .width = 33, .height = 2, .capacity = 2, .title = "Display", .hot_index = 0}, w);
     if (!ok || !cancel || !c.display) return false;
     if (!option_group_add({.x = 1, .y = 0, .label = "ROM Addressable Range Only", .hot_index = 0}, c.display) ||
         !option_group_add({.x = 1, .y = 1, .label = "Printing Characters Only", .hot_index = 0}, c.display))
         return false;
-    c.before = option_group_create({.x = 3, .y = 6, .width = 33, .height = 1, .capacity = 1, .title = "Before Displaying", .hot_index = 0}, w);
+    c.before = option_group_create(
+        {.x = 3, .y = 6, .width = 33, .height = 1, .capacity = 1, .title = "Before Displaying", .hot_index = 0}, w);
     if (!c.before || !option_group_add({.x = 1, .y = 0, .label = "Swap Adjacent Bytes", .hot_index = 0}, c.before))
         return false;
-    c.reset_line = option_group_create(
-        {.x = 3, .y = 9, .width = 33, .height = 3, .capacity = 3, .exclusive = 1, .title = "Set Reset Line", .hot_index = 2}, w);
+    c.reset_line = option_group_create({.x = 3,
+                                        .y = 9,
+                                        .width = 33,
+                                        .height = 3,
+                                        .capacity = 3,
+                                        .exclusive = 1,
+                                        .title = "Set Reset Line",
+                                        .hot_index = 2},
+                                       w);
     if (!c.reset_line ||
-        !option_group_add({.x = 1, .y = 0, .label = "LOW on Host Access", .hot_index = 0, .style = RADIO_STYLE}, c.reset_line) ||
-        !option_group_add({.x = 1, .y = 1, .label = "HIGH on Host Access", .hot_index = 0, .style = RADIO_STYLE}, c.reset_line) ||
-        !option_group_add({.x = 1, .y = 2, .label = "None", .hot_index = 0, .style = RADIO_STYLE}, c.reset_line))
+        !option_group_add({.x = 1, .y = 0, .label = "LOW on Host Access", .hot_index = 0, .style = RADIO_STYLE},
+                          c.reset_line) ||
+        !option_group_add({.x = 1, .y = 1, .label = "HIGH on Host Access", .hot_index = 0, .style = RADIO_STYLE},
+                          c.reset_line) ||
+        !option_group_add({.x = 1, .y = 2, .label = "None", .hot_index = 0, .style = RADIO_STYLE},
+                          c.reset_line))
         return false;
     c.hold = edit_field_create({.x = 29,
                                 .y = 14,

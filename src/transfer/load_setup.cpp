@@ -41,8 +41,7 @@ int16_t load_setup_dialog() {
     setup_buttons_create(w, 11, 14, 22, 14);
     EditField* start = address_field_create(w, 15, 2, "Start Load:", 6);
     CheckBox* fill = check_box_create({.x = 3, .y = 4, .label = "Blank Fill:", .hot_index = 0}, w);
-    EditField* value =
-        edit_field_create({.x = 19, .y = 4, .width = 5, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, w);
+    EditField* value = value_field_create(w, 19, 4, 5);
     CheckBox* swap = check_box_create({.x = 3, .y = 6, .label = "Swap Adjacent Bytes     ", .hot_index = 1}, w);
     OptionGroup* format = format_group_create(w, ext_load_ready);
     // Only two or four units can share the data between them.

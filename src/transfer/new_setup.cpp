@@ -16,8 +16,7 @@ int16_t new_setup_dialog() {
     Window* w = window.get();
     setup_buttons_create(w, 5, 4, 16, 4);
     CheckBox* fill = check_box_create({.x = 3, .y = 2, .label = "Blank Fill:", .hot_index = 0}, w);
-    EditField* value =
-        edit_field_create({.x = 19, .y = 2, .width = 3, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, w);
+    EditField* value = value_field_create(w, 19, 2, 3);
     if (!fill || !value || w->control_count() != CONTROL_VALUE + 1) return 0;
     hex_mark(w, 23, 2);
     check_box_set(fill, blank_fill);

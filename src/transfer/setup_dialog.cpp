@@ -29,6 +29,11 @@ EditField* address_field_create(Window* window, int x, int y, const char* label,
                              window);
 }
 
+EditField* value_field_create(Window* window, int x, int y, int width) {
+    return edit_field_create(
+        {.x = x, .y = y, .width = width, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, window);
+}
+
 void hex_mark(Window* window, int x, int y) { canvas_text_attr(window->canvas, x, y, scheme_table[5][2], "Hex", 0); }
 
 uint32_t field_hex(const EditField* field) {
@@ -63,9 +68,15 @@ void dialog_focus(Window* window, int index) {
 }
 
 OptionGroup* format_group_create(Window* window, int16_t ready) {
-    OptionGroup* group = option_group_create(
-        {.x = 3, .y = 8, .width = 14, .height = 4, .capacity = 4, .exclusive = 1, .title = "File Format:", .hot_index = 3},
-        window);
+    OptionGroup* group = option_group_create({.x = 3,
+                                              .y = 8,
+                                              .width = 14,
+                                              .height = 4,
+                                              .capacity = 4,
+                                              .exclusive = 1,
+                                              .title = "File Format:",
+                                              .hot_index = 3},
+                                             window);
     if (!group) return nullptr;
     option_group_add({.x = 1, .y = 0, .label = "Binary", .hot_index = 2, .style = RADIO_STYLE}, group);
     option_group_add({.x = 1, .y = 1, .label = "Intel", .hot_index = 0, .style = RADIO_STYLE}, group);

@@ -16,6 +16,8 @@ void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int 
                           const char* cancel_label = " Cancel ");
 // An eight-digit hexadecimal address field with its label to the left.
 EditField* address_field_create(Window* window, int x, int y, const char* label, int hot_index);
+// The unlabelled two-digit hexadecimal field of a blank value.
+EditField* value_field_create(Window* window, int x, int y, int width);
 // The word "Hex" behind a field, in slot 2 of scheme 5.
 void hex_mark(Window* window, int x, int y);
 // The field's text as a hexadecimal value; an empty field gives 0.

@@ -54,7 +54,8 @@ void dialog_show(Window* window) {
 }
 
 OptionGroup* origin_group(int x, int y, Window* window) {
-    OptionGroup* group = option_group_create({.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1, .title = "Origin:"}, window);
+    OptionGroup* group = option_group_create(
+        {.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1, .title = "Origin:"}, window);
     if (!group) return nullptr;
     option_group_add({.x = 1, .y = 0, .label = "From Cursor", .style = RADIO_STYLE}, group);
     option_group_add({.x = 1, .y = 1, .label = "Entire Scope", .style = RADIO_STYLE}, group);
