@@ -33,6 +33,7 @@
 #include "state/work_block.h"
 #include "transfer/load.h"
 #include "transfer/save.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ void use_dir(const std::string& dir) {
 // What talox does before its batch load: board, work block, settings, units, scope.
 bool start(const std::string& dir) {
     use_dir(dir);
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     std::string error;
     if (!board_open(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -1,13 +1,36 @@
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "fuzz_support.h"
+#include "hardware/memory.h"
 #include "platform/system/file.h"
+#include "platform/system/path.h"
 #include "state/settings.h"
+#include "state/work_block.h"
+#include "transfer/load.h"
 
 namespace {
 
 bool terminated(const char* field) { return std::memchr(field, 0, TEXT_FIELD) != nullptr; }
+
+// One page of data for the load, written once.
+const std::string& page_file() {
+    static const std::string path = [] {
+        if (!work_block_allocate(80 * 25 * 2))
+            std::abort();
+        const std::string p = path_join(fuzz_setup(), "page.bin");
+        std::vector<uint8_t> page(PAGE_BYTES);
+        for (size_t i = 0; i < page.size(); ++i)
+            page[i] = static_cast<uint8_t>(i * 7);
+        std::unique_ptr<File> file = File::create(p);
+        if (!file || file->write(page.data(), page.size()) != static_cast<long>(page.size()))
+            std::abort();
+        return p;
+    }();
+    return path;
+}
 
 }  // namespace
 
@@ -23,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     if (file_format < FORMAT_BINARY || file_format > FORMAT_EXTERNAL)
         std::abort();
+    if (reset_hold_ms < 0 || reset_hold_ms > 9999)
+        std::abort();
     if (!terminated(file_path) || !terminated(ext_load_program) || !terminated(ext_save_program) ||
         !terminated(ext_switch))
         std::abort();
@@ -31,5 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (settings_write(copy) != 1 || file_size(copy) != CONFIG_FILE_BYTES)
         std::abort();
     file_delete(copy);
+    // The engines run on what was read: the scope and a load of one page.
+    // Binary only (no converter program is run) and without blank fill, which
+    // would only repeat the same page writes over the whole memory.
+    file_format = FORMAT_BINARY;
+    blank_fill = 0;
+    const std::string& page = page_file();
+    scope_set(memory_kb);
+    load_file(page);
     return 0;
 }

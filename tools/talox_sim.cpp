@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/board/sim/board_sim.h"
+#include "platform/system/text.h"
 
 namespace {
 
@@ -40,19 +41,13 @@ const char* const USAGE =
     "  --help                            this text\n";
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "talox-sim: %s\nTry 'talox-sim --help'.\n", message.c_str());
+    std::fprintf(stderr, "talox-sim: %s\nTry 'talox-sim --help'.\n", printable_text(message).c_str());
     return EXIT_USAGE;
 }
 
 int failed(const std::string& message) {
-    std::fprintf(stderr, "talox-sim: %s\n", message.c_str());
+    std::fprintf(stderr, "talox-sim: %s\n", printable_text(message).c_str());
     return EXIT_FAILED;
-}
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
-    return text;
 }
 
 std::string lower(std::string text) {
@@ -229,13 +224,13 @@ private:
         SimUnit* existing = sim_bench_unit(bench_, base);
         if (action == "add") {
             if (existing)
-                return failed("unit " + hex(base) + " is already on the bench.");
+                return failed("unit " + hex_text(base) + " is already on the bench.");
             settings.base = base;
             bench_.units.push_back(settings);
             return power_cycled(base, save());
         }
         if (!existing)
-            return failed("there is no unit " + hex(base) + " on the bench.");
+            return failed("there is no unit " + hex_text(base) + " on the bench.");
         if (action == "set") {
             unit_settings(3, *existing, why);
             return save();
@@ -281,13 +276,13 @@ private:
             return failed(error_);
         SimUnit* unit = sim_bench_unit(bench_, base);
         if (!unit)
-            return failed("there is no unit " + hex(base) + " on the bench.");
+            return failed("there is no unit " + hex_text(base) + " on the bench.");
         SimCard& fitted = unit->cards[slot];
         if (action == "fit" && fitted != SimCard::None)
-            return failed("slot " + std::to_string(slot) + " of unit " + hex(base) + " already holds a " +
+            return failed("slot " + std::to_string(slot) + " of unit " + hex_text(base) + " already holds a " +
                           sim_card_name(fitted) + " card.");
         if (action == "remove" && fitted == SimCard::None)
-            return failed("slot " + std::to_string(slot) + " of unit " + hex(base) + " is empty.");
+            return failed("slot " + std::to_string(slot) + " of unit " + hex_text(base) + " is empty.");
         fitted = card;
         sim_card_forget(dir_, base, slot);
         std::erase_if(bench_.faults, [&](const SimFault& f) { return f.base == base && f.slot == slot; });
@@ -338,7 +333,7 @@ private:
                 return failed(error_);
             const SimUnit* unit = sim_bench_unit(bench_, base);
             if (!unit || unit->cards[slot] == SimCard::None)
-                return failed("unit " + hex(base) + " slot " + std::to_string(slot) + " holds no card.");
+                return failed("unit " + hex_text(base) + " slot " + std::to_string(slot) + " holds no card.");
             if (to >= sim_card_bytes(unit->cards[slot]))
                 return failed("the fault runs past the end of the " + std::string(sim_card_name(unit->cards[slot])) +
                               " card.");
@@ -412,7 +407,7 @@ private:
             return failed(board.error());
         std::vector<uint8_t> bytes(length), answered(length);
         if (!board.target_read(base, from, bytes.data(), length, answered.data()))
-            return failed("there is no unit " + hex(base) + " on the bench.");
+            return failed("there is no unit " + hex_text(base) + " on the bench.");
         if (!raw.empty()) {
             std::ofstream file(raw, std::ios::binary | std::ios::trunc);
             file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(length));

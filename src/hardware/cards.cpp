@@ -136,8 +136,7 @@ void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t&
     // Driving reset would disturb the target for the whole scan.
     int8_t saved_mode = reset_mode;
     reset_mode = -1;
-    ProgressBar* bar = nullptr;
-    WindowPtr window = progress_window_open(" Scanning ", SCAN_STEPS, bar, false);
+    ProgressWindow progress(" Scanning ", SCAN_STEPS, false);
 
     std::memset(scan_map, SCAN_NONE, SCAN_STEPS);
     rom_steps = 0;
@@ -169,12 +168,10 @@ void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t&
             scan_put(saved, SAVE_BYTES);
         }
         references_refresh(i);
-        progress_bar_set(bar, i);
-        progress_bar_draw(bar);
+        progress.set(i);
     }
 
     access_end(0);
-    window_destroy(window);
     reset_mode = saved_mode;
 }
 

@@ -74,10 +74,6 @@ BlockPlace block_place(uint16_t b) {
     return place;
 }
 
-void swap_pairs(uint8_t* data, uint32_t n) {
-    for (uint32_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
-}
-
 void window_get(uint16_t offset, void* dst, uint32_t count) {
     window_read(window_addr.segment, static_cast<uint16_t>(window_addr.offset + offset), dst, count);
 }
@@ -222,6 +218,10 @@ void block_read(uint8_t* buf, uint16_t b, int half) {
         lanes_gather(dst, lane_buffer, place.n);
     }
     if (display_swap) swap_pairs(dst, place.n);
+}
+
+void swap_pairs(uint8_t* data, size_t n) {
+    for (size_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
 }
 
 void pages_load(uint16_t b) {

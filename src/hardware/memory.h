@@ -1,6 +1,7 @@
 #pragma once
 // Emulation memory: the scope, 16 KB block transfers over one, stacked or
 // interleaved units, and the view and search double pages.
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint32_t BLOCK_BYTES = 16384;
@@ -37,6 +38,9 @@ void block_read(uint8_t* buf, uint16_t b, int half);
 // Deal a full 16 KB block into unit_count lanes and gather it back.
 void lanes_split(uint8_t* lanes, const uint8_t* buf);
 void lanes_merge(uint8_t* buf, const uint8_t* lanes);
+
+// Swaps the bytes of each of the n / 2 pairs from data on; an odd last byte stays.
+void swap_pairs(uint8_t* data, size_t n);
 
 void pages_load(uint16_t b);
 void pages_move(uint16_t b);

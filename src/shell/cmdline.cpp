@@ -78,6 +78,17 @@ bool is_known_switch(const std::string& token) {
            token == "?";
 }
 
+// A switch, or a load address not understood ("L1000", "LX:5"), which gets
+// the switch's message rather than being taken for part of a path.
+bool looks_like_switch(const std::string& token) {
+    if (is_known_switch(token)) return true;
+    if (token.size() < 2 || std::toupper(static_cast<unsigned char>(token[0])) != 'L') return false;
+    if (token.find(':') != std::string::npos) return true;
+    for (size_t i = 1; i < token.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(token[i]))) return false;
+    return true;
+}
+
 class Parser {
 public:
     Parser(int argc, const char* const* argv, PathExists exists) : argc_(argc), argv_(argv), exists_(exists) {}
@@ -107,11 +118,6 @@ private:
     }
 
     void source(const std::string& path) {
-        // The path would not fit the 80-byte field; a cut path would name another file.
-        if (path.size() > static_cast<size_t>(TEXT_FIELD - 1)) {
-            fail("Path too long (more than " + std::to_string(TEXT_FIELD - 1) + " characters) - " + path);
-            return;
-        }
         line_.source_path = path;
         line_.source_given = 1;
     }
@@ -217,10 +223,10 @@ private:
         std::vector<Token> tokens = tokenize(arg);
         // "fw.hex/R" is a source and a switch, but "out/fw.hex" is a path: an
         // argument that does not start with '/' is cut only when everything
-        // after its first piece is a switch.
+        // after its first piece is a switch (or a malformed one).
         if (!tokens.empty() && tokens.front().positional && tokens.size() > 1) {
             bool all_switches = true;
-            for (size_t t = 1; t < tokens.size(); ++t) all_switches = all_switches && is_known_switch(tokens[t].text);
+            for (size_t t = 1; t < tokens.size(); ++t) all_switches = all_switches && looks_like_switch(tokens[t].text);
             if (!all_switches) tokens = {{arg, true}};
         }
         for (const Token& token : tokens) {
@@ -288,6 +294,6 @@ void cmdline_apply(const CommandLine& line) {
     scan_item_enabled = line.scan_item_enabled;
     remain_after_load = line.remain_after_load;
     source_given = line.source_given;
-    text_field_set(source_path, line.source_path);
+    source_path = line.source_path;
     load_start = line.load_start;
 }

@@ -59,8 +59,9 @@ bool critical_error_handler(int code, const std::string& path, bool retry_allowe
     // The path and the error on their own lines: the box names the file
     // where a drive letter once stood.
     const char* text = error_text(code) + 2;
-    if (!error_window || ui_console) {
-        console_line((path + ": " + text).c_str());
+    const std::string line = path + ": " + text;
+    if (!error_window) {
+        console_line(line.c_str());
         return false;
     }
     Canvas& canvas = error_window->canvas;
@@ -77,9 +78,6 @@ bool critical_error_handler(int code, const std::string& path, bool retry_allowe
     button_enable(button(CANCEL));
     error_window->focus_index = static_cast<int16_t>(retry_allowed ? RETRY : CANCEL);
 
-    window_open(error_window.get());
-    window_activate(error_window.get());
-    const DialogResult result = dialog_run(error_window.get());
-    window_close(error_window.get());
-    return retry_allowed && result.control == RETRY;
+    const int16_t answer = reporter().ask(*error_window, line.c_str());
+    return retry_allowed && answer == RETRY;
 }

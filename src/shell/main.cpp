@@ -7,7 +7,7 @@
 #include "platform/system/signals.h"
 #include "shell/cmdline.h"
 #include "shell/startup.h"
-#include "ui/window.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void put(std::FILE* stream, const std::string& text) {
 
 // Plain lines on standard error; the load polls for quit signals once a step.
 void console_start() {
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     signals_install();
 }
 

@@ -12,6 +12,7 @@
 #include "platform/keys/keyboard.h"
 #include "platform/display/screen.h"
 #include "platform/system/signals.h"
+#include "platform/system/text.h"
 #include "shell/critical_error.h"
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
@@ -21,6 +22,7 @@
 #include "state/work_block.h"
 #include "transfer/external_setup.h"
 #include "transfer/load.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 int16_t settings_loaded;
@@ -110,6 +112,8 @@ int shutdown(int status, bool interactive) {
 // A quit signal ends the run at once, through the same sequence.
 void on_quit_signal() {
     std::function<void(int)> leave = run.leave;
+    // Without the screen the last line would otherwise be a progress line.
+    reporter().ending((std::string("Stopped by ") + signal_name(signal_quit_taken()) + ".").c_str());
     const int status = shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
     if (leave) leave(status);
 }
@@ -123,7 +127,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
 
     std::string error;
     if (!board_open(error)) {
-        put_line(stderr, "talox: " + error);
+        put_line(stderr, "talox: " + printable_text(error));
         return EXIT_BATCH_FAILED;
     }
 
@@ -151,8 +155,12 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     run.dir_saved = !run.start_dir.empty();
 
     inf_path = settings_default_path();
-    settings_loaded = static_cast<int16_t>(settings_read(inf_path));
-    run.settings_known = true;
+    const int read = settings_read(inf_path);
+    settings_loaded = read == 1 ? 1 : 0;
+    // A file that is there but cannot be read is the user's: it is not
+    // replaced by this run's defaults.
+    run.settings_known = read >= 0;
+    if (read < 0) message_box("Settings file not used (left as it is):", inf_path.c_str(), 1);
     if (line.file_format >= 0) {
         run.stored_format = file_format;
         run.run_format = line.file_format;

@@ -3,7 +3,6 @@
 #include "hardware/registers.h"
 #include "state/settings.h"
 #include "ui/message_box.h"
-#include "ui/window.h"
 
 int16_t units_ready;
 
@@ -26,8 +25,8 @@ int units_start() {
         if (r == 1) units_ready = 0;
         while (r == -1) {
             const int16_t choice = message_box("Talox System NOT detected...", "try a different I/O address?", 2);
-            // Without a terminal nobody can try another address: the run ends.
-            if (choice == BOX_CANCEL || ui_console) return 0;
+            // Without a terminal the question is declined: the run ends.
+            if (choice == BOX_CANCEL) return 0;
             if (choice != BOX_OK) break;  // Esc: passed over as if it had answered
             io_addresses_not_available();
             r = unit_detect(u);

@@ -1,5 +1,6 @@
 #include "state/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/system/file.h"
@@ -53,7 +54,7 @@ int16_t command_busy;
 int16_t scan_item_enabled;
 int16_t remain_after_load;
 int16_t source_given;
-char source_path[TEXT_FIELD];
+std::string source_path;
 std::string inf_path;
 
 namespace {
@@ -83,14 +84,74 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
 bool text_terminated(const char* field) { return std::memchr(field, 0, TEXT_FIELD) != nullptr; }
 
-// A damaged file must not crash or mislead the program: fields the rest of the
-// program cannot work with fall back to their defaults.
+bool flag(int16_t value) { return value == 0 || value == 1; }
+
+bool flags(const int16_t* values, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!flag(values[i])) return false;
+    return true;
+}
+
+bool power_of_two_between(uint32_t value, uint32_t low, uint32_t high) {
+    return value >= low && value <= high && (value & (value - 1)) == 0;
+}
+
+// The totals the Size dialog can set: a power of two per unit (at least 16 KB
+// when there are several units); for one unit also those of Advanced Setup,
+// where slot 0 covers 2048 or 4096 KB and slot 1 adds a power of two.
+bool memory_size_possible(uint32_t kb, uint32_t units) {
+    if (kb % units == 0 && power_of_two_between(kb / units, units > 1 ? 16 : 2, 8192)) return true;
+    if (units != 1) return false;
+    return power_of_two_between(kb - 2048, 2, 2048) || power_of_two_between(kb - 4096, 2, 4096);
+}
+
+bool io_base_possible(uint16_t base) { return base == 0 || (base >= 0x300 && base <= 0x330 && (base & 0xF) == 0); }
+
+constexpr uint8_t SLOT_OFF_BYTE = 0x6D;
+constexpr uint8_t SLOT_CODE_BITS = 0x1F;
+constexpr uint8_t SLOT_CODE_LAST = 24;  // the highest combined code, 25 - 1
+constexpr uint8_t SLOT_MODE_BITS = 0x60;
+
+// Off, or a size or combined code with the write-protect and flag-5 bits.
+bool slot_byte_possible(uint8_t value) {
+    return value == SLOT_OFF_BYTE || ((value & ~(SLOT_CODE_BITS | SLOT_MODE_BITS)) == 0 &&
+                                      (value & SLOT_CODE_BITS) <= SLOT_CODE_LAST);
+}
+
+// A damaged file must not crash or mislead the program: every field falls
+// back to its default unless it holds a value the program's own dialogs could
+// have stored. The reserved words are carried as they are.
 void settings_sanitize() {
+    struct Flag {
+        int16_t* value;
+        int16_t fallback;
+    };
+    const Flag single_flags[] = {{&verify_load, 1},    {&verify_save, 1},         {&display_swap, 0},
+                                 {&rom_range_only, 1}, {&ignore_case, 1},         {&search_entire_scope, 1},
+                                 {&blank_fill, 0},     {&show_all_chars, 0},      {&swap_bytes, 0},
+                                 {&reminder_off, 0}};
+    for (const Flag& f : single_flags)
+        if (!flag(*f.value)) *f.value = f.fallback;
     if (unit_count < 1 || unit_count > 4) unit_count = 1;
+    bool bases_ok = true;
+    for (uint16_t base : io_base) bases_ok = bases_ok && io_base_possible(base);
+    if (!bases_ok) {
+        io_base[0] = 0x300;
+        io_base[1] = io_base[2] = io_base[3] = 0;
+    }
     if (data_width != 8 && data_width != 16) data_width = 8;
-    if (memory_kb == 0 || memory_kb > 8192u * unit_count) memory_kb = 2;
+    if (!memory_size_possible(memory_kb, unit_count)) memory_kb = 2;
+    if (!slot_byte_possible(slot_config[0]) || !slot_byte_possible(slot_config[1])) {
+        slot_config[0] = 0x40;
+        slot_config[1] = SLOT_OFF_BYTE;
+    }
+    if (!flags(slot_rom, 2)) slot_rom[0] = slot_rom[1] = 1;
+    for (int16_t* lines : {out_gbit, out_reset, out_user})
+        if (!flags(lines, 4)) std::fill(lines, lines + 4, int16_t{0});
     if (file_format < 0 || file_format > 3) file_format = 0;
-    if (split_mode < 0 || split_mode > 1) split_mode = 0;
+    // Auto-Split is offered only for two or four units.
+    if (split_mode != 0 && !(split_mode == 1 && (unit_count == 2 || unit_count == 4))) split_mode = 0;
+    if (reset_hold_ms < 0 || reset_hold_ms > 9999) reset_hold_ms = 1;
     if (reset_mode < -1 || reset_mode > 1) reset_mode = -1;
     if (!text_terminated(file_path)) text_field_set(file_path, "*.*");
     if (!text_terminated(ext_load_program)) text_field_set(ext_load_program, "");
@@ -154,40 +215,46 @@ void settings_defaults() {
     scan_item_enabled = 0;
     remain_after_load = 0;
     source_given = 0;
-    text_field_set(source_path, "");
+    source_path.clear();
 }
 
 int settings_read(const std::string& path) {
+    if (!file_exists(path)) return 0;
     auto file = File::open(path, File::Mode::Read);
-    if (!file) return 0;
+    if (!file) return -1;
     for (const Field& f : fields) file->read(f.data, f.size);
     settings_sanitize();
     return 1;
 }
 
 int settings_write(const std::string& path) {
+    // Through links to the file they name, as a save does, so a link kept by
+    // a dotfile manager stays a link; only a regular file is replaced.
+    const std::string target = path_resolve(path);
+    const bool existed = file_exists(target);
+    if (existed && !file_is_regular(target)) return 0;
     // Written beside the old file and renamed over it, so a crash never
     // leaves half a file.
+    const std::string dir = path_dirname(target);
     std::string temp;
-    if (!dir_create(path_dirname(path))) return 0;
-    auto file = temp_file_create(path_dirname(path), ".tmp", temp);
+    if (!dir_create(dir)) return 0;
+    auto file = temp_file_create(dir, ".tmp", temp);
     if (!file) return 0;
     bool ok = true;
     for (const Field& f : fields) ok = file->write(f.data, f.size) == static_cast<long>(f.size) && ok;
     ok = file->sync() && ok;
     file.reset();
-    if (!ok || !file_rename(temp, path)) {
+    if (ok && existed) ok = file_mode_copy(temp, target);
+    if (!ok || !file_rename(temp, target)) {
         file_delete(temp);
         return 0;
     }
+    dir_sync(dir);
     return 1;
 }
 
 std::string settings_default_path() {
     std::string named = env_get("TALOX_INF");
     if (!named.empty()) return named;
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as the base directory rules say.
-    std::string base = env_get("XDG_CONFIG_HOME");
-    if (base.empty() || base[0] != '/') base = path_join(home_dir(), ".config");
-    return path_join(path_join(base, "talox"), "talox.inf");
+    return path_join(path_join(xdg_base_dir("XDG_CONFIG_HOME", ".config"), "talox"), "talox.inf");
 }

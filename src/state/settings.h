@@ -59,7 +59,7 @@ extern int16_t command_busy;
 extern int16_t scan_item_enabled;
 extern int16_t remain_after_load;
 extern int16_t source_given;
-extern char source_path[TEXT_FIELD];
+extern std::string source_path;  // any length: it is never stored
 extern std::string inf_path;
 
 // File formats of file_format.
@@ -70,9 +70,13 @@ constexpr int16_t FORMAT_EXTERNAL = 3;
 
 // Assigns every setting and every piece of run-time state its default.
 void settings_defaults();
-// Reads the configuration file into the settings; 0 when it cannot be opened.
+// Reads the configuration file into the settings: 1 read; 0 no file there
+// (defaults stand); -1 a file that cannot be read or is not a regular file
+// (defaults stand, and the caller must not write over it).
 int settings_read(const std::string& path);
-// Writes the settings; silent on failure. Returns 1 when written.
+// Writes the settings through links to the file they name, keeping its
+// permissions; a target that is not a regular file is left alone. Silent on
+// failure. Returns 1 when written.
 int settings_write(const std::string& path);
 // Stores text in an 80-byte field: the string, its NUL and zeros after it.
 // A text that does not fit is refused (false) and the field keeps its value,

@@ -6,8 +6,8 @@
 // 1 filled, -1 aborted by ESC or stopped by a verify error.
 int16_t fill_memory();
 
-class TransferProgress;
+class ProgressWindow;
 // Fills length bytes from start, in page steps, going on with the progress
-// count kilobytes; a verify difference shows " Fill error at " and the page.
-// 1 done, -1 aborted or stopped.
-int16_t fill_pages(uint32_t start, uint32_t length, TransferProgress& progress, uint32_t& kilobytes);
+// count from kilobytes; a verify difference shows " Fill error at " and the
+// page. 1 done, -1 aborted or stopped.
+int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, uint32_t kilobytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <memory>
 
@@ -12,7 +13,6 @@
 #include "platform/system/file.h"
 #include "state/settings.h"
 #include "ui/message_box.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -215,38 +215,28 @@ unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The progress window of a conversion, its bar scaled to at most 4096 steps.
+// The progress of a conversion, its bar scaled to at most 4096 steps.
 class Progress {
 public:
-    Progress(const char* title, uint64_t source_length) {
-        while ((source_length >> shift_) > 4096)
-            ++shift_;
-        const int steps = static_cast<int>(source_length >> shift_);
-        window_ = progress_window_open(title, steps, bar_);
-    }
-    ~Progress() { window_destroy(window_); }
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
+    Progress(const char* title, uint64_t source_length) : window_(title, steps(source_length, shift_)) {}
 
-    // After each line: true when ESC asks to stop. The bar is redrawn only
-    // when its value moves; drawing the same value again shows nothing new.
+    // After each line: true when ESC asks to stop.
     bool poll(uint64_t position) {
         if (progress_escape())
             return true;
-        const int value = static_cast<int>(position >> shift_);
-        if (value != shown_) {
-            shown_ = value;
-            progress_bar_set(bar_, value);
-            progress_bar_draw(bar_);
-        }
+        window_.set(static_cast<int>(position >> shift_));
         return false;
     }
 
 private:
+    static int steps(uint64_t source_length, unsigned& shift) {
+        while ((source_length >> shift) > 4096)
+            ++shift;
+        return static_cast<int>(source_length >> shift);
+    }
+
     unsigned shift_ = 0;
-    int shown_ = 0;  // the window opens with the bar at 0
-    WindowPtr window_;
-    ProgressBar* bar_ = nullptr;
+    ProgressWindow window_;
 };
 
 // The state of one conversion: placing records into the image.
@@ -255,10 +245,12 @@ public:
     explicit Conversion(ImageWriter& image)
         : image_(image),
           size_(static_cast<uint64_t>(memory_kb) * 1024),
-          mask_(static_cast<uint32_t>(size_ - 1)),
+          mask_(static_cast<uint32_t>(std::bit_ceil(size_) - 1)),
           fill_(blank_fill ? blank_value : 0) {}
 
     // Places count bytes at record address (masked); false when a write failed.
+    // A memory size that is not a power of two masks with the next one, so
+    // addresses within the memory stay where they are.
     bool place(uint32_t address, const uint8_t* data, size_t count) {
         const uint64_t target = address & mask_;
         if (target >= size_)
@@ -443,23 +435,20 @@ LineResult s_record_line(const Line& line, Conversion& conversion) {
 
 enum class Format { Intel, Motorola };
 
-int16_t convert(Format format, const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    if (detail)
-        detail->clear();
-    // Only a regular file has an end to read to.
-    std::unique_ptr<File> source = file_is_regular(source_path) ? File::open(source_path) : nullptr;
-    if (!source)
-        return CONVERT_NO_SOURCE;
-    const uint64_t source_length = source->size();
-    // The caller's freshly made temporary file, or a new one; never an existing file's contents.
-    std::unique_ptr<File> temp =
-        file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
-    if (!temp || temp->size() != 0)
+// Only a regular file has an end to read to.
+std::unique_ptr<File> source_open(const std::string& source_path) {
+    return file_is_regular(source_path) ? File::open(source_path) : nullptr;
+}
+
+int16_t convert(Format format, File& source, File& temp, std::string* detail) {
+    const uint64_t source_length = source.size();
+    // Never an existing file's contents.
+    if (temp.size() != 0)
         return CONVERT_NO_TEMP;
 
-    ImageWriter image(*temp);
+    ImageWriter image(temp);
     Conversion conversion(image);
-    LineReader reader(*source, source_length);
+    LineReader reader(source, source_length);
     int16_t code = CONVERT_OK;
     {
         Progress progress(format == Format::Intel ? " Processing Intel " : " Processing Motorola ", source_length);
@@ -497,12 +486,44 @@ int16_t convert(Format format, const std::string& source_path, const std::string
     return code;
 }
 
+int16_t convert_file(Format format, const std::string& source_path, File& image, std::string* detail) {
+    if (detail)
+        detail->clear();
+    const std::unique_ptr<File> source = source_open(source_path);
+    if (!source)
+        return CONVERT_NO_SOURCE;
+    return convert(format, *source, image, detail);
+}
+
+int16_t convert_path(Format format, const std::string& source_path, const std::string& temp_path,
+                     std::string* detail) {
+    if (detail)
+        detail->clear();
+    const std::unique_ptr<File> source = source_open(source_path);
+    if (!source)
+        return CONVERT_NO_SOURCE;
+    // The caller's freshly made temporary file, or a new one.
+    const std::unique_ptr<File> temp =
+        file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
+    if (!temp)
+        return CONVERT_NO_TEMP;
+    return convert(format, *source, *temp, detail);
+}
+
 }  // namespace
 
+int16_t convert_intel_hex(const std::string& source_path, File& image, std::string* detail) {
+    return convert_file(Format::Intel, source_path, image, detail);
+}
+
+int16_t convert_s_records(const std::string& source_path, File& image, std::string* detail) {
+    return convert_file(Format::Motorola, source_path, image, detail);
+}
+
 int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    return convert(Format::Intel, source_path, temp_path, detail);
+    return convert_path(Format::Intel, source_path, temp_path, detail);
 }
 
 int16_t convert_s_records(const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    return convert(Format::Motorola, source_path, temp_path, detail);
+    return convert_path(Format::Motorola, source_path, temp_path, detail);
 }

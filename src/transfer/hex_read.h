@@ -1,25 +1,29 @@
 #pragma once
 // Intel HEX and Motorola S-record files to a flat binary image.
 //
-// Byte k of the image stands for record address k AND (memory_kb * 1024 - 1).
+// Byte k of the image stands for record address k AND the memory size, rounded
+// up to a power of two, less one; what lands past the memory is cut off.
 // Gaps are filled with blank_value when blank_fill is set, else 00h; a later
 // record overwrites an earlier one. Every record's checksum is verified: a bad
 // checksum, a short data field, a count too small for its address field or a
 // non-hex character gives CONVERT_BAD_FORMAT and detail names the line and the
 // reason ("Line 12: checksum error."); nothing of such a file is usable.
 //
-// temp_path is the image to write: either a file the caller has just created
-// empty (temp_file_create), or a path that does not exist yet, which is then
-// created exclusively. Each call shows its own progress window, polls ESC once
-// per line and shows no message. On any code but CONVERT_OK the caller deletes
-// the temporary file.
+// The image is written into an empty file the caller has made (temp_file_create)
+// and holds open, or by path: either such a file or a path that does not exist
+// yet, which is then created exclusively. Each call shows its own progress
+// window, polls ESC once per line and shows no message. On any code but
+// CONVERT_OK the caller deletes the temporary file.
 #include <cstdint>
 #include <string>
 
+#include "platform/system/file.h"
 #include "transfer/conversion.h"
 
 // Returns a CONVERT_* code. detail, when given, receives the second line for the
 // message of CONVERT_BAD_FORMAT (empty for the other codes).
+int16_t convert_intel_hex(const std::string& source_path, File& image, std::string* detail = nullptr);
+int16_t convert_s_records(const std::string& source_path, File& image, std::string* detail = nullptr);
 int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path,
                           std::string* detail = nullptr);
 int16_t convert_s_records(const std::string& source_path, const std::string& temp_path,

@@ -33,15 +33,12 @@ bool convert(const std::string& path, TempFile& temp) {
     std::string detail;
     if (!temp.create(path, true)) {
         code = CONVERT_NO_TEMP;
+    } else if (file_format == FORMAT_INTEL) {
+        code = convert_intel_hex(path, *temp.file(), &detail);
+    } else if (file_format == FORMAT_MOTOROLA) {
+        code = convert_s_records(path, *temp.file(), &detail);
     } else {
-        temp.close();
-        if (file_format == FORMAT_INTEL) {
-            code = convert_intel_hex(path, temp.path(), &detail);
-        } else if (file_format == FORMAT_MOTOROLA) {
-            code = convert_s_records(path, temp.path(), &detail);
-        } else {
-            run_converter(ext_load_program, ext_switch, path, temp.path());
-        }
+        run_converter(ext_load_program, ext_switch, path, temp.path());
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
@@ -61,45 +58,43 @@ int16_t load_file(const std::string& path) {
         message_box("Load address out of range.", nullptr, 1);
         return 0;
     }
-    std::unique_ptr<File> file;
-    if (!file_is_directory(path)) file = File::open(path);
-    if (!file) {
+    std::unique_ptr<File> source;
+    if (!file_is_directory(path)) source = File::open(path);
+    if (!source) {
         message_box("Unable to open:", path.c_str(), 1);
         return 0;
     }
 
+    File* file = source.get();
     TempFile temp;
     if (file_format != FORMAT_BINARY) {
-        file.reset();
+        source.reset();
         if (!convert(path, temp)) return 0;
-        file = File::open(temp.path());
+        // The image is read through the descriptor it was made with.
+        file = temp.file();
         // A converter that wrote nothing leaves the empty file it was given.
-        if (!file || (file_format == FORMAT_EXTERNAL && file->size() == 0)) {
+        if (!file->seek(0) || (file_format == FORMAT_EXTERNAL && file->size() == 0)) {
             message_box("Unable to open:", temp.path().c_str(), 1);
             return 0;
         }
     }
 
-    TransferProgress progress(" Loading ");
+    ProgressWindow progress(" Loading ", memory_kb);
     int16_t result = 1;
     bool aborted = false;
     const uint32_t size = memory_kb * 1024u;
-    uint32_t remaining = size - load_start;
-    uint32_t loaded = remaining;
-    uint16_t page = static_cast<uint16_t>(load_start >> BLOCK_SHIFT);
-    uint32_t offset = load_start & (BLOCK_BYTES - 1);
-    uint32_t kilobytes = 0;
+    uint32_t loaded = size - load_start;
     bool wrote = false;
+    PageSteps steps(load_start, size - load_start);
+    PageStep step;
 
-    while (remaining > 0 && !aborted) {
+    while (!aborted && steps.next(step)) {
         if (progress_escape()) {
             aborted = true;
             result = -1;
         }
-        const uint32_t n = step_length(offset, remaining);
-        kilobytes += n / 1024;
-        progress.set(kilobytes);
-        const long got = read_step(*file, transfer_buffer, n);
+        progress.set(static_cast<int>(step.kilobytes));
+        const long got = read_step(*file, transfer_buffer, step.length);
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
@@ -110,25 +105,22 @@ int16_t load_file(const std::string& path) {
         if (r > 0) {
             wrote = true;
             if (swap_bytes) swap_pairs(transfer_buffer, r);
-            if (!page_put(page, offset, transfer_buffer, r, verify_load != 0)) {
+            if (!page_put(step.page, step.offset, transfer_buffer, r, verify_load != 0)) {
                 aborted = true;
                 result = -1;
                 progress.hide();
-                message_box(address_text(" Load error at ", page * BLOCK_BYTES).c_str(), nullptr, 1);
+                message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
             }
         }
-        offset = 0;
-        remaining -= r;
-        ++page;
-        if (r != n) {
-            loaded -= remaining;
-            remaining = 0;
+        if (r != step.length) {
+            loaded = step.page * BLOCK_BYTES + step.offset + r - load_start;
+            steps.stop();
         }
     }
 
     if (!aborted && blank_fill) {
         const uint32_t fill_start = load_start + loaded;
-        result = fill_pages(fill_start, size - fill_start, progress, kilobytes);
+        result = fill_pages(fill_start, size - fill_start, progress, steps.kilobytes());
     }
     return result;
 }

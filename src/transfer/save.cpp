@@ -25,25 +25,22 @@ bool target_writable(const std::string& path) {
 
 // Writes save_from..save_to into out; false when aborted or stopped.
 bool write_range(File& out) {
-    TransferProgress progress(" Saving ");
-    uint32_t remaining = save_to - save_from + 1;
-    uint16_t page = static_cast<uint16_t>(save_from >> BLOCK_SHIFT);
-    uint32_t offset = save_from & (BLOCK_BYTES - 1);
+    ProgressWindow progress(" Saving ", memory_kb);
+    PageSteps steps(save_from, save_to - save_from + 1);
+    PageStep step;
     uint32_t address = save_from;
-    uint32_t kilobytes = 0;
     bool aborted = false;
-    while (remaining > 0 && !aborted) {
+    while (!aborted && steps.next(step)) {
         aborted = progress_escape();
-        const uint32_t n = step_length(offset, remaining);
-        kilobytes += n / 1024;
-        progress.set(kilobytes);
-        block_read(page_buffer, page, 0);
-        std::memcpy(transfer_buffer, page_buffer + offset, n);
+        const uint32_t n = step.length;
+        progress.set(static_cast<int>(step.kilobytes));
+        block_read(page_buffer, step.page, 0);
+        std::memcpy(transfer_buffer, page_buffer + step.offset, n);
         if (verify_save) {
-            block_read(page_buffer, page, 0);
-            if (std::memcmp(page_buffer + offset, transfer_buffer, n) != 0) {
+            block_read(page_buffer, step.page, 0);
+            if (std::memcmp(page_buffer + step.offset, transfer_buffer, n) != 0) {
                 progress.hide();
-                message_box(address_text(" Save error at ", page * BLOCK_BYTES).c_str(), nullptr, 1);
+                message_box(address_text(" Save error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
                 return false;
             }
         }
@@ -57,9 +54,6 @@ bool write_range(File& out) {
             return false;
         }
         address += n;
-        offset = 0;
-        remaining -= n;
-        ++page;
     }
     if (aborted) return false;
     if (file_format == FORMAT_INTEL) return write_intel_end(out) == 0;
@@ -115,9 +109,11 @@ int16_t save_to_file(const std::string& target) {
 
 }  // namespace
 
-int16_t save_range() {
+int16_t save_range() { return save_range(file_path); }
+
+int16_t save_range(const std::string& path) {
     // Saving through a link replaces the file it names, not the link.
-    const int16_t result = save_to_file(path_resolve(file_path));
+    const int16_t result = save_to_file(path_resolve(path));
     pages_load(view_block);
     return result;
 }

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <vector>
 
 #include "hardware/memory.h"
 #include "state/hex.h"
-#include "state/settings.h"
 #include "state/work_block.h"
-#include "ui/message_box.h"
 
 namespace {
 
@@ -69,6 +66,8 @@ bool TempFile::commit(const std::string& target) {
     // The new file takes the place of the old one, permissions included.
     file_mode_copy(path_, target);
     if (!file_rename(path_, target)) return false;
+    // The rename itself reaches the device too.
+    dir_sync(path_dirname(target));
     untrack(tracked_);
     path_.clear();
     return true;
@@ -82,13 +81,16 @@ void TempFile::remove() {
     path_.clear();
 }
 
-uint32_t step_length(uint32_t offset, uint32_t remaining) {
-    const uint32_t room = BLOCK_BYTES - offset;
-    return remaining < room ? remaining : room;
-}
-
-void swap_pairs(uint8_t* data, size_t n) {
-    for (size_t i = 0; i + 1 < n; i += 2) std::swap(data[i], data[i + 1]);
+bool PageSteps::next(PageStep& step) {
+    if (remaining_ == 0) return false;
+    step.page = static_cast<uint16_t>(address_ >> BLOCK_SHIFT);
+    step.offset = address_ & (BLOCK_BYTES - 1);
+    step.length = std::min(remaining_, BLOCK_BYTES - step.offset);
+    kilobytes_ += step.length / 1024;
+    step.kilobytes = kilobytes_;
+    address_ += step.length;
+    remaining_ -= step.length;
+    return true;
 }
 
 bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify) {
@@ -98,19 +100,6 @@ bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, b
     if (!verify) return true;
     block_read(page_buffer, page, 0);
     return std::memcmp(page_buffer + offset, data, n) == 0;
-}
-
-TransferProgress::TransferProgress(const char* title) {
-    window_ = progress_window_open(title, memory_kb, bar_);
-}
-
-void TransferProgress::set(uint32_t kilobytes) {
-    progress_bar_set(bar_, static_cast<int>(kilobytes));
-    progress_bar_draw(bar_);
-}
-
-void TransferProgress::hide() {
-    if (window_) window_close(window_.get());
 }
 
 std::string address_text(const char* text, uint32_t value) {

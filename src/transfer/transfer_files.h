@@ -1,6 +1,6 @@
 #pragma once
-// What the load, save and fill engines share: the temporary file, the page
-// steps and the byte swap.
+// What the load, save and fill engines share: the temporary file and the page
+// steps.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -8,13 +8,14 @@
 
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "ui/window.h"
 
 constexpr char TEMP_SUFFIX[] = ".QOR";
 
-// A file under a unique name ending in ".QOR", created exclusively. It is
-// removed when the object goes, unless it was committed over its target, and
-// at exit when the program ends while it exists.
+// A file under a unique name ending in ".QOR", created exclusively. Until it is
+// handed over to a converter's output (close), it is used only through the
+// descriptor made then: its name is not opened again, so nobody can swap
+// another file in under it. It is removed when the object goes, unless it was
+// committed over its target, and at exit when the program ends while it exists.
 class TempFile {
 public:
     TempFile() = default;
@@ -23,11 +24,12 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     // In the directory of near_path; with fallback, in temp_dir() when that
-    // directory cannot take one. The file is left open for writing.
+    // directory cannot take one. The file stays open for reading and writing.
     bool create(const std::string& near_path, bool fallback);
     const std::string& path() const { return path_; }
     File* file() const { return file_.get(); }
-    // Closes it; the name stays reserved until remove or commit.
+    // Lets go of it for a converter's output, which is then whatever stands
+    // under the name; the name stays reserved until remove or commit.
     void close() { file_.reset(); }
     // Flushes it to the device while the write-verify flag is set and renames
     // it over target; it is then no longer removed. False when either fails.
@@ -40,37 +42,36 @@ private:
     std::unique_ptr<File> file_;
 };
 
-// Length of the next step from offset within a page: to the end of the page,
-// at most remaining.
-uint32_t step_length(uint32_t offset, uint32_t remaining);
+// One step of a run through emulation memory: at most to the end of a page.
+struct PageStep {
+    uint16_t page = 0;
+    uint32_t offset = 0;     // within the page
+    uint32_t length = 0;
+    uint32_t kilobytes = 0;  // the progress count, this step included
+};
 
-// Swaps the bytes of each of the n / 2 pairs from data on; an odd last byte stays.
-void swap_pairs(uint8_t* data, size_t n);
+// The page steps of length bytes from start; the progress count goes on from
+// kilobytes.
+class PageSteps {
+public:
+    PageSteps(uint32_t start, uint32_t length, uint32_t kilobytes = 0)
+        : address_(start), remaining_(length), kilobytes_(kilobytes) {}
+    // The next step; false when the run is over.
+    bool next(PageStep& step);
+    // Ends the run after the step taken last.
+    void stop() { remaining_ = 0; }
+    uint32_t kilobytes() const { return kilobytes_; }
+
+private:
+    uint32_t address_;
+    uint32_t remaining_;
+    uint32_t kilobytes_;
+};
 
 // Puts n bytes of data at offset of page through page_buffer, reading the page
 // first unless the step covers it whole. With verify, reads the page back and
 // compares; false at a difference.
 bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify);
-
-// The progress window of a transfer (" Loading ", " Saving ", " Filling "):
-// a bar over 0 .. memory_kb - 1 and "Press ESC Key To Abort". It goes when the
-// object goes.
-struct ProgressBar;
-class TransferProgress {
-public:
-    explicit TransferProgress(const char* title);
-    ~TransferProgress() { window_destroy(window_); }
-    TransferProgress(const TransferProgress&) = delete;
-    TransferProgress& operator=(const TransferProgress&) = delete;
-
-    void set(uint32_t kilobytes);
-    // Out of the way of an error message.
-    void hide();
-
-private:
-    WindowPtr window_;
-    ProgressBar* bar_ = nullptr;
-};
 
 // hex(value) + "h." after text, as the error messages write addresses.
 std::string address_text(const char* text, uint32_t value);

@@ -9,14 +9,6 @@
 #include "ui/control.h"
 #include "ui/window.h"
 
-// Keeps the timer-tick refresher off the screen while a control draws.
-struct ScreenBusy {
-    ScreenBusy() { ++screen_busy; }
-    ~ScreenBusy() { --screen_busy; }
-    ScreenBusy(const ScreenBusy&) = delete;
-    ScreenBusy& operator=(const ScreenBusy&) = delete;
-};
-
 // Copies a canvas, or the first `columns` cells of its top row, to the screen at a 1-based position.
 inline void canvas_to_screen(const Canvas& canvas, int left, int top, int columns = 0) {
     if (canvas.cells.empty()) return;

@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes, progress bars, static texts, progress and wait windows.
 #include <cstdint>
+#include <memory>
 
 #include "ui/canvas.h"
 #include "ui/control.h"
@@ -9,7 +10,7 @@
 // buttons 1: "  OK  " (0 OK); 2: adds "  Cancel  " (1 OK, 0 Cancel); 3: adds
 // "  No  " (1 OK, 2 No, 0 Cancel). -1 after Esc. second_text may be null. Texts
 // too wide for the screen are cut with "..." so the box always fits.
-// In console mode the lines go to standard error and 0 comes back at once:
+// Without the screen the lines go to standard error and 0 comes back at once:
 // OK of a single button, Cancel of a question.
 int16_t message_box(const char* text, const char* second_text, int buttons);
 
@@ -20,9 +21,10 @@ struct ProgressBar : ControlHeader {
     int16_t minimum = 0, maximum = 0;
     Window* owner = nullptr;
     int16_t value = 0;  // the value last set
-    // Console mode: the bar of a progress window reports each tenth it reaches.
-    bool console_report = false;
-    int16_t console_tenth = -1;
+    // The bar of a progress window: it is shown through the reporter, which
+    // keeps its own mark of what it last showed here.
+    bool reports = false;
+    int16_t reported = -1;
 };
 
 extern uint8_t progress_bar_attr;  // the bar's palette byte (colour or monochrome)
@@ -31,9 +33,13 @@ extern uint8_t progress_bar_attr;  // the bar's palette byte (colour or monochro
 ProgressBar* progress_bar_create(int x, int y, int width, int height, int minimum, int maximum, Window* window);
 // Paints the bar for value into its canvas (cells past the new value stay filled). Null is ignored.
 void progress_bar_set(ProgressBar* bar, int value);
-// Transfers the bar to the screen when its window is shown; in console mode a
-// progress window's bar prints "<title> <percent>%" at each new tenth instead.
+// Transfers the bar to the screen when its window is shown; a progress
+// window's bar goes through the reporter instead.
 void progress_bar_draw(ProgressBar* bar);
+// Transfers the bar to the screen when its window is shown, whatever the reporter.
+void progress_bar_paint(const ProgressBar& bar);
+// How far the bar is, 0 to 100.
+int progress_percent(const ProgressBar& bar);
 
 // Control kind 3. Never takes the focus.
 struct StaticText : ControlHeader {
@@ -54,13 +60,60 @@ void static_text_draw(StaticText* text_area);
 // "Press ESC Key To Abort" row), frame style 0, scheme 1, centred, with a
 // 32-cell bar over steps 0..steps-1 set to 0. Opened and active; bar points
 // to its bar. Per step: progress_bar_set, progress_bar_draw, the work, then
-// progress_escape. window_destroy closes it. In console mode the window is
+// progress_escape. window_destroy closes it. Without the screen the window is
 // not shown: the bar reports in plain lines.
 WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row = true);
 // Reads a waiting key without waiting: true for Esc; other keys are dropped.
-// Always false in console mode.
+// Always false without the screen, where it only lets a quit signal end the run.
 bool progress_escape();
 
 // A progress window that fills in seconds x 2 half-second steps, then closes.
-// In console mode it prints the title once and waits all the same.
+// Without the screen it prints the title once and waits all the same.
 void wait_window(int seconds, const char* title);
+
+// A progress window for the life of the object, over steps 0..steps-1.
+class ProgressWindow {
+public:
+    explicit ProgressWindow(const char* title, int steps, bool esc_row = true);
+    ~ProgressWindow() { window_destroy(window_); }
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+
+    // Shows the bar at step; a step already shown is not shown again.
+    void set(int step);
+    // Out of the way of an error message.
+    void hide();
+
+private:
+    WindowPtr window_;
+    ProgressBar* bar_ = nullptr;
+    int shown_ = 0;  // the window opens with the bar at 0
+};
+
+// How message boxes, progress windows, the Esc poll and the wait window reach
+// the user: screen windows, plain lines on standard error, or a test's
+// recorder. One is installed at a time; the screen until another is set.
+class Reporter {
+public:
+    virtual ~Reporter() = default;
+    // buttons 1 to 3; returns the answer as message_box does.
+    virtual int16_t message(const char* text, const char* second_text, int buttons) = 0;
+    // Runs a dialog the caller built and closes it again; line stands for it
+    // where there is no screen. The control that ended it, -1 when declined.
+    virtual int16_t ask(Window& box, const char* line) = 0;
+    // A progress window was made with its bar at 0.
+    virtual void progress_open(Window& window, ProgressBar& bar) = 0;
+    // The bar of a progress window has a new value.
+    virtual void progress_show(ProgressBar& bar) = 0;
+    virtual bool escape() = 0;
+    virtual void wait(int seconds, const char* title) = 0;
+    // The run ends at once (a quit signal): no box can be answered now, but
+    // plain lines can still say why.
+    virtual void ending(const char* line) = 0;
+};
+
+std::unique_ptr<Reporter> screen_reporter();
+std::unique_ptr<Reporter> stderr_reporter();
+// Null installs the screen.
+void reporter_set(std::unique_ptr<Reporter> reporter);
+Reporter& reporter();

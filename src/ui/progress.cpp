@@ -1,10 +1,5 @@
 #include <algorithm>
-#include <cstdio>
-#include <string>
 
-#include "platform/system/clock.h"
-#include "platform/keys/keyboard.h"
-#include "platform/system/signals.h"
 #include "ui/message_box.h"
 
 uint8_t progress_bar_attr = 0x3A;
@@ -14,13 +9,6 @@ namespace {
 constexpr uint8_t BAR_COLOUR = 0x3A;
 constexpr uint8_t BAR_MONO = 0x0F;
 constexpr uint8_t FULL_BLOCK = 0xDB;
-
-struct Busy {
-    Busy() { ++screen_busy; }
-    ~Busy() { --screen_busy; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
 
 void canvas_size(Canvas& canvas, int width, int height, Cell fill) {
     canvas.width = static_cast<int16_t>(width);
@@ -32,24 +20,6 @@ void put_canvas(const Canvas& canvas, const Window* owner, int x, int y) {
     const int left = owner->x + x;
     const int top = owner->y + y;
     screen_put(left, top, left + canvas.width - 1, top + canvas.height - 1, canvas.cells.data());
-}
-
-// A title such as " Loading " without its padding.
-std::string trimmed(const char* title) {
-    std::string s = title ? title : "";
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-void console_report(ProgressBar* bar, int value) {
-    const int span = bar->maximum - bar->minimum;
-    const int percent = span > 0 ? static_cast<int>((value - bar->minimum) * 100L / span) : 100;
-    const int tenth = percent / 10;
-    if (tenth <= bar->console_tenth) return;
-    bar->console_tenth = static_cast<int16_t>(tenth);
-    const std::string line = trimmed(bar->owner->title) + " " + std::to_string(percent) + "%";
-    console_line(line.c_str());
 }
 
 void register_ops() {
@@ -97,13 +67,19 @@ void progress_bar_set(ProgressBar* bar, int value) {
 
 void progress_bar_draw(ProgressBar* bar) {
     if (!bar) return;
-    if (ui_console) {
-        if (bar->console_report) {
-            console_report(bar, bar->value);
-        }
-        return;
-    }
-    if (bar->owner && bar->owner->shown) put_canvas(bar->canvas, bar->owner, bar->x, bar->y);
+    if (bar->reports)
+        reporter().progress_show(*bar);
+    else
+        progress_bar_paint(*bar);
+}
+
+void progress_bar_paint(const ProgressBar& bar) {
+    if (bar.owner && bar.owner->shown) put_canvas(bar.canvas, bar.owner, bar.x, bar.y);
+}
+
+int progress_percent(const ProgressBar& bar) {
+    const int span = bar.maximum - bar.minimum;
+    return span > 0 ? static_cast<int>((bar.value - bar.minimum) * 100L / span) : 100;
 }
 
 StaticText* static_text_create(int x, int y, int width, int height, int attribute, Window* window) {
@@ -126,7 +102,7 @@ StaticText* static_text_create(int x, int y, int width, int height, int attribut
 
 void static_text_set(StaticText* text_area, int column, const char* text) {
     if (!text_area) return;
-    Busy busy;
+    ScreenBusy busy;
     canvas_fill_chars(text_area->canvas, 0, 0, text_area->canvas.width, ' ');
     canvas_text(text_area->canvas, column, 0, text ? text : "", 0);
     static_text_draw(text_area);
@@ -134,61 +110,7 @@ void static_text_set(StaticText* text_area, int column, const char* text) {
 
 void static_text_draw(StaticText* text_area) {
     if (!text_area) return;
-    Busy busy;
+    ScreenBusy busy;
     if (text_area->owner && text_area->owner->shown)
         put_canvas(text_area->canvas, text_area->owner, text_area->x, text_area->y);
-}
-
-WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row) {
-    WindowPtr window = window_create(0, 0, 40, esc_row ? 6 : 5, 0, 1, title, true, true, nullptr);
-    bar = nullptr;
-    if (!window) return window;
-    if (esc_row) {
-        canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[1][4], 0);
-        canvas_text_at(window->canvas, 0, 4, 1, "Press ESC Key To Abort");
-    }
-    bar = progress_bar_create(4, 2, 32, 1, 0, std::max(steps, 1) - 1, window.get());
-    if (bar) bar->console_report = true;
-    progress_bar_set(bar, 0);
-    if (ui_console) {
-        progress_bar_draw(bar);
-        return window;
-    }
-    window_open(window.get());
-    window_activate(window.get());
-    video_flush();
-    return window;
-}
-
-bool progress_escape() {
-    if (ui_console) {
-        // No keys without a terminal, but a quit signal still ends the run.
-        signals_check();
-        return false;
-    }
-    if (!key_pressed()) return false;
-    return key_ascii(key_read()) == 27;
-}
-
-void wait_window(int seconds, const char* title) {
-    const int steps = 2 * std::max(seconds, 0);
-    if (steps == 0) return;
-    WindowPtr window;
-    ProgressBar* bar = nullptr;
-    if (ui_console) {
-        console_line(trimmed(title).c_str());
-    } else {
-        window = window_create(0, 0, 38, 5, 0, 1, title, true, true, nullptr);
-        if (window) bar = progress_bar_create(4, 2, 30, 1, 0, steps - 1, window.get());
-        progress_bar_set(bar, 0);
-        window_open(window.get());
-        window_activate(window.get());
-    }
-    for (int i = 0; i < steps; ++i) {
-        progress_bar_set(bar, i);
-        progress_bar_draw(bar);
-        if (!ui_console) video_flush();
-        clock_delay_ms(500);
-    }
-    window_destroy(window);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 int16_t screen_busy = 0;
 int16_t force_mono = 0;
@@ -11,7 +12,6 @@ int16_t screen_columns = 80;
 int16_t screen_rows = 25;
 int16_t mode_changed = 0;
 int16_t start_mode = 3;
-int16_t ui_console = 0;
 
 const uint8_t scheme_colour[8][5] = {
     {0x7E, 0x7F, 0x1E, 0x31, 0x17}, {0x7E, 0x7F, 0x2F, 0x3F, 0x17}, {0x7E, 0x7F, 0x4F, 0x38, 0x17},
@@ -32,13 +32,6 @@ const uint8_t frame_chars[6][7] = {
 };
 
 namespace {
-
-struct Busy {
-    Busy() { ++screen_busy; }
-    ~Busy() { --screen_busy; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-};
 
 constexpr Cell make_cell(uint8_t ch, uint8_t attr) { return static_cast<Cell>(attr << 8 | ch); }
 
@@ -109,14 +102,17 @@ bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow
 }  // namespace
 
 void console_line(const char* text) {
+    std::string line = text ? text : "";
     // File names are outside input: their control characters must not reach
     // a terminal as commands.
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const auto ch = static_cast<unsigned char>(*p);
-        std::fputc(ch < 0x20 || ch == 0x7F ? '?' : ch, stderr);
+    for (char& c : line) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch < 0x20 || ch == 0x7F) c = '?';
     }
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    line += '\n';
+    // Standard error is unbuffered: one call is one write, so lines from
+    // several processes on one stream do not interleave.
+    std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 void screen_init() {
@@ -148,19 +144,19 @@ void screen_restore() {
 }
 
 int screen_put(int left, int top, int right, int bottom, const Cell* cells) {
-    Busy busy;
-    if (!ui_console) video_write(left, top, right, bottom, cells);
+    ScreenBusy busy;
+    video_write(left, top, right, bottom, cells);
     return 1;
 }
 
 int screen_get(int left, int top, int right, int bottom, Cell* cells) {
-    Busy busy;
-    if (!ui_console) video_read(left, top, right, bottom, cells);
+    ScreenBusy busy;
+    video_read(left, top, right, bottom, cells);
     return 1;
 }
 
 void cursor_hide() {
-    if (!ui_console) video_cursor_set(1, screen_rows + 1);
+    video_cursor_set(1, screen_rows + 1);
 }
 
 void canvas_fill(Cell* cells, Cell word, int n) {
@@ -202,7 +198,7 @@ void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t
 }
 
 void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch) {
-    Busy busy;
+    ScreenBusy busy;
     fill_chars(canvas, x, y, n, ch);
 }
 
@@ -212,7 +208,7 @@ void canvas_fill_cells(Canvas& canvas, int x, int y, int n, uint8_t ch, uint8_t 
 }
 
 void canvas_text(Canvas& canvas, int x, int y, const char* text, int width) {
-    Busy busy;
+    ScreenBusy busy;
     text_cut(canvas, x, y, text ? text : "", width, -1);
 }
 
@@ -221,7 +217,7 @@ void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* te
 }
 
 void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text) {
-    Busy busy;
+    ScreenBusy busy;
     text_clip(canvas, x, y, centre, text ? text : "", -1);
 }
 

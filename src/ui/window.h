@@ -36,6 +36,14 @@ using WindowPtr = std::unique_ptr<Window>;
 
 // Globals.
 extern int16_t screen_busy;
+
+// Keeps the timer-tick refresher off the screen while something draws.
+struct ScreenBusy {
+    ScreenBusy() { ++screen_busy; }
+    ~ScreenBusy() { --screen_busy; }
+    ScreenBusy(const ScreenBusy&) = delete;
+    ScreenBusy& operator=(const ScreenBusy&) = delete;
+};
 extern int16_t force_mono;
 extern int16_t video_mode;      // 7 means monochrome
 extern int16_t screen_columns;
@@ -46,11 +54,8 @@ extern uint8_t scheme_table[8][5];  // the live colour table
 extern const uint8_t scheme_colour[8][5];
 extern const uint8_t scheme_mono[8][5];
 
-// Console mode (batch runs without a terminal): message boxes and progress
-// windows write plain lines to standard error, and nothing touches the screen.
-extern int16_t ui_console;
-// Writes one line to standard error (console mode's output); control
-// characters are shown as '?'.
+// Writes one line to standard error in a single write; control characters
+// are shown as '?'.
 void console_line(const char* text);
 
 inline bool mono_mode() { return video_mode == 7; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstring>
@@ -609,6 +611,55 @@ TEST_F(SimBoardTest, BenchDirectoryFollowsTheEnvironment) {
         ScopedEnv sim("TALOX_SIM", c.sim), state("XDG_STATE_HOME", c.state), home("HOME", c.home);
         EXPECT_EQ(sim_dir(), c.expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimBoardTest, CardFileCutShortFromOutsideReadsBlankAndKeepsWorking) {
+    auto b = open();
+    ASSERT_TRUE(b->card_poke(BASE, 0, 0x100, "kept", 4));
+    // Another process truncates the card file while the board has it open.
+    ASSERT_EQ(truncate(sim_card_path(dir, BASE, 0).c_str(), 0x80), 0);
+    char seen[4] = {};
+    ASSERT_TRUE(b->card_peek(BASE, 0, 0x100, seen, 4));
+    EXPECT_EQ(std::string(seen, 4), std::string(4, '\xFF'));
+    ASSERT_TRUE(b->card_poke(BASE, 0, 0x1FFFFC, "last", 4));
+    ASSERT_TRUE(b->card_peek(BASE, 0, 0x1FFFFC, seen, 4));
+    EXPECT_EQ(std::string(seen, 4), "last");
+}
+
+TEST_F(SimBoardTest, NewCardFilesHaveTheirSpaceReserved) {
+    open();
+    struct stat info {};
+    ASSERT_EQ(stat(sim_card_path(dir, BASE, 0).c_str(), &info), 0);
+    EXPECT_EQ(info.st_size, 2 << 20);
+    EXPECT_GE(static_cast<int64_t>(info.st_blocks) * 512, int64_t{2} << 20) << "a sparse card file";
+}
+
+TEST_F(SimBoardTest, BenchFilesThatAreNotRegularAreRefusedWithoutBlocking) {
+    for (const char* name : {"sim.conf", "card-300-0.mem"}) {
+        std::filesystem::remove_all(dir);
+        ASSERT_TRUE(std::filesystem::create_directory(dir));
+        ASSERT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0);
+        SimBoard b(dir);
+        EXPECT_FALSE(b.ok()) << name;
+        EXPECT_NE(b.error().find("is not a regular file."), std::string::npos) << b.error();
+    }
+}
+
+TEST_F(SimBoardTest, BenchLockIsHeldByOneTaloxAtATime) {
+    FileDescriptor first, second;
+    std::string error;
+    ASSERT_TRUE(sim_bench_lock(dir, first, error)) << error;
+    EXPECT_FALSE(sim_bench_lock(dir, second, error));
+    EXPECT_EQ(error, "The simulated bench is in use by another Talox (process " + std::to_string(getpid()) + ").");
+    EXPECT_FALSE(second);
+    // The board itself does not take it: talox-sim opens the bench beside Talox.
+    EXPECT_TRUE(open()->ok());
+    first.reset();
+    EXPECT_TRUE(sim_bench_lock(dir, second, error)) << error;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "platform/system/path.h"
 #include "platform/system/directory.h"
 #include "platform/system/program.h"
+#include "platform/system/text.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,46 @@ TEST_F(FilesTest, ResolveFollowsLinksToTheirFile) {
     EXPECT_EQ(path_resolve(path("target")), path("target"));
     EXPECT_EQ(path_resolve(path("dangling")), path("dangling"));
     EXPECT_EQ(path_resolve(path("loop")), path("loop"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FilesTest, ReadingOpensRegularFilesOnlyAndNeverBlocks) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0700), 0);
+    for (const std::string& name : {path("fifo"), std::string("/dev/zero"), path("dir")}) {
+        EXPECT_EQ(File::open(name), nullptr) << name;
+        EXPECT_NE(file_error(), 0) << name;
+    }
+    write("plain");
+    EXPECT_NE(File::open(path("plain")), nullptr);
+}
+
+TEST(Paths, BaseDirectoryIsAnAbsoluteVariableElseUnderHome) {
+    struct Case {
+        const char* value;  // null: unset
+        const char* expected;
+    };
+    const char* saved_home = getenv("HOME");
+    const std::string home = saved_home ? saved_home : "";
+    setenv("HOME", "/home/me", 1);
+    for (const Case& c : {Case{"/cfg", "/cfg"}, Case{nullptr, "/home/me/.config"}, Case{"", "/home/me/.config"},
+                          Case{"rel/dir", "/home/me/.config"}}) {
+        c.value ? setenv("TALOX_TEST_BASE", c.value, 1) : unsetenv("TALOX_TEST_BASE");
+        EXPECT_EQ(xdg_base_dir("TALOX_TEST_BASE", ".config"), c.expected) << (c.value ? c.value : "unset");
+    }
+    unsetenv("TALOX_TEST_BASE");
+    saved_home ? setenv("HOME", home.c_str(), 1) : unsetenv("HOME");
+}
+
+TEST(Text, HexAndPrintable) {
+    EXPECT_EQ(hex_text(0), "0");
+    EXPECT_EQ(hex_text(0x330), "330");
+    EXPECT_EQ(hex_text(0xDC000), "DC000");
+    EXPECT_EQ(hex_text(0xFFFFFFFF), "FFFFFFFF");
+    EXPECT_EQ(printable_text("a\x1b[1m\x07z\x7f\xc3\xa9"), "a?[1m?z?\xc3\xa9");
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include "platform/keys/keys.h"
+#include "platform/system/clock.h"
+#include "platform/system/program.h"
 #include "support/harness.h"
 
 namespace {
@@ -36,6 +39,7 @@ TEST_F(SignalsTest, QuitSignalsRunTheQuitHandlerInTheKeyWait) {
         EXPECT_EQ(key_read(), KEY_ENTER);
         EXPECT_EQ(quits, 1) << sig;
         EXPECT_EQ(signal_quit_pending(), 0);
+        EXPECT_EQ(signal_quit_taken(), sig);
     }
 }
 
@@ -46,6 +50,42 @@ TEST_F(SignalsTest, KeyPollNoticesAQuitSignal) {
     EXPECT_FALSE(key_pressed());
     EXPECT_EQ(quits, 1);
     EXPECT_FALSE(key_pressed());
+    EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SignalNames, NameTheQuitSignals) {
+    EXPECT_EQ(signal_name(SIGHUP), "SIGHUP");
+    EXPECT_EQ(signal_name(SIGTERM), "SIGTERM");
+    EXPECT_EQ(signal_name(SIGINT), "SIGINT");
+    EXPECT_EQ(signal_name(SIGUSR1), "signal " + std::to_string(SIGUSR1));
+}
+
+// On the real clock: a pause that did not end at a quit signal would hold the
+// test for ten minutes, until ctest stops it.
+TEST_F(SignalsTest, QuitSignalCutsARealPauseShort) {
+    clock_use_virtual(false);
+    raise(SIGTERM);
+    clock_delay_ms(600000);
+    EXPECT_EQ(signal_quit_pending(), SIGTERM) << "the signal is left for the main flow";
+    clock_use_virtual(true);
+    int quits = 0;
+    quit_handler_set([&] { ++quits; });
+    signals_check();
+    EXPECT_EQ(quits, 1);
+}
+
+// A converter that hangs would otherwise hold the shutdown for 100 s, until
+// ctest stops the test.
+TEST_F(SignalsTest, QuitSignalIsPassedOnToAProgramThatRuns) {
+    raise(SIGTERM);
+    EXPECT_EQ(program_run("/bin/sh", {"-c", "exec sleep 100"}), 128 + SIGTERM);
+    int quits = 0;
+    quit_handler_set([&] { ++quits; });
+    signals_check();
     EXPECT_EQ(quits, 1);
 }
 

@@ -218,3 +218,23 @@ TEST_F(SimToolTest, BrokenBenchIsReportedNotReplaced) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SimToolTest, WorksBesideARunningTalox) {
+    FileDescriptor lock;
+    std::string error;
+    ASSERT_TRUE(sim_bench_lock(dir, lock, error)) << error;
+    ok("input gbit low");
+    ok("show");
+}
+
+TEST_F(SimToolTest, ControlBytesOfABrokenBenchShowAsQuestionMarks) {
+    std::ofstream(dir + "/sim.conf") << "\x1b[2J\x07 300\n";
+    Result r = tool("show");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.output.find_first_of("\x1b\x07"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("unknown entry \"?[2j?\""), std::string::npos) << r.output;
+}
+
+}  // namespace

@@ -2,7 +2,9 @@
 // the lines on standard output and standard error.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/board/sim/sim_bench.h"
 #include "shell/cmdline.h"
 #include "shell/shell_fixture.h"
 
@@ -145,6 +148,65 @@ TEST_F(Binary, BoardThatCannotBeOpenedExitsWithOne) {
     EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
     EXPECT_NE(r.err.find("TALOX_BOARD"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(config_file()));
+}
+
+// Each would block in open() before, past every signal.
+TEST_F(Binary, SourcesAndBenchFilesThatAreFifosEndTheRunAtOnce) {
+    std::filesystem::create_directories(bench_dir());
+    ASSERT_EQ(mkfifo((bench_dir() + "/sim.conf").c_str(), 0600), 0);
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    Result bench = talox({"fw.bin"});
+    EXPECT_EQ(bench.status, EXIT_BATCH_FAILED);
+    EXPECT_NE(bench.err.find("sim.conf is not a regular file."), std::string::npos) << bench.err;
+    std::filesystem::remove(bench_dir() + "/sim.conf");
+
+    warm_bench();
+    ASSERT_EQ(mkfifo(path("f.hex").c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"f.hex"}, std::vector<std::string>{"f.hex", "-f", "intel"}}) {
+        Result r = talox(args);
+        EXPECT_EQ(r.status, EXIT_BATCH_FAILED) << args.back();
+        EXPECT_NE(r.err.find("f.hex"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Binary, SecondTaloxOnABenchInUseSaysWhoHasIt) {
+    warm_bench();
+    FileDescriptor lock;
+    std::string error;
+    ASSERT_TRUE(sim_bench_lock(bench_dir(), lock, error)) << error;
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    Result r = talox({"fw.bin"});
+    EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+    EXPECT_EQ(r.err, "talox: The simulated bench is in use by another Talox (process " + std::to_string(getpid()) +
+                         ").\n");
+    lock.reset();
+    Result free = talox({"fw.bin"});
+    EXPECT_EQ(free.status, EXIT_OK) << free.err;
+}
+
+TEST_F(Binary, LongPathsLoadInEveryFormat) {
+    warm_bench();
+    std::string dir = "deep";
+    for (int i = 0; i < 6; ++i) dir += "/directory-with-a-long-name-" + std::to_string(i);
+    std::filesystem::create_directories(path(dir));
+    const std::string bin = dir + "/firmware.bin";
+    const std::string hex = dir + "/firmware.hex";
+    ASSERT_GT(bin.size(), 150u);
+    write_bytes(path(bin), Bytes{0x11, 0x22, 0x33});
+    std::ofstream(path(hex)) << ":02008000AA557F\n:00000001FF\n";
+    Result binary = talox({bin});
+    EXPECT_EQ(binary.status, EXIT_OK) << binary.err;
+    EXPECT_EQ(memory("0", "3"), (Bytes{0x11, 0x22, 0x33}));
+    Result intel = talox({path(hex), "-f", "intel"});
+    EXPECT_EQ(intel.status, EXIT_OK) << intel.err;
+    EXPECT_EQ(memory("80", "2"), (Bytes{0xAA, 0x55}));
+}
+
+TEST_F(Binary, MissingNameJoinedToAMalformedSwitchIsTheSwitchsError) {
+    Result r = talox({"two.bin/L1000"});
+    EXPECT_EQ(r.status, EXIT_USAGE);
+    EXPECT_EQ(r.err, "Invalid switch - /L1000\n");
 }
 
 }  // namespace

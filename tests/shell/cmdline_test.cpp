@@ -45,6 +45,7 @@ TEST_P(CommandLineRun, SetsTheState) {
 }
 
 const std::string path79(79, 'p');
+const std::string path300 = "build/" + std::string(294, 'p');
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CommandLineRun,
@@ -71,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Several sources: the last one counts.
         RunCase{{"a.hex", "b.hex", "/R", "c.hex"}, "c.hex", 0, 0, 0, 1},
         RunCase{{path79}, path79, 0, 0, 0, 0},
+        // Paths longer than the settings' text fields are ordinary.
+        RunCase{{path300}, path300, 0, 0, 0, 0},
+        RunCase{{std::string(120, 'q') + "/R"}, std::string(120, 'q'), 0, 0, 0, 1},
         // Conventional forms.
         RunCase{{"-L", "100", "fw.hex"}, "fw.hex", 0x100, 0, 0, 0},
         RunCase{{"-Lff", "fw.hex"}, "fw.hex", 0xFF, 0, 0, 0},
@@ -109,6 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{{"/home/me/missing.hex"}, Action::Error, "Invalid switch - /home"},
         StopCase{{"fw.hex", "/L1000"}, Action::Error, "Invalid switch - /L1000"},
         StopCase{{"fw.hex", "/LX:5"}, Action::Error, "Invalid switch - /LX:5"},
+        // Joined to a missing name, a malformed switch is still named as one.
+        StopCase{{"two.bin/L1000"}, Action::Error, "Invalid switch - /L1000"},
+        StopCase{{"two.bin/R/LX:5"}, Action::Error, "Invalid switch - /LX:5"},
+        StopCase{{"two.bin/L:12G4"}, Action::Error, "Invalid address - /L:12G4"},
         StopCase{{"fw.hex", "/L:12G4"}, Action::Error, "Invalid address - /L:12G4"},
         StopCase{{"fw.hex", "/L:"}, Action::Error, "Invalid address - /L:"},
         StopCase{{"fw.hex", "/L:/R"}, Action::Error, "Invalid address - /L:"},
@@ -117,9 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{{"-L"}, Action::Error, "Missing address after -L"},
         StopCase{{"--load-address="}, Action::Error, "Invalid address - --load-address="},
         StopCase{{"-x"}, Action::Error, "Invalid option - -x"},
-        StopCase{{"--bogus"}, Action::Error, "Invalid option - --bogus"},
-        StopCase{{std::string(80, 'p')}, Action::Error,
-                 "Path too long (more than 79 characters) - " + std::string(80, 'p')}));
+        StopCase{{"--bogus"}, Action::Error, "Invalid option - --bogus"}));
 
 TEST(CommandLine, FormatNamesTheSourcesFormatForThisRun) {
     struct Case {
@@ -173,7 +179,7 @@ TEST(CommandLine, ApplySetsTheGlobals) {
     EXPECT_EQ(scan_item_enabled, 1);
     EXPECT_EQ(remain_after_load, 1);
     EXPECT_EQ(source_given, 1);
-    EXPECT_STREQ(source_path, "fw.hex");
+    EXPECT_EQ(source_path, "fw.hex");
     EXPECT_EQ(load_start, 0x4000u);
     force_mono = 0;
     settings_defaults();

@@ -6,6 +6,7 @@
 
 #include "platform/keys/keys.h"
 #include "shell/shell_fixture.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace {
@@ -19,7 +20,7 @@ protected:
     }
     void TearDown() override {
         error_window_destroy();
-        ui_console = 0;
+        reporter_set(nullptr);
         TaloxTest::TearDown();
     }
     // The box's text rows 2 and 3 on screen i (the box is centred: rows 9 to 16).
@@ -69,7 +70,7 @@ TEST_F(CriticalError, LongPathKeepsItsEndAndTheNextErrorClearsTheRows) {
 
 TEST_F(CriticalError, ConsoleModeReportsAndFails) {
     RecordingKeys* keys = record_keys({});
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(critical_error_handler(2, "/media/usb/fw.hex", true));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "/media/usb/fw.hex: Not ready.\n");
@@ -79,7 +80,7 @@ TEST_F(CriticalError, ConsoleModeReportsAndFails) {
 TEST_F(CriticalError, DeviceThatIsNotADiskFailsWithoutABox) {
     RecordingKeys* keys = record_keys({});
     for (int console = 0; console <= 1; ++console) {
-        ui_console = static_cast<int16_t>(console);
+        reporter_set(console ? stderr_reporter() : nullptr);
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(critical_error_handler(1, "/dev/null", true));
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +21,7 @@
 #include "shell/cmdline.h"
 #include "state/settings.h"
 #include "shell/shell_fixture.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace {
@@ -31,7 +36,7 @@ struct Left {
 class Startup : public TaloxTest {
 protected:
     void TearDown() override {
-        ui_console = 0;
+        reporter_set(nullptr);
         TaloxTest::TearDown();
     }
 
@@ -278,7 +283,7 @@ TEST_F(Startup, BatchAddressAtTheMemorySizeIsOutOfRange) {
 TEST_F(Startup, BatchFailureInConsoleModeIsReportedOnStandardError) {
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
     record_keys({});
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     ::testing::internal::CaptureStderr();
     const int status = run({path("fw.bin"), "/L:7FF"});
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -294,7 +299,7 @@ TEST_F(Startup, ConsoleBatchWithoutItsUnitEndsAsFailed) {
     configure_missing_unit();
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
     record_keys({});
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     ::testing::internal::CaptureStderr();
     const int status = run({path("fw.bin")});
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -305,7 +310,7 @@ TEST_F(Startup, ConsoleBatchWithoutItsUnitEndsAsFailed) {
 TEST_F(Startup, QuitSignalEndsAConsoleBatchThroughTheShutdownSequence) {
     write_bytes(path("fw.bin"), Bytes(3 * BLOCK_BYTES, 0x55));
     record_keys({});
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     signals_install();
     std::raise(SIGTERM);
     int status = -1;
@@ -315,11 +320,12 @@ TEST_F(Startup, QuitSignalEndsAConsoleBatchThroughTheShutdownSequence) {
     } catch (const Left& left) {
         status = left.status;
     }
-    ::testing::internal::GetCapturedStderr();
+    const std::string err = ::testing::internal::GetCapturedStderr();
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGHUP, SIG_DFL);
     EXPECT_EQ(status, EXIT_BATCH_FAILED);
+    EXPECT_NE(err.find("Stopped by SIGTERM.\n"), std::string::npos) << err;
     EXPECT_EQ(read_bytes(config_file()).size(), static_cast<size_t>(CONFIG_FILE_BYTES));
 }
 
@@ -346,6 +352,36 @@ TEST_F(Startup, QuitSignalRunsTheShutdownSequence) {
     EXPECT_EQ(keys->asked(), 0u);
     EXPECT_EQ(read_bytes(config_file()), written);
     EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+TEST_F(Startup, SettingsFileThatCannotBeReadIsReportedOnceAndLeftAlone) {
+    // A FIFO: reading it would block, and the run must not replace it.
+    ASSERT_EQ(mkfifo(config_file().c_str(), 0600), 0);
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    record_keys({});
+    reporter_set(stderr_reporter());
+    ::testing::internal::CaptureStderr();
+    const int status = run({path("fw.bin")});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, EXIT_OK) << err;
+    const std::string said = "Settings file not used (left as it is):";
+    ASSERT_NE(err.find(said), std::string::npos) << err;
+    EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << "told once: " << err;
+    EXPECT_NE(err.find(config_file()), std::string::npos) << err;
+    EXPECT_TRUE(std::filesystem::is_fifo(config_file()));
+}
+
+TEST_F(Startup, UnreadableSettingsFileSurvivesTheRun) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    write_bytes(config_file(), Bytes(CONFIG_FILE_BYTES, 0));
+    ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
+    RecordingKeys* keys = record_keys({KEY_ENTER});
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
+    ASSERT_GE(keys->asked(), 1u);
+    EXPECT_TRUE(keys->contains(0, "Settings file not used"));
+    ASSERT_EQ(chmod(config_file().c_str(), 0600), 0);
+    EXPECT_EQ(read_bytes(config_file()), Bytes(CONFIG_FILE_BYTES, 0));
 }
 
 }  // namespace

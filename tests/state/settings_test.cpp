@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/harness.h"
 
 namespace fs = std::filesystem;
@@ -188,6 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"memory_kb 8193 on one unit", 101, {0x01, 0x20}},
                       Damage{"file_format 4", 155, {4, 0}}, Damage{"file_format -1", 155, {0xFF, 0xFF}},
                       Damage{"split_mode 2", 144, {2, 0}}, Damage{"reset_mode 2", 148, {2}},
+                      Damage{"memory_kb 20 on one unit", 101, {20, 0}},
+                      Damage{"memory_kb 3000 on one unit", 101, {0xB8, 0x0B}},
+                      Damage{"reset_hold_ms -1", 146, {0xFF, 0xFF}}, Damage{"reset_hold_ms 10000", 146, {0x10, 0x27}},
+                      Damage{"verify_load 2", 2, {2, 0}}, Damage{"rom_range_only -1", 8, {0xFF, 0xFF}},
+                      Damage{"show_all_chars 7", 111, {7, 0}}, Damage{"io_base 305h", 105, {0x05, 0x03}},
+                      Damage{"slot_config 80h", 113, {0x80}}, Damage{"slot_config code 25", 114, {0x19}},
+                      Damage{"slot_rom 2", 117, {2, 0}}, Damage{"out_reset 3", 130, {3, 0}},
+                      Damage{"split_mode 1 on one unit", 144, {1, 0}},
                       text_without_nul("file_path", 21), text_without_nul("ext_load_program", 157),
                       text_without_nul("ext_save_program", 237), text_without_nul("ext_switch", 317)),
     [](const ::testing::TestParamInfo<Damage>& info) {
@@ -206,6 +217,69 @@ TEST_F(Settings, MemoryUpToWhatTheUnitsHoldIsKept) {
     ASSERT_EQ(settings_read(config_file()), 1);
     EXPECT_EQ(unit_count, 4);
     EXPECT_EQ(memory_kb, 32768);
+}
+
+struct Kept {
+    const char* what;
+    size_t offset;
+    std::vector<uint8_t> bytes;
+};
+
+class PossibleSettings : public TaloxTest, public ::testing::WithParamInterface<Kept> {};
+
+// Values the dialogs can store survive the read.
+TEST_P(PossibleSettings, AreKept) {
+    const Kept& k = GetParam();
+    Bytes file = default_file();
+    std::copy(k.bytes.begin(), k.bytes.end(), file.begin() + static_cast<long>(k.offset));
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_EQ(read_bytes(config_file()), file) << k.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, PossibleSettings,
+    ::testing::Values(Kept{"memory_kb 16", 101, {16, 0}}, Kept{"memory_kb 8192", 101, {0x00, 0x20}},
+                      Kept{"memory_kb 2050 from Advanced Setup", 101, {0x02, 0x08}},
+                      Kept{"memory_kb 6144 from Advanced Setup", 101, {0x00, 0x18}},
+                      Kept{"reset_hold_ms 0", 146, {0, 0}}, Kept{"reset_hold_ms 9999", 146, {0x0F, 0x27}},
+                      Kept{"slot_config off and combined code 24 protected", 113, {0x6D, 0x58}},
+                      Kept{"io_base 330h 0 0 310h", 103, {0x30, 0x03, 0, 0, 0, 0, 0x10, 0x03}}),
+    [](const ::testing::TestParamInfo<Kept>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST_F(Settings, MemoryOfSeveralUnitsIsAMultipleOfSixteenKilobytesEach) {
+    struct Case {
+        uint16_t units;
+        uint16_t kb;
+        uint16_t expected;
+    };
+    const Case cases[] = {{2, 32, 32}, {2, 16, 2}, {3, 24576, 24576}, {3, 24577, 2}, {4, 64, 64}, {4, 96, 2}};
+    for (const Case& c : cases) {
+        Bytes file = default_file();
+        file[149] = static_cast<uint8_t>(c.units);
+        file[101] = static_cast<uint8_t>(c.kb & 0xFF);
+        file[102] = static_cast<uint8_t>(c.kb >> 8);
+        write_bytes(config_file(), file);
+        settings_defaults();
+        ASSERT_EQ(settings_read(config_file()), 1);
+        EXPECT_EQ(memory_kb, c.expected) << c.units << " units, " << c.kb << " KB";
+    }
+}
+
+TEST_F(Settings, AutoSplitIsKeptForTwoUnits) {
+    Bytes file = default_file();
+    file[149] = 2;
+    file[101] = 32;
+    file[144] = 1;
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(split_mode, 1);
 }
 
 TEST_F(Settings, WriteReplacesTheFileByRename) {
@@ -244,6 +318,40 @@ TEST_F(Settings, TextFieldRefusesWhatDoesNotFit) {
     ASSERT_TRUE(text_field_set(field, std::string(79, 'y')));
     EXPECT_EQ(std::string(field), std::string(79, 'y'));
     EXPECT_EQ(field[79], 0);
+}
+
+TEST_F(Settings, WriteGoesThroughALinkAndKeepsTheFilesMode) {
+    // A dotfile manager keeps talox.inf as a link to its own copy.
+    fs::create_directory(path("dotfiles"));
+    const std::string kept = path("dotfiles/talox.inf");
+    write_bytes(kept, Bytes(10, 0x11));
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    fs::create_symlink(kept, config_file());
+    ASSERT_EQ(settings_write(config_file()), 1);
+    EXPECT_TRUE(fs::is_symlink(config_file()));
+    EXPECT_EQ(read_bytes(kept), default_file());
+    struct stat info {};
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(Settings, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(mkfifo(config_file().c_str(), 0600), 0);
+    EXPECT_EQ(settings_read(config_file()), -1);
+    EXPECT_EQ(settings_write(config_file()), 0);
+    EXPECT_TRUE(fs::is_fifo(config_file()));
+    fs::remove(config_file());
+    fs::create_directory(config_file());
+    EXPECT_EQ(settings_read(config_file()), -1);
+    EXPECT_EQ(memory_kb, 2);
+}
+
+TEST_F(Settings, UnreadableFileIsNotTakenForAMissingOne) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+    write_bytes(config_file(), changed_file());
+    ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
+    EXPECT_EQ(settings_read(config_file()), -1);
+    EXPECT_EQ(memory_kb, 2);
 }
 
 class SettingsLocation : public ::testing::Test {

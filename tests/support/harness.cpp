@@ -17,6 +17,7 @@
 #include "platform/display/screen.h"
 #include "platform/system/signals.h"
 #include "state/settings.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace fs = std::filesystem;
@@ -147,7 +148,7 @@ size_t TaloxTest::keys_left() const { return script_->items.size(); }
 void TaloxTest::set_monochrome(bool on) {
     monochrome_ = on;
     display_ = headless_start(on);
-    ui_console = 0;
+    reporter_set(nullptr);
     screen_busy = 0;
     force_mono = 0;
     screen_init();

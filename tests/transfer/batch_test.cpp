@@ -12,7 +12,7 @@ protected:
         return status;
     }
     void set_source(const std::string& p) {
-        std::snprintf(source_path, sizeof source_path, "%s", p.c_str());
+        source_path = p;
         source_given = 1;
     }
 };

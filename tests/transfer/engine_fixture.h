@@ -23,6 +23,7 @@
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "support/harness.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 class EngineTest : public TaloxTest {
@@ -46,7 +47,7 @@ protected:
     }
 
     void TearDown() override {
-        ui_console = 0;
+        reporter_set(nullptr);
         board_backend_set(nullptr);
         sim_ = nullptr;
         work_block_free();
@@ -147,10 +148,10 @@ protected:
 
     // Runs body in console mode and returns what it wrote to standard error.
     static std::string console(const std::function<void()>& body) {
-        ui_console = 1;
+        reporter_set(stderr_reporter());
         ::testing::internal::CaptureStderr();
         body();
-        ui_console = 0;
+        reporter_set(nullptr);
         return ::testing::internal::GetCapturedStderr();
     }
 

@@ -127,6 +127,46 @@ TEST_F(HexReadTest, SRecordAddressIsMaskedByMemorySize) {
     EXPECT_EQ(image(), (filled(0x2345, 0) + Bytes{1, 2, 3}));
 }
 
+TEST_F(HexReadTest, MemoryOfThreeUnitsKeepsItsAddressesAndCutsTheRest) {
+    // Sizes that are not a power of two mask with the next one less one.
+    constexpr int64_t CUT = -1;
+    struct Case {
+        uint16_t kb;
+        uint32_t address;
+        int64_t at;        // where the record lands; CUT: past the memory
+        size_t kept = 4;   // bytes of it inside the memory
+    } cases[] = {
+        {24576, 0x00800000, 0x00800000},
+        {24576, 0x017FFFFE, 0x017FFFFE, 2},
+        {24576, 0x01900000, CUT},
+        {24576, 0x02800000, 0x00800000},
+        {12288, 0x00C00000, CUT},
+        {16384, 0x01800000, 0x00800000},  // a power of two as ever
+    };
+    const Bytes data{1, 2, 3, 4};
+    for (const Case& c : cases) {
+        memory_kb = c.kb;
+        const uint16_t high = static_cast<uint16_t>(c.address >> 16);
+        const std::string intel_text =
+            intel_record(4, 0, {static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high)}) +
+            intel_record(0, static_cast<uint16_t>(c.address), data) + INTEL_EOF;
+        for (const bool is_intel : {true, false}) {
+            const std::string name = std::string(is_intel ? "Intel " : "S3 ") + std::to_string(c.kb) + " KB at " +
+                                     std::to_string(c.address);
+            ASSERT_EQ(is_intel ? intel(intel_text) : motorola(s_record(3, c.address, data)), CONVERT_OK) << name;
+            const Bytes got = image();
+            if (c.at == CUT) {
+                EXPECT_TRUE(got.empty()) << name << ": " << got.size() << " bytes";
+                continue;
+            }
+            ASSERT_EQ(got.size(), static_cast<size_t>(c.at) + c.kept) << name;
+            const auto kept = static_cast<long>(c.kept);
+            EXPECT_EQ(Bytes(got.end() - kept, got.end()), Bytes(data.begin(), data.begin() + kept)) << name;
+            EXPECT_EQ(got[static_cast<size_t>(c.at) - 1], 0) << name << ": the gap before it";
+        }
+    }
+}
+
 TEST_F(HexReadTest, ExtendedLinearAddress) {
     memory_kb = 128;
     ASSERT_EQ(intel(":020000040001F9\n" + intel_record(0, 0x0010, {7, 8}) + INTEL_EOF), CONVERT_OK);

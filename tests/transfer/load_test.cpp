@@ -3,8 +3,11 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <unistd.h>
+
 #include "engine_fixture.h"
 #include "platform/system/signals.h"
+#include "support/recorder.h"
 #include "transfer/hex_read.h"
 
 namespace {
@@ -238,6 +241,40 @@ TEST_F(LoadTest, BadRecordShowsTheMessageAndLeavesNoTemporaryFile) {
     EXPECT_NE(out.find("Invalid file format.\nLine 1: checksum error.\n"), std::string::npos) << out;
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
+}
+
+TEST_F(LoadTest, ImageIsReadThroughItsOwnDescriptorWhateverItsNameComesToMean) {
+    struct Case {
+        int16_t format;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {FORMAT_INTEL, " Processing Intel ", ":0400000001020304F2\r\n:00000001FF\r\n"},
+        {FORMAT_MOTOROLA, " Processing Motorola ", "S107000001020304EE\r\nS9030000FC\r\n"},
+    };
+    const std::string victim = write_file("victim.bin", std::vector<uint8_t>(16, 0xEE));
+    for (const Case& c : cases) {
+        poke_all(0x11);
+        file_format = c.format;
+        const std::string p = write_text("app.txt", c.text);
+        Recorder& recorder = recorder_install(screen_reporter());
+        int swapped = 0;
+        // While the image is made, its name comes to stand for another file.
+        recorder.on_progress_open = [&](const std::string& title) {
+            if (title != c.title) return;
+            for (const std::string& name : leftovers()) {
+                const std::string image = path(name);
+                std::filesystem::rename(image, path("moved.img"));
+                ASSERT_EQ(symlink(victim.c_str(), image.c_str()), 0);
+                ++swapped;
+            }
+        };
+        ASSERT_EQ(load(p), 1) << c.title;
+        EXPECT_EQ(swapped, 1) << c.title;
+        EXPECT_EQ(memory(0, 4), (std::vector<uint8_t>{1, 2, 3, 4})) << c.title;
+        EXPECT_EQ(read_file(victim), std::vector<uint8_t>(16, 0xEE)) << c.title;
+        EXPECT_TRUE(leftovers().empty()) << c.title;
+    }
 }
 
 TEST_F(LoadTest, EscapeDuringConversionLoadsNothingAndSaysNothing) {

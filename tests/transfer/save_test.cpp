@@ -11,6 +11,7 @@
 
 #include "engine_fixture.h"
 #include "platform/system/file.h"
+#include "platform/system/path.h"
 #include "platform/system/signals.h"
 
 namespace {
@@ -55,6 +56,18 @@ protected:
     std::vector<uint8_t> image_;
     std::string target_;
 };
+
+TEST_F(SaveTest, PathLongerThanTheSettingsFieldIsSavedTo) {
+    std::string dir = path("deep");
+    while (dir.size() < 200) dir += "/a-directory-with-a-long-name";
+    ASSERT_TRUE(dir_create(dir));
+    const std::string target = dir + "/out.bin";
+    save_from = 0x10;
+    save_to = 0x1F;
+    ASSERT_EQ(save_range(target), 1);
+    EXPECT_EQ(read_bytes(target), image(0x10, 0x1F));
+    EXPECT_FALSE(file_exists(target_)) << "not into the file file_path names";
+}
 
 TEST_F(SaveTest, BinaryRangesAcrossPages) {
     for (auto [from, to] : {std::pair<uint32_t, uint32_t>{0x10, 0x800F}, {0, 0xFFFF}, {0x1234, 0x1234}, {0x3FFF, 0x4000}}) {

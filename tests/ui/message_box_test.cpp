@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/system/clock.h"
 #include "platform/keys/keys.h"
 #include "support/harness.h"
+#include "support/recorder.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
@@ -16,7 +21,7 @@ protected:
         set_monochrome(false);
     }
     void TearDown() override {
-        ui_console = 0;
+        reporter_set(nullptr);
         TaloxTest::TearDown();
     }
 
@@ -115,7 +120,7 @@ TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
         int16_t want;
     } cases[] = {{1, 0}, {2, 0}, {3, 0}};
     const auto before = read_screen();
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
         const int16_t got = message_box("File not found.", "/tmp/x.hex", c.buttons);
@@ -130,7 +135,7 @@ TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
 }
 
 TEST_F(MessageBoxTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMarks) {
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open:\n/tmp/?]0;owned??[2Jx??z.hex\n");
@@ -243,7 +248,7 @@ TEST_F(MessageBoxTest, ProgressWindowLayoutAndEscape) {
 
 TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
     const auto before = read_screen();
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     ProgressBar* bar = nullptr;
     WindowPtr w = progress_window_open(" Loading ", 21, bar);
@@ -259,6 +264,80 @@ TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
     keys({KEY_ESC});
     EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
     EXPECT_EQ(read_screen(), before);
+}
+
+TEST_F(MessageBoxTest, ReporterGetsButtonsInRangeAndATextAlways) {
+    Recorder& recorder = recorder_install();
+    recorder.answers = {2, -1};
+    EXPECT_EQ(message_box("Overwrite?", "/tmp/x.hex", 7), 2);
+    EXPECT_EQ(message_box(nullptr, nullptr, 0), -1);
+    EXPECT_EQ(message_box("Done.", nullptr, 1), 0) << "no answer left";
+    EXPECT_EQ(recorder.messages, (std::vector<RecordedMessage>{
+                                     {"Overwrite?", "/tmp/x.hex", 3, 2}, {"", "", 1, -1}, {"Done.", "", 1, 0}}));
+}
+
+TEST_F(MessageBoxTest, OnlyAWaitOfSomeSecondsReachesTheReporter) {
+    Recorder& recorder = recorder_install();
+    const uint64_t start = clock_ms();
+    wait_window(0, " Wait ");
+    wait_window(-2, " Wait ");
+    wait_window(2, " Initializing ");
+    EXPECT_EQ(recorder.waits, (std::vector<RecordedWait>{{" Initializing ", 2}}));
+    EXPECT_EQ(clock_ms() - start, 2000u);
+}
+
+// Standard error on a pipe in packet mode, where every write stays a read of
+// its own; nothing blocks when it fills.
+class PacketStderr {
+public:
+    PacketStderr() {
+        if (pipe2(fds_, O_DIRECT | O_NONBLOCK) != 0) return;
+        saved_ = dup(2);
+        dup2(fds_[1], 2);
+    }
+    ~PacketStderr() {
+        restore();
+        for (int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+    PacketStderr(const PacketStderr&) = delete;
+    PacketStderr& operator=(const PacketStderr&) = delete;
+
+    bool ok() const { return saved_ >= 0; }
+    // Puts standard error back and returns what each write carried.
+    std::vector<std::string> writes() {
+        restore();
+        std::vector<std::string> got;
+        char buffer[4096];
+        for (long n; (n = read(fds_[0], buffer, sizeof buffer)) > 0;) got.emplace_back(buffer, static_cast<size_t>(n));
+        return got;
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    int fds_[2] = {-1, -1};
+    int saved_ = -1;
+};
+
+TEST_F(MessageBoxTest, StandardErrorGetsEachLineInOneWrite) {
+    reporter_set(stderr_reporter());
+    PacketStderr err;
+    ASSERT_TRUE(err.ok()) << "no packet pipe: errno " << errno;
+    message_box("Unable to open:", "/tmp/x\x1b.hex", 1);
+    {
+        ProgressWindow progress(" Loading ", 21);
+        for (int step = 1; step < 21; ++step) progress.set(step);
+    }
+    wait_window(1, " Wait ");
+    std::vector<std::string> want = {"Unable to open:\n", "/tmp/x?.hex\n"};
+    for (int percent = 0; percent <= 100; percent += 10) want.push_back("Loading " + std::to_string(percent) + "%\n");
+    want.push_back("Wait\n");
+    EXPECT_EQ(err.writes(), want);
 }
 
 // Keeps every frame shown, with the clock at the time it was shown.
@@ -314,7 +393,7 @@ TEST_F(MessageBoxTest, WaitWindowTakesHalfSecondSteps) {
     EXPECT_GE(display().presents() - presents, 10) << "each step is shown";
     EXPECT_EQ(read_screen(), before);
 
-    ui_console = 1;
+    reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     const uint64_t again = clock_ms();
     wait_window(1, " Wait ");

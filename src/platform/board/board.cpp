@@ -13,6 +13,12 @@ std::unique_ptr<BoardBackend>& installed() {
     return backend;
 }
 
+// The simulated bench's lock, held as long as its backend is installed.
+FileDescriptor& bench_lock() {
+    static FileDescriptor lock;
+    return lock;
+}
+
 }  // namespace
 
 uint8_t port_in(uint16_t port) {
@@ -39,6 +45,7 @@ void window_write(uint16_t segment, uint16_t offset, const void* src, size_t cou
 
 void board_backend_set(std::unique_ptr<BoardBackend> backend) {
     installed() = std::move(backend);
+    bench_lock().reset();
 }
 
 BoardBackend* board_backend_get() {
@@ -49,7 +56,14 @@ bool board_open(std::string& error) {
     const char* choice = std::getenv("TALOX_BOARD");
     std::string name = choice && *choice ? choice : "sim";
     if (name == "sim") {
-        auto sim = std::make_unique<SimBoard>(sim_dir());
+        // A lock of this process's own is let go first, as the bench is
+        // opened anew.
+        board_backend_set(nullptr);
+        const std::string dir = sim_dir();
+        FileDescriptor lock;
+        if (!sim_bench_lock(dir, lock, error))
+            return false;
+        auto sim = std::make_unique<SimBoard>(dir);
         if (!sim->ok()) {
             error = sim->error();
             return false;
@@ -57,6 +71,7 @@ bool board_open(std::string& error) {
         // A long interactive run would otherwise grow the trace without end.
         sim->trace_enable(false);
         board_backend_set(std::move(sim));
+        bench_lock() = std::move(lock);
         return true;
     }
     if (name == "ports") {

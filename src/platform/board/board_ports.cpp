@@ -6,11 +6,11 @@
 #include <sys/io.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "platform/system/fd.h"
+#include "platform/system/text.h"
 
 namespace {
 
@@ -54,17 +54,11 @@ private:
     MappedMemory high_;
 };
 
-std::string hex(unsigned long value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%lX", value);
-    return text;
-}
-
 bool map_window(int fd, uint16_t segment, MappedMemory& mapping, std::string& error) {
     off_t physical = static_cast<off_t>(segment) * 16;
     mapping = MappedMemory(fd, WINDOW_BYTES, physical);
     if (!mapping) {
-        error = "Cannot map the board window at " + hex(segment) + "0h from /dev/mem: " +
+        error = "Cannot map the board window at " + hex_text(segment) + "0h from /dev/mem: " +
                 std::strerror(errno) + ".";
         return false;
     }
@@ -75,7 +69,7 @@ bool map_window(int fd, uint16_t segment, MappedMemory& mapping, std::string& er
 
 std::unique_ptr<BoardBackend> board_ports_open(std::string& error) {
     if (ioperm(PORT_FIRST, PORT_COUNT, 1) != 0) {
-        error = "Cannot reach the board ports " + hex(PORT_FIRST) + "h-" + hex(PORT_FIRST + PORT_COUNT - 1) +
+        error = "Cannot reach the board ports " + hex_text(PORT_FIRST) + "h-" + hex_text(PORT_FIRST + PORT_COUNT - 1) +
                 "h: " + std::strerror(errno) + " (needs root or CAP_SYS_RAWIO).";
         return nullptr;
     }

@@ -1,8 +1,10 @@
 #include "platform/system/clock.h"
 
+#include <cerrno>
 #include <chrono>
-#include <thread>
+#include <ctime>
 
+#include "platform/system/signals.h"
 #include "platform/system/terminal_hooks.h"
 
 namespace {
@@ -23,7 +25,11 @@ void clock_delay_ms(unsigned ms) {
     }
     // Whatever is drawn before a pause should be seen during it.
     if (terminal_hooks().flush) terminal_hooks().flush();
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    // A quit signal cuts the pause short: a long reset hold must not keep
+    // the shutdown waiting.
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (signal_quit_pending() == 0 && nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }
 
 void clock_use_virtual(bool on) {

@@ -13,6 +13,7 @@
 
 using file_internal::error_store;
 using file_internal::guarded;
+using file_internal::retried;
 
 namespace {
 
@@ -51,23 +52,34 @@ std::string file_error_text() { return std::strerror(last_error); }
 
 class FileFactory {
 public:
-    static std::unique_ptr<File> make(int fd, const std::string& path) {
-        return std::unique_ptr<File>(new File(fd, path));
+    static std::unique_ptr<File> make(FileDescriptor fd, const std::string& path) {
+        return std::unique_ptr<File>(new File(std::move(fd), path));
     }
 };
 
 namespace {
 
+// What is read (sources, settings) must be a regular file: a FIFO would block
+// the open and every read past any signal, a device never ends. O_NONBLOCK
+// keeps a FIFO put in place after the first look from blocking the open, and
+// fstat then refuses it.
+bool readable_kind(mode_t mode) { return !S_ISFIFO(mode) && !S_ISCHR(mode) && !S_ISBLK(mode); }
+
 std::unique_ptr<File> open_with(const std::string& path, int flags, FileDirection direction) {
-    const int fd = guarded(path, direction, [&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); });
-    if (fd < 0) return nullptr;
+    const bool reading = (flags & O_ACCMODE) == O_RDONLY;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        error_store(S_ISDIR(st.st_mode) ? EISDIR : errno);
-        close(fd);
+    if (reading && ::stat(path.c_str(), &st) == 0 && !readable_kind(st.st_mode)) {
+        error_store(EINVAL);
         return nullptr;
     }
-    return FileFactory::make(fd, path);
+    if (reading) flags |= O_NONBLOCK;
+    FileDescriptor fd(guarded(path, direction, [&] { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); }));
+    if (!fd) return nullptr;
+    if (fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode) || (reading && !S_ISREG(st.st_mode))) {
+        error_store(S_ISDIR(st.st_mode) ? EISDIR : reading ? EINVAL : errno);
+        return nullptr;
+    }
+    return FileFactory::make(std::move(fd), path);
 }
 
 }  // namespace
@@ -85,13 +97,13 @@ std::unique_ptr<File> File::create_new(const std::string& path) {
     return open_with(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, FileDirection::Write);
 }
 
-File::~File() { close(fd_); }
+File::~File() = default;
 
 long File::read(void* buffer, size_t count) {
     auto* p = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = guarded(path_, FileDirection::Read, [&] { return ::read(fd_, p + done, count - done); });
+        const ssize_t n = guarded(path_, FileDirection::Read, [&] { return ::read(fd_.get(), p + done, count - done); });
         if (n < 0) return -1;
         if (n == 0) break;
         done += static_cast<size_t>(n);
@@ -103,7 +115,7 @@ long File::write(const void* buffer, size_t count) {
     const auto* p = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = guarded(path_, FileDirection::Write, [&] { return ::write(fd_, p + done, count - done); });
+        const ssize_t n = guarded(path_, FileDirection::Write, [&] { return ::write(fd_.get(), p + done, count - done); });
         if (n < 0) return -1;
         done += static_cast<size_t>(n);
     }
@@ -111,7 +123,7 @@ long File::write(const void* buffer, size_t count) {
 }
 
 bool File::seek(uint64_t offset) {
-    if (lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    if (lseek(fd_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) {
         error_store(errno);
         return false;
     }
@@ -119,16 +131,16 @@ bool File::seek(uint64_t offset) {
 }
 
 uint64_t File::tell() const {
-    const off_t at = lseek(fd_, 0, SEEK_CUR);
+    const off_t at = lseek(fd_.get(), 0, SEEK_CUR);
     return at < 0 ? 0 : static_cast<uint64_t>(at);
 }
 
 uint64_t File::size() const {
     struct stat st {};
-    return fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return fstat(fd_.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-bool File::sync() { return guarded(path_, FileDirection::Write, [&] { return fsync(fd_); }) == 0; }
+bool File::sync() { return guarded(path_, FileDirection::Write, [&] { return fsync(fd_.get()); }) == 0; }
 
 namespace {
 
@@ -188,14 +200,20 @@ std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string
         std::string name = "TEMP~~";
         for (int i = 0; i < 6; ++i) name += LETTERS[pick(random)];
         const std::string candidate = path_join(dir, name + suffix);
-        const int fd = guarded(candidate, FileDirection::Write, [&] {
+        // Not through the critical-error hook: a read-only directory is an
+        // ordinary failure here (a load falls back to $TMPDIR), and the name
+        // it would show never existed.
+        FileDescriptor fd(retried([&] {
             return ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        });
-        if (fd >= 0) {
+        }));
+        if (fd) {
             path = candidate;
-            return FileFactory::make(fd, candidate);
+            return FileFactory::make(std::move(fd), candidate);
         }
-        if (errno != EEXIST) return nullptr;
+        if (errno != EEXIST) {
+            error_store(errno);
+            return nullptr;
+        }
     }
     return nullptr;
 }

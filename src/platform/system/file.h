@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/fd.h"
+
 class File {
 public:
     enum class Mode { Read, ReadWrite };
     // Null on failure; file_error() tells why.
+    // Only regular files open; anything else fails without blocking.
     static std::unique_ptr<File> open(const std::string& path, Mode mode = Mode::Read);
-    // Creates or truncates.
+    // Creates or truncates (a regular file only).
     static std::unique_ptr<File> create(const std::string& path);
     // Creates a new file that must not exist (never through a link).
     static std::unique_ptr<File> create_new(const std::string& path);
@@ -32,8 +35,8 @@ public:
 
 private:
     friend class FileFactory;
-    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-    int fd_;
+    File(FileDescriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
+    FileDescriptor fd_;
     std::string path_;
 };
 

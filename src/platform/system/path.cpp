@@ -4,10 +4,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/fd.h"
 #include "platform/system/file.h"
 #include "platform/system/file_guard.h"
 
@@ -40,6 +42,15 @@ bool dir_create(const std::string& dir) {
     return file_is_directory(dir);
 }
 
+bool dir_sync(const std::string& dir) {
+    const FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && fsync(fd.get()) == 0;
+}
+
+std::string xdg_base_dir(const char* variable, const char* under_home) {
+    const std::string base = env_get(variable);
+    return !base.empty() && base[0] == '/' ? base : path_join(home_dir(), under_home);
+}
 
 std::string temp_dir() {
     const std::string dir = env_get("TMPDIR");

@@ -11,12 +11,13 @@
 #include "platform/system/file.h"
 #include "platform/system/file_guard.h"
 #include "platform/system/path.h"
+#include "platform/system/signals.h"
 #include "platform/system/terminal_hooks.h"
-
 
 namespace {
 
-// Keeps the terminal's interrupt keys from ending Talox while a child has the terminal.
+// Keeps the terminal's interrupt keys from ending Talox while a child has the
+// terminal, and lets Talox hand the terminal's foreground to the child and back.
 class ChildSignals {
 public:
     ChildSignals() {
@@ -25,15 +26,43 @@ public:
         sigemptyset(&ignore.sa_mask);
         sigaction(SIGINT, &ignore, &int_);
         sigaction(SIGQUIT, &ignore, &quit_);
+        sigaction(SIGTTOU, &ignore, &ttou_);
     }
     ~ChildSignals() {
         sigaction(SIGINT, &int_, nullptr);
         sigaction(SIGQUIT, &quit_, nullptr);
+        sigaction(SIGTTOU, &ttou_, nullptr);
     }
 
 private:
     struct sigaction int_ {};
     struct sigaction quit_ {};
+    struct sigaction ttou_ {};
+};
+
+// The child runs in a process group of its own, so that a quit signal passed
+// on reaches whatever it starts too (a converter script's own programs would
+// otherwise go on writing after Talox has cleaned up). While it runs, that
+// group is the terminal's foreground, as a shell would arrange.
+class ChildGroup {
+public:
+    explicit ChildGroup(pid_t pid) : pid_(pid) {
+        setpgid(pid_, pid_);
+        if (isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+            foreground_ = tcsetpgrp(STDIN_FILENO, pid_) == 0;
+        }
+    }
+    ~ChildGroup() {
+        if (foreground_) tcsetpgrp(STDIN_FILENO, getpgrp());
+    }
+    ChildGroup(const ChildGroup&) = delete;
+    ChildGroup& operator=(const ChildGroup&) = delete;
+
+    void signal(int sig) const { kill(-pid_, sig); }
+
+private:
+    pid_t pid_;
+    bool foreground_ = false;
 };
 
 class TerminalHandOver {
@@ -67,13 +96,16 @@ int run_child(const std::string& path, const std::vector<std::string>& argv_text
         return -1;
     }
     if (pid == 0) {
+        setpgid(0, 0);
         signal(SIGINT, SIG_DFL);
         signal(SIGQUIT, SIG_DFL);
+        signal(SIGTTOU, SIG_DFL);
         execv(path.c_str(), argv.data());
         const int error = errno;
         (void)!::write(report[1], &error, sizeof error);
         _exit(127);
     }
+    ChildGroup group(pid);
     write_end.reset();
     int exec_error = 0;
     ssize_t got;
@@ -81,7 +113,15 @@ int run_child(const std::string& path, const std::vector<std::string>& argv_text
         got = ::read(read_end.get(), &exec_error, sizeof exec_error);
     } while (got < 0 && errno == EINTR);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    // A quit signal is passed on to the child once, so a converter that hangs
+    // cannot keep the shutdown waiting.
+    bool passed_on = false;
+    for (;;) {
+        if (!passed_on && signal_quit_pending() != 0) {
+            group.signal(signal_quit_pending());
+            passed_on = true;
+        }
+        if (waitpid(pid, &status, 0) >= 0) break;
         if (errno != EINTR) {
             file_internal::error_store(errno);
             return -1;

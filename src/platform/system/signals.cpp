@@ -11,6 +11,7 @@
 namespace {
 
 volatile sig_atomic_t quit_signal = 0;
+int quit_taken = 0;
 std::function<void()> quit_handler;
 
 // Read by the crash handler: plain storage, filled before it is armed.
@@ -69,6 +70,7 @@ void signals_check() {
     const int sig = quit_signal;
     if (sig == 0) return;
     quit_signal = 0;
+    quit_taken = sig;
     if (quit_handler) {
         quit_handler();
         return;
@@ -76,6 +78,17 @@ void signals_check() {
     if (terminal_hooks().release) terminal_hooks().release();
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+int signal_quit_taken() { return quit_taken; }
+
+std::string signal_name(int sig) {
+    switch (sig) {
+    case SIGHUP: return "SIGHUP";
+    case SIGTERM: return "SIGTERM";
+    case SIGINT: return "SIGINT";
+    default: return "signal " + std::to_string(sig);
+    }
 }
 
 void signals_terminal_set(int fd, const termios& saved, const std::string& restore_sequence) {

@@ -16,6 +16,10 @@ void quit_handler_set(std::function<void()> handler);
 int signal_quit_pending();
 // Runs the quit handler when a quit signal arrived (main flow only).
 void signals_check();
+// The quit signal last handed to the quit handler, or 0.
+int signal_quit_taken();
+// "SIGHUP", "SIGTERM", "SIGINT", else "signal N".
+std::string signal_name(int sig);
 
 // What the crash handler writes to the terminal on fd and the modes it puts
 // back. The terminal backend sets this while it owns the terminal.

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/system/fd.h"
 
@@ -79,29 +82,99 @@ ConfIdentity conf_identity(const std::string& path) {
     return id;
 }
 
-// Opens (creating) a file of exactly bytes and maps it; new bytes read fill.
-bool map_file(const std::string& path, size_t bytes, unsigned char fill, MappedMemory& mapping,
-              std::string& error) {
-    FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+// Opens (creating) the regular file path, of exactly bytes, its disk space
+// reserved so that later writes cannot find the file system full; new bytes
+// read fill.
+FileDescriptor sized_file(const std::string& path, size_t bytes, unsigned char fill, std::string& error) {
+    FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     struct stat info;
     if (!fd || fstat(fd.get(), &info) != 0) {
         error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
-        return false;
+        return {};
     }
-    size_t had = static_cast<size_t>(info.st_size);
-    if (had != bytes && ftruncate(fd.get(), static_cast<off_t>(bytes)) != 0) {
+    if (!S_ISREG(info.st_mode)) {
+        error = path + " is not a regular file.";
+        return {};
+    }
+    const size_t had = static_cast<size_t>(info.st_size);
+    if (had > bytes && ftruncate(fd.get(), static_cast<off_t>(bytes)) != 0) {
         error = "Cannot size " + path + ": " + std::strerror(errno) + ".";
-        return false;
+        return {};
     }
+    // Also for a file of the right size: one made sparse holds no space yet.
+    if (const int failed = posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes))) {
+        error = "Cannot make room for " + std::to_string(bytes >> 10) + " KB in " + path + ": " +
+                std::strerror(failed) + ".";
+        return {};
+    }
+    if (had < bytes) {
+        const std::vector<unsigned char> blank(bytes - had, fill);
+        if (pwrite(fd.get(), blank.data(), blank.size(), static_cast<off_t>(had)) != static_cast<ssize_t>(blank.size())) {
+            error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
+            return {};
+        }
+    }
+    return fd;
+}
+
+bool map_file(const std::string& path, size_t bytes, MappedMemory& mapping, std::string& error) {
+    FileDescriptor fd = sized_file(path, bytes, 0, error);
+    if (!fd)
+        return false;
     mapping = MappedMemory(fd.get(), bytes, 0);
     if (!mapping) {
         error = "Cannot map " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
-    if (had < bytes)
-        std::memset(mapping.data() + had, fill, bytes - had);
     return true;
 }
+
+// A card's memory, read and written with pread and pwrite rather than through
+// a mapping: a card file cut short from outside, or a file system that fills,
+// then fails one access instead of killing the process with SIGBUS. Bytes the
+// file no longer holds read FFh, as erased memory does.
+class CardFile {
+public:
+    bool open(const std::string& path, uint32_t bytes, std::string& error) {
+        fd_ = sized_file(path, bytes, 0xFF, error);
+        bytes_ = fd_ ? bytes : 0;
+        return static_cast<bool>(fd_);
+    }
+    explicit operator bool() const { return static_cast<bool>(fd_); }
+    uint32_t size() const { return bytes_; }
+
+    void read(uint32_t addr, void* dst, size_t count) const {
+        auto* out = static_cast<uint8_t*>(dst);
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = pread(fd_.get(), out + done, count - done, static_cast<off_t>(addr + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        std::memset(out + done, 0xFF, count - done);
+    }
+
+    void write(uint32_t addr, const void* src, size_t count) const {
+        const auto* in = static_cast<const uint8_t*>(src);
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t n = pwrite(fd_.get(), in + done, count - done, static_cast<off_t>(addr + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            // Lost, as a write to a failed card is; a verify finds it.
+            if (n <= 0)
+                return;
+            done += static_cast<size_t>(n);
+        }
+    }
+
+private:
+    FileDescriptor fd_;
+    uint32_t bytes_ = 0;
+};
 
 // Where a unit address lands: a slot and card address, for len bytes.
 struct Run {
@@ -116,7 +189,7 @@ struct SimBoard::Impl {
     struct Unit {
         SimUnit desc;
         BoardRegisters* regs = nullptr;
-        MappedMemory cards[2];
+        CardFile cards[2];
         std::vector<SimFault> faults[2];
     };
 
@@ -143,7 +216,7 @@ struct SimBoard::Impl {
     }
 
     bool open_registers() {
-        if (!map_file(dir + "/registers.bin", sizeof(RegisterFile), 0, register_map, error))
+        if (!map_file(dir + "/registers.bin", sizeof(RegisterFile), register_map, error))
             return false;
         RegisterFile* file = register_file();
         if (std::memcmp(file->magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC) != 0 || file->version != REGISTER_VERSION) {
@@ -175,7 +248,7 @@ struct SimBoard::Impl {
                 uint32_t bytes = sim_card_bytes(desc.cards[slot]);
                 if (bytes == 0)
                     continue;
-                if (!map_file(sim_card_path(dir, desc.base, slot), bytes, 0xFF, unit.cards[slot], why))
+                if (!unit.cards[slot].open(sim_card_path(dir, desc.base, slot), bytes, why))
                     return false;
             }
             for (const SimFault& fault : next.faults)
@@ -279,7 +352,7 @@ struct SimBoard::Impl {
             addr %= SIM_UNIT_BYTES;
             Run run = locate(unit, addr, static_cast<uint32_t>(std::min<size_t>(count, SIM_UNIT_BYTES)));
             if (run.slot >= 0) {
-                std::memcpy(dst, unit.cards[run.slot].data() + run.card_addr, run.len);
+                unit.cards[run.slot].read(run.card_addr, dst, run.len);
                 apply_faults(unit, run.slot, run.card_addr, dst, run.len);
             } else if (noisy) {
                 fill_noise(dst, run.len);
@@ -301,7 +374,7 @@ struct SimBoard::Impl {
             addr %= SIM_UNIT_BYTES;
             Run run = locate(unit, addr, static_cast<uint32_t>(std::min<size_t>(count, SIM_UNIT_BYTES)));
             if (run.slot >= 0 && !(unit.regs->slot[run.slot] & SLOT_PROTECT))
-                std::memcpy(unit.cards[run.slot].data() + run.card_addr, src, run.len);
+                unit.cards[run.slot].write(run.card_addr, src, run.len);
             src += run.len;
             addr += run.len;
             count -= run.len;
@@ -505,7 +578,7 @@ bool SimBoard::card_peek(uint16_t base, int slot, uint32_t addr, void* dst, size
     if (!unit || slot < 0 || slot > 1 || !unit->cards[slot] || addr > unit->cards[slot].size() ||
         count > unit->cards[slot].size() - addr)
         return false;
-    std::memcpy(dst, unit->cards[slot].data() + addr, count);
+    unit->cards[slot].read(addr, dst, count);
     return true;
 }
 
@@ -514,7 +587,7 @@ bool SimBoard::card_poke(uint16_t base, int slot, uint32_t addr, const void* src
     if (!unit || slot < 0 || slot > 1 || !unit->cards[slot] || addr > unit->cards[slot].size() ||
         count > unit->cards[slot].size() - addr)
         return false;
-    std::memcpy(unit->cards[slot].data() + addr, src, count);
+    unit->cards[slot].write(addr, src, count);
     return true;
 }
 

@@ -3,7 +3,8 @@
 // directory, so the program runs on any machine and tests see every access.
 //
 // The directory holds sim.conf (the bench, text), registers.bin (the boards'
-// register state, mapped) and card-BASE-SLOT.mem (each card's memory, mapped).
+// register state, mapped), card-BASE-SLOT.mem (each card's memory, its space
+// reserved) and talox.lock (held by the Talox that uses the bench).
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>

@@ -1,39 +1,29 @@
 // The bench description: sim.conf text, its directory and its defaults.
 #include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <vector>
 
-#include "platform/system/fd.h"
 #include "platform/board/sim/board_sim.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/system/text.h"
 
 namespace {
 
 constexpr size_t CONF_MAX_BYTES = 1 << 16;
 
-std::string env_value(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 std::string lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string hex(uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(value));
     return text;
 }
 
@@ -64,35 +54,10 @@ bool valid_base(uint32_t base) {
     return base >= SIM_BASE_FIRST && base <= SIM_BASE_LAST && (base & 0xF) == 0;
 }
 
-bool make_dirs(const std::string& path, std::string& error) {
-    for (size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/')
-            continue;
-        std::string part = path.substr(0, at);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            error = "Cannot create " + part + ": " + std::strerror(errno) + ".";
-            return false;
-        }
-    }
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        error = path + " is not a directory.";
-        return false;
-    }
-    return true;
-}
-
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+bool make_dir(const std::string& dir, std::string& error) {
+    if (dir_create(dir)) return true;
+    error = file_exists(dir) ? dir + " is not a directory." : "Cannot create " + dir + ": " + std::strerror(errno) + ".";
+    return false;
 }
 
 const char* const CONF_HEADER =
@@ -167,13 +132,13 @@ std::string sim_bench_format(const SimBench& bench) {
     text += std::string("gbit ") + (bench.gbit_high ? "high" : "low") + "\n";
     text += std::string("user ") + (bench.user_on ? "on" : "off") + "\n";
     for (const SimUnit& unit : bench.units) {
-        text += "unit " + hex(unit.base) + " window " + hex(unit.window) + " doubler " +
+        text += "unit " + hex_text(unit.base) + " window " + hex_text(unit.window) + " doubler " +
                 (unit.doubler ? "yes" : "no") + " slot0 " + sim_card_name(unit.cards[0]) + " slot1 " +
                 sim_card_name(unit.cards[1]) + "\n";
     }
     for (const SimFault& fault : bench.faults) {
-        text += "fault " + hex(fault.base) + " " + std::to_string(fault.slot) + " " + hex(fault.from) + " " +
-                hex(fault.to) + " " + std::to_string(fault.bit) + " " + std::to_string(fault.level) + "\n";
+        text += "fault " + hex_text(fault.base) + " " + std::to_string(fault.slot) + " " + hex_text(fault.from) + " " +
+                hex_text(fault.to) + " " + std::to_string(fault.bit) + " " + std::to_string(fault.level) + "\n";
     }
     return text;
 }
@@ -214,7 +179,7 @@ bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& erro
             if (w.size() < 2 || !sim_parse_hex(w[1], base) || !valid_base(base))
                 return fail("unit needs a base of 300, 310, 320 or 330.");
             if (sim_bench_unit(result, static_cast<uint16_t>(base)))
-                return fail("unit " + hex(base) + " is given twice.");
+                return fail("unit " + hex_text(base) + " is given twice.");
             unit.base = static_cast<uint16_t>(base);
             if (w.size() % 2 != 0)
                 return fail("unit settings come in pairs: name value.");
@@ -261,10 +226,10 @@ bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& erro
     for (const SimFault& fault : result.faults) {
         const SimUnit* unit = sim_bench_unit(result, fault.base);
         if (!unit || unit->cards[fault.slot] == SimCard::None)
-            return fail("a fault names " + hex(fault.base) + " slot " + std::to_string(fault.slot) +
+            return fail("a fault names " + hex_text(fault.base) + " slot " + std::to_string(fault.slot) +
                         ", which holds no card.");
         if (fault.to >= sim_card_bytes(unit->cards[fault.slot]))
-            return fail("a fault at " + hex(fault.base) + " slot " + std::to_string(fault.slot) +
+            return fail("a fault at " + hex_text(fault.base) + " slot " + std::to_string(fault.slot) +
                         " runs past the end of its card.");
     }
     bench = std::move(result);
@@ -272,42 +237,35 @@ bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& erro
 }
 
 std::string sim_dir() {
-    std::string chosen = env_value("TALOX_SIM");
+    const std::string chosen = env_get("TALOX_SIM");
     if (!chosen.empty())
         return chosen;
-    std::string state = env_value("XDG_STATE_HOME");
-    if (state.empty() || state[0] != '/') {
-        std::string home = env_value("HOME");
-        if (home.empty()) {
-            if (const passwd* entry = getpwuid(getuid()))
-                home = entry->pw_dir;
-        }
-        state = home + "/.local/state";
-    }
-    return state + "/talox/sim";
+    return path_join(xdg_base_dir("XDG_STATE_HOME", ".local/state"), "talox/sim");
 }
 
 bool sim_bench_load(const std::string& dir, SimBench& bench, std::string& error) {
-    std::string path = dir + "/sim.conf";
-    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) {
-        if (errno != ENOENT) {
-            error = "Cannot read " + path + ": " + std::strerror(errno) + ".";
-            return false;
-        }
-        if (!make_dirs(dir, error))
+    const std::string path = path_join(dir, "sim.conf");
+    if (!file_exists(path)) {
+        if (!make_dir(dir, error))
             return false;
         bench = sim_bench_default();
         return sim_bench_save(dir, bench, error);
     }
+    if (!file_is_regular(path)) {
+        error = path + " is not a regular file.";
+        return false;
+    }
+    std::unique_ptr<File> file = File::open(path);
+    if (!file) {
+        error = "Cannot read " + path + ": " + file_error_text() + ".";
+        return false;
+    }
     std::string text;
     char chunk[4096];
     for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const long n = file->read(chunk, sizeof chunk);
         if (n < 0) {
-            error = "Cannot read " + path + ": " + std::strerror(errno) + ".";
+            error = "Cannot read " + path + ": " + file_error_text() + ".";
             return false;
         }
         if (n == 0)
@@ -326,27 +284,61 @@ bool sim_bench_load(const std::string& dir, SimBench& bench, std::string& error)
 }
 
 bool sim_bench_save(const std::string& dir, const SimBench& bench, std::string& error) {
-    if (!make_dirs(dir, error))
+    if (!make_dir(dir, error))
         return false;
-    std::string path = dir + "/sim.conf";
-    std::string temp = path + ".XXXXXX";
-    FileDescriptor fd(mkstemp(temp.data()));
+    const std::string path = path_join(dir, "sim.conf");
+    // Written in full and flushed before it replaces the old file, so a
+    // running board never reads half a bench and a crash never leaves one.
+    std::string temp;
+    std::unique_ptr<File> file = temp_file_create(dir, ".tmp", temp);
+    const std::string text = sim_bench_format(bench);
+    bool ok = file && file->write(text.data(), text.size()) == static_cast<long>(text.size()) && file->sync();
+    file.reset();
+    ok = ok && file_rename(temp, path);
+    if (!ok) {
+        error = "Cannot write " + path + ": " + file_error_text() + ".";
+        if (!temp.empty())
+            file_delete(temp);
+        return false;
+    }
+    dir_sync(dir);
+    return true;
+}
+
+bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& error) {
+    if (!make_dir(dir, error))
+        return false;
+    const std::string path = path_join(dir, "talox.lock");
+    FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd) {
+        error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            error = "Cannot lock " + path + ": " + std::strerror(errno) + ".";
+            return false;
+        }
+        char text[24] = {};
+        const ssize_t n = pread(fd.get(), text, sizeof text - 1, 0);
+        const long holder = n > 0 ? std::strtol(text, nullptr, 10) : 0;
+        error = "The simulated bench is in use by another Talox (process " +
+                (holder > 0 ? std::to_string(holder) : std::string("unknown")) + ").";
+        return false;
+    }
+    const std::string pid = std::to_string(getpid()) + "\n";
+    if (ftruncate(fd.get(), 0) != 0 || pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
         error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
-    if (!write_all(fd.get(), sim_bench_format(bench)) || rename(temp.c_str(), path.c_str()) != 0) {
-        error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
-        unlink(temp.c_str());
-        return false;
-    }
+    lock = std::move(fd);
     return true;
 }
 
 std::string sim_card_path(const std::string& dir, uint16_t base, int slot) {
-    return dir + "/card-" + hex(base) + "-" + std::to_string(slot) + ".mem";
+    return dir + "/card-" + hex_text(base) + "-" + std::to_string(slot) + ".mem";
 }
 
 void sim_card_forget(const std::string& dir, uint16_t base, int slot) {
-    unlink(sim_card_path(dir, base, slot).c_str());
+    file_delete(sim_card_path(dir, base, slot));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/board/backend.h"
+#include "platform/system/fd.h"
 
 enum class SimCard : uint8_t { None, PXA, PXB, PXC };
 
@@ -59,6 +60,10 @@ std::string sim_dir();
 bool sim_bench_load(const std::string& dir, SimBench& bench, std::string& error);
 // Replaces dir/sim.conf in one step (a running board sees the whole change).
 bool sim_bench_save(const std::string& dir, const SimBench& bench, std::string& error);
+// A running Talox holds the bench's lock, so two never share its memory
+// (talox-sim does not take it). False with the message, naming the process
+// that holds it, when another has it.
+bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& error);
 std::string sim_card_path(const std::string& dir, uint16_t base, int slot);
 // Deletes a card's memory file, so the next card fitted there starts blank.
 void sim_card_forget(const std::string& dir, uint16_t base, int slot);

@@ -1,0 +1,74 @@
+#include "support/recorder.h"
+
+#include <ostream>
+
+#include "platform/system/clock.h"
+
+void PrintTo(const RecordedMessage& m, std::ostream* os) {
+    *os << '"' << m.text << "\" / \"" << m.second << "\", " << m.buttons << " buttons, answer " << m.result;
+}
+
+void PrintTo(const RecordedProgress& p, std::ostream* os) {
+    *os << '"' << p.title << "\":";
+    for (int percent : p.percents) *os << ' ' << percent;
+}
+
+int16_t Recorder::next_answer() {
+    if (answers.empty()) return 0;
+    const int16_t answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+int16_t Recorder::message(const char* text, const char* second_text, int buttons) {
+    const int16_t result = inner_ ? inner_->message(text, second_text, buttons) : next_answer();
+    messages.push_back({text, second_text ? second_text : "", buttons, result});
+    return result;
+}
+
+int16_t Recorder::ask(Window& box, const char* line) {
+    const int16_t result = inner_ ? inner_->ask(box, line) : next_answer();
+    asks.push_back({line, result});
+    return result;
+}
+
+void Recorder::progress_open(Window& window, ProgressBar& bar) {
+    progress.push_back({window.title, {progress_percent(bar)}});
+    bars_.push_back(&bar);
+    if (on_progress_open) on_progress_open(window.title);
+    if (inner_) inner_->progress_open(window, bar);
+}
+
+void Recorder::progress_show(ProgressBar& bar) {
+    // A later window may reuse the address of a bar that has gone.
+    for (size_t i = bars_.size(); i-- > 0;) {
+        if (bars_[i] != &bar) continue;
+        const int percent = progress_percent(bar);
+        if (progress[i].percents.back() != percent) progress[i].percents.push_back(percent);
+        break;
+    }
+    if (inner_) inner_->progress_show(bar);
+}
+
+bool Recorder::escape() { return inner_ ? inner_->escape() : false; }
+
+void Recorder::wait(int seconds, const char* title) {
+    waits.push_back({title, seconds});
+    if (inner_) {
+        inner_->wait(seconds, title);
+        return;
+    }
+    clock_delay_ms(static_cast<unsigned>(seconds) * 1000);
+}
+
+Recorder& recorder_install(std::unique_ptr<Reporter> inner) {
+    auto recorder = std::make_unique<Recorder>(std::move(inner));
+    Recorder& installed = *recorder;
+    reporter_set(std::move(recorder));
+    return installed;
+}
+
+void Recorder::ending(const char* line) {
+    endings.push_back(line);
+    if (inner_) inner_->ending(line);
+}
