@@ -26,6 +26,8 @@ int16_t titled(int16_t result) {
 }
 
 int16_t load_command() { return titled(load_setup_dialog()); }
+// File -> Save: the file of the last Save As, whatever the length of its path.
+int16_t save_command() { return save_range(last_path()); }
 int16_t save_as_command() { return titled(save_setup_dialog()); }
 
 int16_t external_command() {
@@ -39,7 +41,7 @@ void transfer_commands_install() {
     command_dialogs.new_setup_dialog = new_setup_dialog;
     command_dialogs.load_setup_dialog = load_command;
     command_dialogs.save_setup_dialog = save_as_command;
-    command_dialogs.save_range = save_range;
+    command_dialogs.save_range = save_command;
     command_dialogs.external_setup_dialog = external_command;
     file_dialog_help_set(help_hook);
 }

@@ -8,6 +8,7 @@
 #include "platform/system/directory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
+#include "state/settings.h"
 #include "transfer/setup_dialog.h"
 #include "ui/edit_field.h"
 #include "ui/grid_list.h"
@@ -17,6 +18,9 @@
 std::string display_name;
 
 namespace {
+
+std::string chosen_path;   // whole, however long
+std::string setting_then;  // file_path as that choice left it
 
 KeyHook help_hook = nullptr;
 
@@ -332,6 +336,16 @@ bool entered(FileDialog& d, int16_t control, std::string& path, std::string& nam
 }
 
 }  // namespace
+
+// A setting changed since (read, reset or set) wins over the choice.
+std::string last_path() { return !chosen_path.empty() && setting_then == file_path ? chosen_path : file_path; }
+
+void last_path_set(const std::string& path) {
+    chosen_path = path;
+    // A path too long for the setting is not stored cut: the setting keeps the last one that fit.
+    text_field_set(file_path, path);
+    setting_then = file_path;
+}
 
 void file_dialog_help_set(KeyHook hook) { help_hook = hook; }
 

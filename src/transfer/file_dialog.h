@@ -14,6 +14,11 @@ constexpr int16_t FILE_SAVE = 1;
 // The name alone of the file last chosen, for the main window's title.
 extern std::string display_name;
 
+// The full path of the file last chosen, which file_path also holds when it
+// fits there; file_path before the first choice or once it was changed since.
+std::string last_path();
+void last_path_set(const std::string& path);
+
 // The key hook of the dialog's window (Help on F1), handed down by the caller
 // that owns the Help window; none by default.
 void file_dialog_help_set(KeyHook hook);

@@ -95,10 +95,9 @@ int16_t load_setup_dialog() {
         window_close(w);
         file_format = format->selected;
 
-        std::string path = file_path;
+        std::string path = last_path();
         if (file_dialog(path, FILE_LOAD, display_name) != 0) return 0;
-        // A path too long for the setting loads all the same; the setting keeps the last one that fit.
-        text_field_set(file_path, path);
+        last_path_set(path);
         return load_file(path);
     }
 }

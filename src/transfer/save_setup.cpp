@@ -7,7 +7,6 @@
 #include "transfer/save.h"
 #include "transfer/setup_dialog.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
 
 namespace {
 
@@ -80,13 +79,9 @@ int16_t save_setup_dialog() {
         file_format = format->selected;
         window_close(w);
 
-        std::string path = file_path;
+        std::string path = last_path();
         if (file_dialog(path, FILE_SAVE, display_name) != 0) return 0;
-        // The save goes to the stored path, so one that does not fit is never saved to.
-        if (!text_field_set(file_path, path)) {
-            message_box("Unable to create:", path.c_str(), 1);
-            return 0;
-        }
-        return save_range();
+        last_path_set(path);
+        return save_range(path);
     }
 }

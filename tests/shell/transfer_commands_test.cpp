@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -76,6 +77,33 @@ TEST_F(TransferCommands, SaveAsThroughTheDialogsEnablesSave) {
     EXPECT_EQ(memory_modified, 0);
     EXPECT_EQ(main_menu->menus[MENU_FILE].items[ITEM_SAVE].enabled, 1);
     EXPECT_NE(title().find(" out.bin "), std::string::npos) << title();
+}
+
+TEST_F(TransferCommands, SaveGoesToTheLastSaveAsHoweverLongItsPath) {
+    const std::string deep = path(std::string(40, 'd') + "/" + std::string(40, 'e'));
+    std::filesystem::create_directories(deep);
+    ASSERT_TRUE(text_field_set(file_path, path("old.bin")));
+    file_format = FORMAT_BINARY;
+    save_from = 0;
+    save_to = 0xF;
+    memory_modified = 1;
+    menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
+    std::vector<KeyCode> script{key_alt('F'), key_char('A'), KEY_ENTER};
+    for (char c : deep + "/out.bin") script.push_back(key_char(static_cast<uint8_t>(c)));
+    script.push_back(KEY_ENTER);
+    const size_t save_again = script.size();
+    script.insert(script.end(), {key_alt('F'), key_char('S'), key_alt_f(4)});
+    RecordingKeys* keys = record_keys(script);
+    // Once the Save As is done its file goes, and File -> Save makes it again.
+    keys->on_ask = [&](size_t i) {
+        if (i != save_again) return;
+        EXPECT_EQ(file_size(deep + "/out.bin"), 16u);
+        std::filesystem::remove(deep + "/out.bin");
+    };
+    main_screen_run();
+    EXPECT_EQ(keys->left(), 0u);
+    EXPECT_EQ(file_size(deep + "/out.bin"), 16u);
+    EXPECT_STREQ(file_path, path("old.bin").c_str());
 }
 
 }  // namespace

@@ -189,6 +189,8 @@ TEST_F(LoadSetupTest, PathLongerThanTheSettingLoadsAndKeepsTheSetting) {
     EXPECT_EQ(run(load_setup_dialog), 1);
     EXPECT_EQ(memory(0, 16), data);
     EXPECT_STREQ(file_path, path("*.*").c_str());
+    // The next dialog starts there all the same.
+    EXPECT_EQ(last_path(), deep + "/image.bin");
 }
 
 class SaveSetupTest : public DialogTest {
@@ -267,18 +269,20 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SaveRangeTest,
                                            RangeCase{"10000", "100", "Valid range: 0h - FFFFh.", true},
                                            RangeCase{"100", "10000", "Valid range: 0h - FFFFh.", false}));
 
-TEST_F(SaveSetupTest, PathLongerThanTheSettingIsNotSavedTo) {
+TEST_F(SaveSetupTest, PathLongerThanTheSettingIsSavedToAndKeptForTheNextSave) {
     const std::string deep = deep_directory(dir());
     set_path(file_path, path("old.bin"));
+    fields("0", "F");
     keys({key_alt('O')});
     type(deep + "/out.bin");
     keys({KEY_ENTER});
-    box();
-    keys({KEY_ENTER});
-    EXPECT_EQ(run(save_setup_dialog), 0);
-    EXPECT_TRUE(seen("Unable to create:"));
-    EXPECT_FALSE(file_exists(deep + "/out.bin"));
+    EXPECT_EQ(run(save_setup_dialog), 1);
+    EXPECT_EQ(read_file(deep + "/out.bin"), std::vector<uint8_t>(image_.begin(), image_.begin() + 16));
     EXPECT_STREQ(file_path, path("old.bin").c_str());
+    EXPECT_EQ(last_path(), deep + "/out.bin");
+    // A setting changed since is where the next dialog starts.
+    set_path(file_path, path("new.bin"));
+    EXPECT_EQ(last_path(), path("new.bin"));
 }
 
 TEST_F(SaveSetupTest, ConverterLeavingNothingIsNoSuccess) {
