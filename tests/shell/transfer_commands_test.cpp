@@ -39,6 +39,22 @@ protected:
     }
     std::string title() const { return screen_text(1); }
 
+    // A binary save of 0 to Fh, with Save As offered.
+    void ready_to_save_sixteen_bytes() {
+        file_format = FORMAT_BINARY;
+        save_from = 0;
+        save_to = 0xF;
+        memory_modified = 1;
+        menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
+    }
+    // File -> Save As..., OK on the range, then name typed into the file dialog.
+    static std::vector<KeyCode> save_as_keys(const std::string& name) {
+        std::vector<KeyCode> script{key_alt('F'), key_char('A'), KEY_ENTER};
+        for (char c : name) script.push_back(key_char(static_cast<uint8_t>(c)));
+        script.push_back(KEY_ENTER);
+        return script;
+    }
+
     CommandDialogs saved_dialogs_;
 };
 
@@ -62,14 +78,9 @@ TEST_F(TransferCommands, LoadThroughTheDialogsNamesTheFileInTheTitle) {
 
 TEST_F(TransferCommands, SaveAsThroughTheDialogsEnablesSave) {
     ASSERT_TRUE(text_field_set(file_path, path("*.*")));
-    file_format = FORMAT_BINARY;
-    save_from = 0;
-    save_to = 0xF;
-    memory_modified = 1;
-    menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
-    std::vector<KeyCode> script{key_alt('F'), key_char('A'), KEY_ENTER, KEY_ENTER};
-    for (char c : std::string("out.bin")) script.push_back(key_char(static_cast<uint8_t>(c)));
-    script.insert(script.end(), {KEY_ENTER, key_alt_f(4)});
+    ready_to_save_sixteen_bytes();
+    std::vector<KeyCode> script = save_as_keys("out.bin");
+    script.push_back(key_alt_f(4));
     RecordingKeys* keys = record_keys(script);
     main_screen_run();
     EXPECT_EQ(keys->left(), 0u);
@@ -83,14 +94,8 @@ TEST_F(TransferCommands, SaveGoesToTheLastSaveAsHoweverLongItsPath) {
     const std::string deep = path(std::string(40, 'd') + "/" + std::string(40, 'e'));
     std::filesystem::create_directories(deep);
     ASSERT_TRUE(text_field_set(file_path, path("old.bin")));
-    file_format = FORMAT_BINARY;
-    save_from = 0;
-    save_to = 0xF;
-    memory_modified = 1;
-    menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
-    std::vector<KeyCode> script{key_alt('F'), key_char('A'), KEY_ENTER};
-    for (char c : deep + "/out.bin") script.push_back(key_char(static_cast<uint8_t>(c)));
-    script.push_back(KEY_ENTER);
+    ready_to_save_sixteen_bytes();
+    std::vector<KeyCode> script = save_as_keys(deep + "/out.bin");
     const size_t save_again = script.size();
     script.insert(script.end(), {key_alt('F'), key_char('S'), key_alt_f(4)});
     RecordingKeys* keys = record_keys(script);
