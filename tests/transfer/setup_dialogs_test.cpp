@@ -78,19 +78,24 @@ struct FillCase {
 
 class LoadFillValueTest : public LoadSetupTest, public ::testing::WithParamInterface<FillCase> {};
 
-TEST_P(LoadFillValueTest, ValueFieldIsStoredWhenTheFileDialogIsCancelled) {
+TEST_P(LoadFillValueTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     blank_value = 0x5A;
     blank_fill = 0;
     swap_bytes = 0;
+    file_format = FORMAT_BINARY;
+    unit_count = 2;
+    split_mode = 0;
     keys({KEY_TAB, KEY_SPACE, KEY_TAB, KEY_BACKSPACE, KEY_BACKSPACE});
     type(GetParam().typed);
-    keys({KEY_TAB, KEY_SPACE, key_alt('O')});
+    keys({KEY_TAB, KEY_SPACE, key_alt('M'), key_alt('S'), KEY_DOWN, key_alt('O')});
     look([] {});
     keys({KEY_ESC});
     EXPECT_EQ(run(load_setup_dialog), 0);
     EXPECT_EQ(blank_value, GetParam().stored);
     EXPECT_EQ(blank_fill, 1);
     EXPECT_EQ(swap_bytes, 1);
+    EXPECT_EQ(file_format, FORMAT_MOTOROLA);
+    EXPECT_EQ(split_mode, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LoadFillValueTest,
@@ -222,6 +227,21 @@ TEST_F(SaveSetupTest, FirstUseProposesTheWholeMemory) {
     EXPECT_EQ(run(save_setup_dialog), 0);
     EXPECT_EQ(from, "00000000");
     EXPECT_EQ(to, "0000FFFF");
+}
+
+TEST_F(SaveSetupTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
+    swap_bytes = 0;
+    file_format = FORMAT_BINARY;
+    fields("10", "1F");
+    keys({key_alt('W'), key_alt('I'), key_alt('O')});
+    look([] {});
+    keys({KEY_ESC});
+    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(save_from, 0x10u);
+    EXPECT_EQ(save_to, 0x1Fu);
+    EXPECT_EQ(swap_bytes, 1);
+    EXPECT_EQ(file_format, FORMAT_INTEL);
+    EXPECT_TRUE(seen(" Save File "));
 }
 
 TEST_F(SaveSetupTest, EqualAddressesSaveOneByte) {
