@@ -1,6 +1,7 @@
 #include "shell/environment.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "shell/main_screen.h"
 #include "state/settings.h"
@@ -24,20 +25,24 @@ struct Controls {
     EditField* hold = nullptr;
 };
 
-// Null when memory ran out for any control.
+// A check box of style at (x, y) of a group's box, its first letter the hot key.
+int16_t add_item(int x, int y, const char* label, int style, OptionGroup* group) {
+    return option_group_add({.x = x, .y = y, .label = label, .hot_index = 0, .style = style}, group);
+}
+
+// False when memory ran out for any control.
 bool build(Window* w, Controls& c) {
     PushButton* ok = button_create(16, 16, "   OK   ", 3, true, w);
     PushButton* cancel = button_create(27, 16, " Cancel ", 1, true, w);
     c.display = option_group_create(
         {.x = 3, .y = 2, .width = 33, .height = 2, .capacity = 2, .title = "Display", .hot_index = 0}, w);
     if (!ok || !cancel || !c.display) return false;
-    if (!option_group_add({.x = 1, .y = 0, .label = "ROM Addressable Range Only", .hot_index = 0}, c.display) ||
-        !option_group_add({.x = 1, .y = 1, .label = "Printing Characters Only", .hot_index = 0}, c.display))
+    if (!add_item(1, 0, "ROM Addressable Range Only", CHECK_BOX_STYLE, c.display) ||
+        !add_item(1, 1, "Printing Characters Only", CHECK_BOX_STYLE, c.display))
         return false;
     c.before = option_group_create(
         {.x = 3, .y = 6, .width = 33, .height = 1, .capacity = 1, .title = "Before Displaying", .hot_index = 0}, w);
-    if (!c.before || !option_group_add({.x = 1, .y = 0, .label = "Swap Adjacent Bytes", .hot_index = 0}, c.before))
-        return false;
+    if (!c.before || !add_item(1, 0, "Swap Adjacent Bytes", CHECK_BOX_STYLE, c.before)) return false;
     c.reset_line = option_group_create({.x = 3,
                                         .y = 9,
                                         .width = 33,
@@ -47,13 +52,9 @@ bool build(Window* w, Controls& c) {
                                         .title = "Set Reset Line",
                                         .hot_index = 2},
                                        w);
-    if (!c.reset_line ||
-        !option_group_add({.x = 1, .y = 0, .label = "LOW on Host Access", .hot_index = 0, .style = RADIO_STYLE},
-                          c.reset_line) ||
-        !option_group_add({.x = 1, .y = 1, .label = "HIGH on Host Access", .hot_index = 0, .style = RADIO_STYLE},
-                          c.reset_line) ||
-        !option_group_add({.x = 1, .y = 2, .label = "None", .hot_index = 0, .style = RADIO_STYLE},
-                          c.reset_line))
+    if (!c.reset_line || !add_item(1, 0, "LOW on Host Access", RADIO_STYLE, c.reset_line) ||
+        !add_item(1, 1, "HIGH on Host Access", RADIO_STYLE, c.reset_line) ||
+        !add_item(1, 2, "None", RADIO_STYLE, c.reset_line))
         return false;
     c.hold = edit_field_create({.x = 29,
                                 .y = 14,

@@ -86,14 +86,9 @@ void paint_panels(Window* w) {
 }
 
 CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
-    return check_box_create({.x = x,
-                             .y = y,
-                             .label = label,
-                             .hot_index = 0,
-                             .style = TOGGLE_STYLE,
-                             .off_text = "high",
-                             .on_text = "low "},
-                            w);
+    return check_box_create(
+        {.x = x, .y = y, .label = label, .hot_index = 0, .style = TOGGLE_STYLE, .off_text = "high", .on_text = "low "},
+        w);
 }
 
 bool build(Window* w) {

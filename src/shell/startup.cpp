@@ -187,8 +187,13 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
 
     transfer_commands_install();
     if (!main_screen_open()) return shutdown(status, false);
-    // A first run, without a configuration file, is greeted with the About box.
-    if (!settings_loaded && command_dialogs.about_box) command_dialogs.about_box();
+    // A first run, without a configuration file, is greeted with the About
+    // box, before the In: panel is kept current.
+    if (!settings_loaded && command_dialogs.about_box) {
+        command_busy = 1;
+        command_dialogs.about_box();
+        command_busy = 0;
+    }
     main_screen_run();
     return shutdown(status, true);
 }

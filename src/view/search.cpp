@@ -4,6 +4,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hardware/memory.h"
 #include "state/hex.h"
 #include "state/settings.h"
@@ -28,13 +32,6 @@ constexpr int DIALOG_SCHEME = 3;
 constexpr int ORIGIN_CURSOR = 0;
 constexpr int ORIGIN_SCOPE = 1;
 
-int hex_value(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    return -1;
-}
-
 uint8_t upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 32) : ch; }
 
 uint32_t scope_last_address() {
@@ -54,8 +51,9 @@ void dialog_show(Window* window) {
 }
 
 OptionGroup* origin_group(int x, int y, Window* window) {
-    OptionGroup* group = option_group_create(
-        {.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1, .title = "Origin:"}, window);
+    OptionGroup* group = option_group_create({.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1,
+                                              .title = "Origin:"},
+                                             window);
     if (!group) return nullptr;
     option_group_add({.x = 1, .y = 0, .label = "From Cursor", .style = RADIO_STYLE}, group);
     option_group_add({.x = 1, .y = 1, .label = "Entire Scope", .style = RADIO_STYLE}, group);
@@ -65,8 +63,8 @@ OptionGroup* origin_group(int x, int y, Window* window) {
     return group;
 }
 
-// Runs the dialog until Enter in the field or on `ok`: true; Cancel or Esc: false.
-// Enter anywhere else (a group) runs it again.
+// Runs the dialog until Enter in the field or on `ok`: true; Cancel (the
+// button after ok) or Esc: false. Enter anywhere else (a group) runs it again.
 bool dialog_accepted(Window* window, int field, int ok) {
     for (;;) {
         DialogResult r = dialog_run(window);
@@ -95,32 +93,108 @@ int32_t search_from(Window* window, uint16_t cursor_offset) {
     return search_run();
 }
 
+// Whether the pattern lies at `at`, compared from its last byte to its first.
+bool matches_at(const uint8_t* at, bool fold) {
+    for (int k = search_length - 1; k >= 0; --k) {
+        const uint8_t m = fold ? upper(at[k]) : at[k];
+        if (m != search_pattern[k]) return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Each of the first two pattern bytes as memory may hold it: itself, and its
+// lower-case form when case is folded.
+struct Sieve {
+    __m128i first[2];
+    __m128i second[2];
+};
+
+Sieve sieve_of(bool fold) {
+    auto forms = [fold](uint8_t ch, __m128i (&out)[2]) {
+        out[0] = _mm_set1_epi8(static_cast<char>(ch));
+        out[1] = _mm_set1_epi8(static_cast<char>(fold && ch >= 'A' && ch <= 'Z' ? ch + 32 : ch));
+    };
+    Sieve sieve;
+    forms(search_pattern[0], sieve.first);
+    forms(search_length > 1 ? search_pattern[1] : 0, sieve.second);
+    return sieve;
+}
+
+__m128i load16(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+
+template <bool Fold>
+__m128i equal(__m128i bytes, const __m128i (&forms)[2]) {
+    const __m128i hit = _mm_cmpeq_epi8(bytes, forms[0]);
+    if constexpr (Fold) return _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, forms[1]));
+    return hit;
+}
+
+// The positions of 16 whose first (and second) bytes fit the pattern.
+template <bool Pair, bool Fold>
+__m128i sift(const uint8_t* at, const Sieve& sieve) {
+    const __m128i hit = equal<Fold>(load16(at), sieve.first);
+    if constexpr (Pair) return _mm_and_si128(hit, equal<Fold>(load16(at + 1), sieve.second));
+    return hit;
+}
+
+template <bool Pair, bool Fold>
+bool candidates_match(const uint8_t* pages, int p, const Sieve& sieve, int& found) {
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(sift<Pair, Fold>(pages + p, sieve))); mask != 0;
+         mask &= mask - 1) {
+        const int q = p + __builtin_ctz(mask);
+        if (matches_at(pages + q, Fold)) {
+            found = q;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Sifts positions p.. up to limit 64, then 16 at a time; p ends where fewer than 16 are left.
+// Every load stays within the bytes a match at limit covers.
+template <bool Pair, bool Fold>
+bool sift_scan(const uint8_t* pages, int& p, int limit, int& found) {
+    const Sieve sieve = sieve_of(Fold);
+    for (; p + 64 <= limit + 1; p += 64) {
+        const __m128i any = _mm_or_si128(
+            _mm_or_si128(sift<Pair, Fold>(pages + p, sieve), sift<Pair, Fold>(pages + p + 16, sieve)),
+            _mm_or_si128(sift<Pair, Fold>(pages + p + 32, sieve), sift<Pair, Fold>(pages + p + 48, sieve)));
+        if (_mm_movemask_epi8(any) == 0) continue;
+        for (int k = 0; k < 64; k += 16)
+            if (candidates_match<Pair, Fold>(pages, p + k, sieve, found)) return true;
+    }
+    for (; p + 16 <= limit + 1; p += 16)
+        if (candidates_match<Pair, Fold>(pages, p, sieve, found)) return true;
+    return false;
+}
+#endif
+
 // First match at or after search_offset up to limit in the search pages; false
 // leaves search_offset past limit.
 bool scan_pages(int limit) {
     const uint8_t* pages = search_pages;
-    const int n = search_length;
-    if (search_offset > limit) return false;
-    if (search_kind == KIND_TEXT && ignore_case) {
-        const uint8_t first = search_pattern[0];
-        for (int p = search_offset; p <= limit; ++p) {
-            if (upper(pages[p]) != first) continue;
-            int k = n - 1;
-            while (k > 0 && upper(pages[p + k]) == search_pattern[k]) --k;
-            if (k == 0) {
-                search_offset = static_cast<uint16_t>(p);
-                return true;
-            }
-        }
-    } else {
-        const void* hit = memmem(pages + search_offset, static_cast<size_t>(limit - search_offset + n), search_pattern,
-                                 static_cast<size_t>(n));
-        if (hit) {
-            search_offset = static_cast<uint16_t>(static_cast<const uint8_t*>(hit) - pages);
+    const bool fold = search_kind == KIND_TEXT && ignore_case;
+    int p = search_offset;
+    int found = -1;
+#if defined(__SSE2__)
+    const bool pair = search_length > 1;
+    const bool hit = pair ? (fold ? sift_scan<true, true>(pages, p, limit, found)
+                                  : sift_scan<true, false>(pages, p, limit, found))
+                          : (fold ? sift_scan<false, true>(pages, p, limit, found)
+                                  : sift_scan<false, false>(pages, p, limit, found));
+    if (hit) {
+        search_offset = static_cast<uint16_t>(found);
+        return true;
+    }
+#endif
+    for (; p <= limit; ++p) {
+        if (matches_at(pages + p, fold)) {
+            search_offset = static_cast<uint16_t>(p);
             return true;
         }
     }
-    search_offset = static_cast<uint16_t>(limit + 1);
+    search_offset = static_cast<uint16_t>(std::max<int>(limit + 1, search_offset));
     return false;
 }
 
@@ -129,9 +203,8 @@ bool scan_pages(int limit) {
 int16_t hex_pattern(const char* text, uint8_t* pattern) {
     int16_t n = 0;
     for (const char* p = text; p[0] && n < SEARCH_PATTERN_MAX; p += 2) {
-        int high = hex_value(p[0]);
-        int low = p[1] ? hex_value(p[1]) : 0;
-        pattern[n++] = static_cast<uint8_t>(high << 4 | low);
+        const char pair[3] = {p[0], p[1] ? p[1] : '0', 0};
+        pattern[n++] = static_cast<uint8_t>(hex_to_u32(pair));
         if (!p[1]) break;
     }
     return n;
@@ -168,14 +241,9 @@ int32_t search_run() {
 int32_t find_hex_dialog(uint16_t cursor_offset) {
     WindowPtr window = dialog_window(38, 10, " Find ");
     if (!window) return -1;
-    EditField* field =
-        edit_field_create({.x = 3,
-                           .y = 3,
-                           .width = 32,
-                           .label = "Hexadecimal:",
-                           .max_length = HISTORY_HEX + 1,
-                           .filter = hex_digit_filter},
-                          window.get());
+    EditField* field = edit_field_create({.x = 3, .y = 3, .width = 32, .label = "Hexadecimal:",
+                                          .max_length = HISTORY_HEX + 1, .filter = hex_digit_filter},
+                                         window.get());
     button_create(24, 5, "    OK    ", -1, true, window.get());
     button_create(24, 7, "  Cancel  ", -1, true, window.get());
     OptionGroup* origin = origin_group(3, 5, window.get());
@@ -223,14 +291,9 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
 int32_t goto_dialog() {
     WindowPtr window = dialog_window(30, 8, " Go To ");
     if (!window) return -1;
-    EditField* field =
-        edit_field_create({.x = 3,
-                           .y = 3,
-                           .width = 24,
-                           .label = "Address (Hex):",
-                           .max_length = GOTO_FIELD + 1,
-                           .filter = hex_digit_filter},
-                          window.get());
+    EditField* field = edit_field_create({.x = 3, .y = 3, .width = 24, .label = "Address (Hex):",
+                                          .max_length = GOTO_FIELD + 1, .filter = hex_digit_filter},
+                                         window.get());
     button_create(6, 5, "  OK  ", -1, true, window.get());
     button_create(15, 5, "  Cancel  ", -1, true, window.get());
     if (!field) return -1;

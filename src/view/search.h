@@ -38,6 +38,7 @@ int32_t goto_dialog();
 // its address. Not found or Esc: "Not found.", search_found = 0, -1.
 int32_t search_run();
 
-// The pattern bytes of a Find Hex text (hex digits only): pairs of digits, an
-// odd last digit giving the high nibble. Returns the byte count (at most 32).
+// The pattern bytes of a Find Hex text (upper-case hex digits, as its field
+// holds them): pairs of digits, an odd last digit giving the high nibble.
+// Returns the byte count (at most 32).
 int16_t hex_pattern(const char* text, uint8_t* pattern);

@@ -321,19 +321,20 @@ uint16_t view_cursor_offset(ListBox* view) {
 }
 
 ListBox* view_edit_create(Window* window) {
-    ListBox* view = list_box_create({.x = VIEW_X,
-                                     .y = VIEW_Y,
-                                     .width = VIEW_WIDTH,
-                                     .height = VIEW_ROWS,
-                                     .count = static_cast<int>(scope_bytes / 16),
-                                     .record_size = 16,
-                                     .records = view_pages,
-                                     .label = "View/Edit",
-                                     .paint_item = view_paint_item,
-                                     .key = view_key,
-                                     .moved = view_place_cursor,
-                                     .paint_rows = view_paint_rows},
-                                    window);
+    ListBoxParams params;
+    params.x = VIEW_X;
+    params.y = VIEW_Y;
+    params.width = VIEW_WIDTH;
+    params.height = VIEW_ROWS;
+    params.count = scope_bytes / 16;
+    params.record_size = 16;
+    params.records = view_pages;
+    params.label = "View/Edit";
+    params.paint_item = view_paint_item;
+    params.key = view_key;
+    params.moved = view_place_cursor;
+    params.paint_rows = view_paint_rows;
+    ListBox* view = list_box_create(params, window);
     if (view) view_show_all_chars(view) = show_all_chars;
     return view;
 }

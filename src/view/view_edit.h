@@ -13,10 +13,9 @@ constexpr int VIEW_X = 3;
 constexpr int VIEW_Y = 4;
 constexpr int VIEW_WIDTH = 74;
 constexpr int VIEW_ROWS = 16;
-// A formatted line: address, ":", 16 hex groups, 16 characters.
+// A formatted line's buffer: 72 characters (address, ":", 16 hex groups, 16
+// characters) and a NUL.
 constexpr int VIEW_LINE = 73;
-// Records in the view pages.
-constexpr int VIEW_RECORDS = 2048;
 
 // View state, kept in the list's user words. list_box_set_items clears the
 // edit column (the first word).
@@ -47,7 +46,7 @@ void view_edit_rebuild(ListBox* view);
 void view_edit_refresh(ListBox* view);
 
 // Formats the line of address `address` holding `bytes` (16) into out
-// (VIEW_LINE characters and a NUL) by the show_all_chars rule given.
+// (VIEW_LINE bytes) by the show_all_chars rule given.
 void view_format_line(char* out, uint32_t address, const uint8_t* bytes, int show_all);
 
 // The ListBox callbacks.

@@ -119,6 +119,43 @@ TEST_F(MainScreen, VerifyItemsToggleAndSpaceKeepsTheListOpen) {
     EXPECT_EQ(focus.at(6), CONTROL_VIEW) << "a command leaves the focus on the view";
 }
 
+TEST_F(MainScreen, TabVisitsTheViewTheTogglesAndTheMenuBar) {
+    struct Case {
+        const char* name;
+        KeyCode key;
+        std::vector<int16_t> order;
+    };
+    const Case cases[] = {
+        {"Tab", KEY_TAB, {CONTROL_VIEW, CONTROL_OUT_RESET, CONTROL_OUT_GBIT, CONTROL_OUT_USER, CONTROL_MENU}},
+        {"Shift+Tab",
+         KEY_SHIFT_TAB,
+         {CONTROL_OUT_USER, CONTROL_OUT_GBIT, CONTROL_OUT_RESET, CONTROL_VIEW, CONTROL_MENU}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<KeyCode> script(c.order.size(), c.key);
+        script.push_back(key_alt_f(4));
+        RecordingKeys* keys = record_keys(script);
+        std::vector<int16_t> focus;
+        keys->on_ask = [&](size_t i) {
+            if (i > 0) focus.push_back(window_focused_control(main_window.get()));
+        };
+        main_screen_run();
+        EXPECT_EQ(focus, c.order);
+        window_unfocus_control(main_window.get(), window_focused_control(main_window.get()));
+        window_focus_control(main_window.get(), CONTROL_MENU);
+    }
+}
+
+TEST_F(MainScreen, EscapeInTheMenuBarGivesTheFocusToTheView) {
+    RecordingKeys* keys = record_keys({KEY_ENTER, KEY_ESC, key_alt_f(4)});
+    int16_t focused = -1;
+    keys->on_ask = [&](size_t) { focused = window_focused_control(main_window.get()); };
+    main_screen_run();
+    EXPECT_EQ(focused, CONTROL_VIEW);
+    EXPECT_FALSE(keys->contains(2, "DOS Shell")) << "the list is closed";
+}
+
 // Screen cells (1-based) with the attribute they have in colour and in monochrome.
 struct Painted {
     int column;
@@ -536,7 +573,7 @@ TEST_F(MainScreen, EnvironmentScopeChangeRebuildsTheView) {
     ASSERT_EQ(view->count, 2048 / 16);
     run_environment({key_alt('R'), key_alt('O')});
     EXPECT_EQ(rom_range_only, 0);
-    EXPECT_EQ(view->count, VIEW_RECORDS) << "the whole 8 MB of the unit, two blocks at a time";
+    EXPECT_EQ(view->count, 2048) << "the whole 8 MB of the unit, two 16 KB blocks at a time";
     EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0);
 }
 
@@ -575,6 +612,38 @@ TEST_F(MainScreen, GoToSelectsTheRecordOfTheAddress) {
     EXPECT_EQ(main_menu->menus[MENU_SEARCH].items[ITEM_SEARCH_AGAIN].enabled, 0) << "Go To is no search";
 }
 
+// Keys that allocate nothing while they are taken, so the heap a command
+// leaves is its own.
+class QuietKeys : public KeySource {
+public:
+    explicit QuietKeys(std::vector<KeyCode> keys) : keys_(std::move(keys)) {}
+    bool wait(KeyCode& key, unsigned) override {
+        if (next_ >= keys_.size()) {
+            ADD_FAILURE() << "the program waits for a key the test did not give";
+            throw ScriptExhausted{};
+        }
+        key = keys_[next_++];
+        return true;
+    }
+    bool poll(KeyCode&) override { return false; }
+    size_t left() const { return keys_.size() - next_; }
+
+private:
+    std::vector<KeyCode> keys_;
+    size_t next_ = 0;
+};
+
+// Runs the loop on those keys; the bells it rang.
+int bells_of(HeadlessDisplay& display, std::vector<KeyCode> script) {
+    const int before = display.beeps();
+    auto source = std::make_unique<QuietKeys>(std::move(script));
+    QuietKeys* keys = source.get();
+    key_source_set(std::move(source));
+    main_screen_run();
+    EXPECT_EQ(keys->left(), 0u);
+    return display.beeps() - before;
+}
+
 // A command that leaves memory allocated behind it is signalled by the bell.
 std::vector<std::string>* kept = nullptr;
 int16_t keeps_memory() {
@@ -587,6 +656,7 @@ int16_t keeps_nothing() {
 }
 
 TEST_F(MainScreen, BellAfterACommandThatChangedTheHeap) {
+    sim_->trace_enable(false);
     std::vector<std::string> store;
     store.reserve(4);
     kept = &store;
@@ -596,12 +666,27 @@ TEST_F(MainScreen, BellAfterACommandThatChangedTheHeap) {
     };
     for (auto [dialog, beeps] : {Case{keeps_nothing, 0}, Case{keeps_memory, 1}}) {
         command_dialogs.size_dialog = dialog;
-        const int before = display().beeps();
-        record_keys({key_alt('O'), key_char('S'), key_alt_f(4)});
-        main_screen_run();
-        EXPECT_EQ(display().beeps() - before, beeps);
+        EXPECT_EQ(bells_of(display(), {key_alt('O'), key_char('S'), key_alt_f(4)}), beeps);
     }
     kept = nullptr;
+}
+
+TEST_F(MainScreen, CommandsThatKeepNothingRingNoBell) {
+    sim_->trace_enable(false);  // as the program opens the bench
+    const std::pair<const char*, std::vector<KeyCode>> cases[] = {
+        {"Refresh", {key_f(10)}},
+        {"Ins/Rmv Card", {key_f(9), KEY_ENTER}},
+        {"Environment cancelled", {key_alt('O'), key_char('E'), KEY_ESC}},
+        {"Environment applied", {key_alt('O'), key_char('E'), key_alt('P'), key_alt('O')}},
+        {"Verify Load", {key_alt('O'), key_char('L')}},
+        {"Go To", {key_alt('S'), key_char('G'), key_char('1'), KEY_ENTER}},
+    };
+    for (const auto& [name, inside] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<KeyCode> script = inside;
+        script.push_back(key_alt_f(4));
+        EXPECT_EQ(bells_of(display(), script), 0);
+    }
 }
 
 TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {

@@ -173,11 +173,18 @@ TEST_F(Terminal, FindHexShowsTheMatch) {
     quit_through_the_reminder(session);
 }
 
+// In a larger terminal, too: the screen is centred in it.
 TEST_F(Terminal, HelpOpensOnF1AndCloses) {
     TMUX_REQUIRED();
-    TmuxSession session({TALOX_BINARY}, options());
+    TmuxSession::Options o = options();
+    o.columns = 100;
+    o.rows = 30;
+    TmuxSession session({TALOX_BINARY}, o);
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
+    const std::vector<std::string> lines = session.lines();
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[2].rfind(std::string(10, ' ') + "\u2554", 0), 0u) << session.capture();
     session.send_keys({"F1"});
     ASSERT_TRUE(session.wait_for(" Help "));
     EXPECT_TRUE(session.wait_for("F10 - Refresh View/Edit"));

@@ -21,7 +21,7 @@ TEST(HexPattern, PairsOfDigits) {
         {"4142", {0x41, 0x42}},
         {"414", {0x41, 0x40}},
         {"A", {0xA0}},
-        {"00ff7E", {0x00, 0xFF, 0x7E}},
+        {"00FF7E", {0x00, 0xFF, 0x7E}},
         {"0102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F20",
          {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
           17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32}},
@@ -100,6 +100,7 @@ TEST_F(Search, FindHexPositionsTheViewOnTheMatch) {
         {"a line below 32 keeps the block before", 0x4010, 0, 0x401},
         {"the last bytes of the scope", 0x1FFFC, 6, 0x1FFF - 6 * 1024},
         {"the first byte", 0, 0, 0},
+        {"the first two bytes in two 16-byte lanes", 0x500F, 1, 0x500 - 1024},
     };
     for (const FoundCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +117,18 @@ TEST_F(Search, FindHexPositionsTheViewOnTheMatch) {
                   DEADBEEF);
         window_.reset();
     }
+}
+
+// Bytes that start like the pattern but do not end like it, just before the match.
+TEST_F(Search, NearMissesBeforeTheMatchAreSkipped) {
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> misses = {
+        {0x6000, {0xDE, 0xAD, 0xBE, 0x00}}, {0x6004, {0xDE, 0xAD}}, {0x6010, {0xDE, 0xAD, 0xBE}},
+        {0x6030, {0xDE, 0x00, 0xBE, 0xEF}}, {0x6040, {0xAD, 0xBE, 0xEF}}};
+    auto placed = misses;
+    placed.push_back({0x6047, DEADBEEF});
+    memory(128, placed);
+    EXPECT_EQ(command(SEARCH_FIND_HEX, "DEADBEEF"), 0x604 - 1024);
+    EXPECT_EQ(edit_column(view_), 14);
 }
 
 TEST_F(Search, ThirtyTwoKilobyteScopeNeverMovesThePages) {
@@ -150,6 +163,47 @@ TEST_F(Search, FromCursorOnAMatchThenSearchAgain) {
     EXPECT_EQ(search_found, 0);
     EXPECT_EQ(search_command(view_, SEARCH_AGAIN), -1) << "nothing to search again: no box, no search";
     EXPECT_EQ(keys_left(), 0u);
+}
+
+struct CursorOriginCase {
+    const char* name;
+    int16_t side, column;
+    uint32_t want;
+};
+
+// The first position tried is the byte under the cursor, on either side.
+TEST_F(Search, FromCursorStartsAtTheByteUnderTheCursor) {
+    const CursorOriginCase cases[] = {
+        {"hex side, high nibble", 0, 10, 0x105},
+        {"hex side, low nibble", 0, 11, 0x105},
+        {"hex side, past the byte", 0, 12, 0x10A},
+        {"character side", 1, 5, 0x105},
+        {"character side, past the byte", 1, 6, 0x10A},
+    };
+    for (const CursorOriginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        memory(128, {{0x104, {0x5A}}, {0x105, {0x5A}}, {0x10A, {0x5A}}});
+        search_entire_scope = 0;
+        show(0x10, 0);
+        edit_side(view_) = c.side;
+        edit_column(view_) = c.column;
+        EXPECT_EQ(command(SEARCH_FIND_HEX, "5A"), 0x10);
+        EXPECT_EQ(edit_column(view_), 2 * (c.want & 15));
+        window_.reset();
+    }
+}
+
+TEST_F(Search, FindAsciiTakesTheDialogsChoices) {
+    memory(128, {{0x2000, {'a', 'b'}}, {0x3000, {'A', 'B'}}});
+    ignore_case = 1;
+    search_entire_scope = 1;
+    type("AB");
+    // Tab to "Ignore case", Space clears it, Shift+Tab back to the text.
+    keys({KEY_TAB, KEY_SPACE, KEY_SHIFT_TAB, KEY_ENTER});
+    EXPECT_EQ(search_command(view_, SEARCH_FIND_ASCII), 0x300);
+    EXPECT_EQ(ignore_case, 0);
+    EXPECT_EQ(search_entire_scope, 1);
+    EXPECT_EQ(ascii_history, "AB");
 }
 
 TEST_F(Search, FromCursorSearchesTheViewPagesAsEdited) {

@@ -141,29 +141,46 @@ TEST_F(ViewEdit, TypingAtTheLastNibbleOfTheLastRowScrolls) {
     EXPECT_EQ(line(15).substr(0, 8), "0000100:");
 }
 
-TEST_F(ViewEdit, DownPastRecord2016MovesTheViewOneBlockOn) {
-    bench(128);
-    poke(0x7F00, counting(0x61, 16));
-    reload();
-    show(2016, 15);
-    key(KEY_DOWN);
-    EXPECT_EQ(view_block, 1);
-    EXPECT_EQ(view_->top, 993);
-    EXPECT_EQ(view_->row, 15);
-    EXPECT_EQ(line(0).substr(0, 8), "0007E10:");
-    EXPECT_EQ(line(15), "0007F00:61 62 63 64 65 66 67 68-69 6A 6B 6C 6D 6E 6F 70 abcdefghijklmnop");
-    EXPECT_EQ(record(), 1008);
-}
+struct FollowCase {
+    const char* name;
+    uint16_t block;
+    int top, row;
+    int16_t column;
+    KeyCode key;
+    uint16_t want_block;
+    int want_top;
+    uint32_t first_line;  // the address the top row shows before and after
+};
 
-TEST_F(ViewEdit, UpBelowRecord32MovesTheViewOneBlockBack) {
+// A key that leaves the top above record 2016 or below 32 moves the pages by a
+// block and keeps the same memory on the screen.
+TEST_F(ViewEdit, BlockFollowingKeepsTheLinesShown) {
+    const FollowCase cases[] = {
+        {"Down leaving the top at 2017", 0, 2016, 15, 0, KEY_DOWN, 1, 993, 0x7E10},
+        {"Right from the last nibble", 0, 2016, 15, 31, KEY_RIGHT, 1, 993, 0x7E10},
+        {"Up leaving the top at 31", 1, 32, 0, 0, KEY_UP, 0, 1055, 0x41F0},
+        {"Left from the first nibble", 1, 32, 0, 0, KEY_LEFT, 0, 1055, 0x41F0},
+        {"Down in a later block", 4, 2016, 15, 0, KEY_DOWN, 5, 993, 0x17E10},
+    };
     bench(128);
-    pages_move(1);
-    show(32, 0);
-    key(KEY_UP);
-    EXPECT_EQ(view_block, 0);
-    EXPECT_EQ(view_->top, 1055);
-    EXPECT_EQ(view_->row, 0);
-    EXPECT_EQ(line(0).substr(0, 8), "00041F0:");
+    std::vector<uint8_t> image(128 * 1024);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
+    poke(0, image);
+    reload();
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        pages_move(c.block);
+        show(c.top, c.row);
+        edit_column(view_) = c.column;
+        key(c.key);
+        EXPECT_EQ(view_block, c.want_block);
+        EXPECT_EQ(view_->top, c.want_top);
+        char want[VIEW_LINE];
+        view_format_line(want, c.first_line, image.data() + c.first_line, 0);
+        EXPECT_EQ(line(0), want);
+        view_format_line(want, c.first_line + 0xF0, image.data() + c.first_line + 0xF0, 0);
+        EXPECT_EQ(line(15), want);
+    }
 }
 
 TEST_F(ViewEdit, TheLastBlocksAndSmallScopesNeverMove) {

@@ -1,0 +1,314 @@
+// The View/Edit's costs on a simulated bench of one unit with an 8 MB card:
+// a whole-scope Find Hex of a pattern that is not there, beside memmem over
+// the same 8 MB in host memory and beside reading the blocks alone; and the bytes the terminal display sends for
+// one Down inside the page, one edit keystroke and one PgDn, measured on a
+// pseudo-terminal of our own with this program as the child drawing into it.
+//
+//   view_bench [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hardware/memory.h"
+#include "hardware/registers.h"
+#include "platform/board/board.h"
+#include "platform/board/sim/board_sim.h"
+#include "platform/board/sim/sim_bench.h"
+#include "platform/display/display_headless.h"
+#include "platform/display/display_terminal.h"
+#include "platform/display/screen.h"
+#include "platform/keys/keyboard.h"
+#include "platform/system/clock.h"
+#include "state/settings.h"
+#include "state/work_block.h"
+#include "ui/window.h"
+#include "view/search.h"
+#include "view/view_edit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t BASE = 0x300;
+constexpr uint16_t SCOPE_KB = 8192;
+constexpr uint8_t SLOT_8MB = 12;  // the card repeats every 2^(12 + 1) KB
+constexpr size_t SCOPE_BYTES = SCOPE_KB * 1024u;
+const uint8_t ABSENT[8] = {0xDE, 0xAD, 0xBE, 0xEF, 0x01, 0x23, 0x45, 0x67};
+
+const char CHILD_SWITCH[] = "--terminal-child";
+// Written by the child after each measured key, between the terminal's own bytes.
+const char MARK[] = "\x1b_talox-mark\x1b\\";
+
+// A temporary directory holding the simulated bench, brought up with 8 MB of
+// random memory in which ABSENT does not occur.
+class Bench {
+public:
+    Bench() {
+        std::string pattern = (fs::temp_directory_path() / "talox-view-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        dir_ = pattern;
+        SimBench bench;
+        SimUnit unit;
+        unit.base = BASE;
+        unit.cards[0] = SimCard::PXC;
+        bench.units.push_back(unit);
+        std::string error;
+        if (!sim_bench_save(dir_, bench, error)) return;
+        auto board = std::make_unique<SimBoard>(dir_);
+        if (!board->ok()) return;
+        board->trace_enable(false);
+        board_backend_set(std::move(board));
+        settings_defaults();
+        registers_defaults();
+        memory_kb = SCOPE_KB;
+        slot_config[0] = SLOT_8MB;
+        slot_config[1] = SLOT_OFF;
+        unit_count = 1;
+        io_base[0] = BASE;
+        if (!work_block_allocate(80 * 25 * 2)) return;
+        int needed = unit_detect(0);
+        if (needed < 0) return;
+        // The settling wait of a fresh board is not what is measured.
+        clock_use_virtual(true);
+        units_bring_up(needed);
+        clock_use_virtual(false);
+        scope_set(memory_kb);
+        fill();
+        ready_ = true;
+    }
+    ~Bench() {
+        board_backend_set(nullptr);
+        work_block_free();
+        std::error_code ignored;
+        if (!dir_.empty()) fs::remove_all(dir_, ignored);
+    }
+    bool ready() const { return ready_; }
+    const std::vector<uint8_t>& image() const { return image_; }
+
+private:
+    void fill() {
+        image_.resize(SCOPE_BYTES);
+        std::mt19937 random(7);
+        for (auto& b : image_) b = static_cast<uint8_t>(random());
+        while (void* hit = memmem(image_.data(), image_.size(), ABSENT, sizeof ABSENT))
+            *static_cast<uint8_t*>(hit) ^= 0xFF;
+        for (uint16_t b = 0; b <= last_block; ++b) block_write(image_.data() + b * BLOCK_BYTES, b, 0);
+        pages_load(0);
+    }
+
+    std::string dir_;
+    std::vector<uint8_t> image_;
+    bool ready_ = false;
+};
+
+Bench& bench() {
+    static Bench b;
+    return b;
+}
+
+void BM_FindHexWholeScope(benchmark::State& state) {
+    if (!bench().ready()) {
+        state.SkipWithError("the simulated bench cannot be opened");
+        return;
+    }
+    for (auto _ : state) {
+        search_kind = 1;
+        std::memcpy(search_pattern, ABSENT, sizeof ABSENT);
+        search_length = sizeof ABSENT;
+        search_pages_start();
+        if (search_run() != -1) state.SkipWithError("the pattern was found");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
+}
+// The machine's other load comes and goes: the best of several repetitions counts.
+double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(7)->DisplayAggregatesOnly(true)->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(BM_FindHexWholeScope)->Apply(repeated);
+
+void BM_Memmem8MB(benchmark::State& state) {
+    if (!bench().ready()) {
+        state.SkipWithError("the simulated bench cannot be opened");
+        return;
+    }
+    const std::vector<uint8_t>& image = bench().image();
+    for (auto _ : state) {
+        const void* hit = memmem(image.data(), image.size(), ABSENT, sizeof ABSENT);
+        benchmark::DoNotOptimize(hit);
+        if (hit) state.SkipWithError("the pattern was found");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
+}
+BENCHMARK(BM_Memmem8MB)->Apply(repeated);
+
+// The floor of any whole-scope search: each block read once through the
+// simulated board, nothing compared.
+void BM_ReadScope(benchmark::State& state) {
+    if (!bench().ready()) {
+        state.SkipWithError("the simulated bench cannot be opened");
+        return;
+    }
+    for (auto _ : state) {
+        for (uint16_t b = 0; b <= last_block; ++b) block_read(search_pages, b, 0);
+        benchmark::DoNotOptimize(search_pages);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
+}
+BENCHMARK(BM_ReadScope)->Apply(repeated);
+
+// Keeps each benchmark's best time per iteration for the comparison printed after.
+class Recorder : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+// The child: the View/Edit of a main window on the terminal; each key read is
+// handed to the view, the screen flushed, and MARK written.
+int terminal_child() {
+    headless_start();
+    if (!bench().ready()) return 1;
+    std::string error;
+    if (!terminal_start(false, error)) {
+        std::fprintf(stderr, "view_bench: %s\n", error.c_str());
+        return 1;
+    }
+    screen_init();
+    {
+        WindowPtr window = window_create(0, 0, 80, 25, 3, 4, " Talox ", true, false, nullptr);
+        ListBox* view = window ? view_edit_create(window.get()) : nullptr;
+        if (!view) return 1;
+        list_box_show_from(view, 0);
+        window_open(window.get());
+        window_activate(window.get());
+        window_focus_control(window.get(), 0);
+        for (;;) {
+            video_flush();
+            std::fflush(stdout);
+            if (write(STDOUT_FILENO, MARK, sizeof MARK - 1) < 0) break;
+            KeyCode key = key_read();
+            if (key_ascii(key) == 'q') break;
+            view_key(view, key_ascii(key), key_ascii(key) ? 0 : key_scan(key));
+        }
+    }
+    terminal_stop();
+    return 0;
+}
+
+// Reads from the terminal until the next MARK; the bytes before it, or -1.
+long bytes_to_mark(int master, std::string& pending) {
+    for (;;) {
+        size_t at = pending.find(MARK);
+        if (at != std::string::npos) {
+            pending.erase(0, at + sizeof MARK - 1);
+            return static_cast<long>(at);
+        }
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) return -1;
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) return -1;
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+struct Traffic {
+    const char* name;
+    const char* keys;  // what the terminal sends for the key
+    long goal;
+    long bytes = -1;
+};
+
+bool measure_terminal(std::vector<Traffic>& keys) {
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return false;
+    if (pid == 0) {
+        setenv("TERM", "xterm-256color", 1);
+        execl(self, self, CHILD_SWITCH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string pending;
+    bool ok = bytes_to_mark(master, pending) >= 0;  // the first full screen
+    for (Traffic& t : keys) {
+        if (!ok) break;
+        ok = write(master, t.keys, std::strlen(t.keys)) >= 0;
+        t.bytes = ok ? bytes_to_mark(master, pending) : -1;
+        ok = t.bytes >= 0;
+    }
+    if (write(master, "q", 1) < 0) ok = false;
+    // Drain what the child sends as it leaves so that it is never blocked on the terminal.
+    char buffer[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 2000) > 0 && read(master, buffer, sizeof buffer) > 0) {
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], CHILD_SWITCH) == 0) return terminal_child();
+
+    headless_start();
+    screen_init();
+    benchmark::Initialize(&argc, argv);
+    Recorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    const double find = recorder.times["BM_FindHexWholeScope"];
+    const double plain = recorder.times["BM_Memmem8MB"];
+    const double reads = recorder.times["BM_ReadScope"];
+    if (find > 0 && plain > 0 && reads > 0) {
+        std::printf("\nWhole-scope Find Hex / memmem over 8 MB = %.2f (goal at most 2): %s\n", find / plain,
+                    verdict(find <= 2 * plain));
+        std::printf("  of which the block reads through the simulated board = %.2f x memmem,\n", reads / plain);
+        std::printf("  the search beyond them (progress, paging, comparing) = %.2f x memmem\n", (find - reads) / plain);
+    }
+
+    std::vector<Traffic> traffic = {
+        {"Down inside the page", "\x1b[B", 400},
+        {"an edit keystroke", "A", 400},
+        {"PgDn", "\x1b[6~", 3072},
+    };
+    if (!measure_terminal(traffic)) {
+        std::fprintf(stderr, "view_bench: the terminal measurement failed\n");
+        return 1;
+    }
+    std::printf("\nBytes sent to the terminal (80 x 25, xterm-256color):\n");
+    for (const Traffic& t : traffic)
+        std::printf("  %-22s %6ld bytes   goal under %4ld: %s (%.2f of the goal)\n", t.name, t.bytes, t.goal,
+                    verdict(t.bytes < t.goal), static_cast<double>(t.bytes) / static_cast<double>(t.goal));
+    return 0;
+}
