@@ -42,7 +42,10 @@ TEST_F(TransferTerminal, SRecordsLoadedAndSavedThroughTheDialogsMatchSrecCat) {
 
     TmuxSession session({TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
-    ASSERT_TRUE(session.wait_for("Options", 20000));
+    // A first run greets with the About box.
+    ASSERT_TRUE(session.wait_for(" Talox (TM) ", 20000));
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone(" Talox (TM) "));
     session.send_keys({"M-f", "l"});
     ASSERT_TRUE(session.wait_for(" Load Setup "));
     session.send_keys({"M-m", "M-o"});
