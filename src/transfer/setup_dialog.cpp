@@ -5,8 +5,8 @@
 #include "ui/control.h"
 #include "ui/message_box.h"
 
-WindowPtr setup_window_create(int width, int height, const char* title, KeyHook key_hook) {
-    return window_create(0, 0, width, height, 3, 3, title, true, true, key_hook);
+WindowPtr setup_window_create(int width, int height, const char* title) {
+    return window_create(0, 0, width, height, 3, 3, title, true, true, nullptr);
 }
 
 void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int cancel_y, const char* cancel_label) {

@@ -10,7 +10,7 @@
 
 // A centred set-up window of the transfer dialogs (frame 3, scheme 3, saved
 // background and shadow).
-WindowPtr setup_window_create(int width, int height, const char* title, KeyHook key_hook = nullptr);
+WindowPtr setup_window_create(int width, int height, const char* title);
 // "   OK   " and " Cancel " at their positions, as controls 0 and 1.
 void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int cancel_y,
                           const char* cancel_label = " Cancel ");
