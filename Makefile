@@ -2,7 +2,7 @@
 # configure, build, then start Talox or run every test.
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
-            libbenchmark-dev tmux srecord binutils python3 \
+            libbenchmark-dev zlib1g-dev tmux srecord binutils python3 \
             groff-base dpkg-dev fakeroot bash-completion
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := time

@@ -25,16 +25,31 @@ const char* const CONVENTIONAL_LINES[] = {
     "Conventional forms:",
     "  -L ADDR, --load-address=ADDR   same as /L:ADDR",
     "  -f FORMAT, --format=FORMAT     load this run's source as binary, intel,",
-    "                                 motorola or external (default: the format",
-    "                                 last chosen in Load Setup)",
+    "                                 motorola, external or auto (by its content;",
+    "                                 default: the format last chosen in Load Setup)",
     "  -b, --mono                     same as /B",
     "  -r, --remain                   same as /R",
     "  -h, --help                     this text",
     "  --version                      the program's version",
     "  --                             every later argument is a source file",
     "",
-    "Exit status: 0 done, 1 the load failed, was aborted or its address was",
-    "out of range (or the emulator could not be opened), 2 command-line error.",
+    "Actions for build scripts (run in this order, then exit):",
+    "  --fill=XX                      fill memory (or --from..--to) with byte XX",
+    "  source                         load the source",
+    "  --compare=FILE                 compare memory with what loading FILE would",
+    "                                 give (-f, -L as for the source)",
+    "  --save=FILE --from=ADDR --to=ADDR [--save-format=FORMAT] [--swap]",
+    "                                 save a range (format: binary, intel,",
+    "                                 motorola or external; default as stored)",
+    "  --crc                          print the CRC-32 of memory (or --from..--to)",
+    "  --reset[=MS]                   hold the target in reset MS ms (default 100)",
+    "  --report                       after a HEX or S-record load, the ranges",
+    "                                 its records covered",
+    "  --watch                        load the source again whenever it changes",
+    "",
+    "Exit status: 0 done, 1 an action failed (a load failed, was aborted or its",
+    "address was out of range; the emulator could not be opened), 2 command-line",
+    "error, 3 --compare found differences.",
 };
 
 bool iequals(const std::string& a, const char* b) {
@@ -108,6 +123,7 @@ public:
                 dos_argument(arg);
             }
         }
+        check_actions();
         return line_;
     }
 
@@ -138,15 +154,127 @@ private:
         line_.load_start = hex_to_u32(upper.c_str());
     }
 
-    void format(const std::string& text) {
+    // One of the four format names into format; false with the message when it is none.
+    bool format_name(const std::string& text, int16_t& format) {
         static const char* const NAMES[] = {"binary", "intel", "motorola", "external"};
         for (int16_t f = 0; f < 4; ++f) {
             if (iequals(text, NAMES[f])) {
-                line_.file_format = f;
-                return;
+                format = f;
+                return true;
             }
         }
-        fail("Invalid format - " + text + " (binary, intel, motorola or external)");
+        return false;
+    }
+
+    void format(const std::string& text) {
+        if (iequals(text, "auto")) {
+            line_.format_auto = true;
+            line_.file_format = -1;
+        } else if (format_name(text, line_.file_format)) {
+            line_.format_auto = false;
+        } else {
+            fail("Invalid format - " + text + " (binary, intel, motorola, external or auto)");
+        }
+    }
+
+    // --name=VALUE or --name VALUE; false when arg is not that option (or its value is missing).
+    bool option_value(const std::string& arg, const std::string& name, std::string& value, const char* what) {
+        if (arg.compare(0, name.size() + 1, name + "=") == 0) {
+            value = arg.substr(name.size() + 1);
+            return true;
+        }
+        return arg == name && next_value(arg, value, what);
+    }
+
+    // An address of an action: hexadecimal, at most eight significant digits.
+    bool action_address(const std::string& option, const std::string& text, uint32_t& value) {
+        const uint32_t saved = line_.load_start;
+        address(text, option + " ");
+        value = line_.load_start;
+        line_.load_start = saved;
+        return line_.action == CommandLine::Action::Run;
+    }
+
+    bool action_option(const std::string& arg) {
+        ScriptActions& s = line_.script;
+        std::string value;
+        auto is = [&](const std::string& name) { return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0; };
+        if (is("--save")) {
+            if (option_value(arg, "--save", value, "file")) {
+                s.save = true;
+                s.save_path = value;
+            }
+        } else if (is("--compare")) {
+            if (option_value(arg, "--compare", value, "file")) {
+                s.compare = true;
+                s.compare_path = value;
+            }
+        } else if (is("--from")) {
+            if (option_value(arg, "--from", value, "address")) s.has_from = action_address("--from", value, s.from);
+        } else if (is("--to")) {
+            if (option_value(arg, "--to", value, "address")) s.has_to = action_address("--to", value, s.to);
+        } else if (is("--save-format")) {
+            if (option_value(arg, "--save-format", value, "format") && !format_name(value, s.save_format))
+                fail("Invalid format - " + value + " (binary, intel, motorola or external)");
+        } else if (is("--fill")) {
+            if (option_value(arg, "--fill", value, "fill value")) fill_value(value);
+        } else if (arg == "--swap") {
+            s.save_swap = true;
+        } else if (arg == "--crc") {
+            s.crc = true;
+        } else if (arg == "--report") {
+            s.report = true;
+        } else if (arg == "--watch") {
+            s.watch = true;
+        } else if (arg == "--reset") {
+            s.reset = true;
+        } else if (arg.compare(0, 8, "--reset=") == 0) {
+            reset_ms(arg.substr(8));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void fill_value(const std::string& text) {
+        bool ok = !text.empty() && text.size() <= 2;
+        for (char c : text) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+        if (!ok) {
+            fail("Invalid fill value - " + text + " (one or two hex digits)");
+            return;
+        }
+        line_.script.fill = true;
+        line_.script.fill_value = static_cast<uint8_t>(std::stoul(text, nullptr, 16));
+    }
+
+    void reset_ms(const std::string& text) {
+        bool ok = !text.empty() && text.size() <= 5;
+        for (char c : text) ok = ok && std::isdigit(static_cast<unsigned char>(c));
+        if (!ok || std::stoul(text) > 60000) {
+            fail("Invalid reset time - " + text + " (0 to 60000 milliseconds)");
+            return;
+        }
+        line_.script.reset = true;
+        line_.script.reset_ms = static_cast<unsigned>(std::stoul(text));
+    }
+
+    // What one action needs of the others, once every argument is read.
+    void check_actions() {
+        const ScriptActions& s = line_.script;
+        if (line_.action != CommandLine::Action::Run) return;
+        if (s.save && (!s.has_from || !s.has_to)) {
+            fail(std::string("Missing ") + (s.has_from ? "--to" : "--from") + " for --save");
+        } else if (s.has_from != s.has_to) {
+            fail(std::string("Missing ") + (s.has_from ? "--to" : "--from") + " (--from and --to go together)");
+        } else if (s.has_from && !s.save && !s.fill && !s.crc) {
+            fail("--from and --to go with --save, --fill or --crc");
+        } else if (s.has_from && s.from > s.to) {
+            fail("\"--from\" must not be above \"--to\"");
+        } else if ((s.save_format >= 0 || s.save_swap) && !s.save) {
+            fail("--save-format and --swap go with --save");
+        } else if ((s.watch || s.report) && !line_.source_given) {
+            fail(std::string(s.watch ? "--watch" : "--report") + " needs a source file");
+        }
     }
 
     // The argument after an option, or a message naming the option.
@@ -180,7 +308,7 @@ private:
         } else if (arg == FORMAT) {
             std::string value;
             if (next_value(arg, value, "format")) format(value);
-        } else {
+        } else if (!action_option(arg)) {
             fail("Invalid option - " + arg);
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The command line: "talox source [/L:x] [/B] [/R]" in any case and combination,
 // and the conventional -L/--load-address, -f/--format, -b/--mono, -r/--remain,
-// -h/--help, --version. Parsing is a pure function; applying the result sets the globals.
+// -h/--help, --version, and the actions for build scripts (--save, --fill,
+// --compare, --crc, --reset, --report, --watch). Parsing is a pure function; applying the result sets the globals.
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,32 @@
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_BATCH_FAILED = 1;  // batch load failed, aborted or out of range; no board
 constexpr int EXIT_USAGE = 2;         // command-line error, or no terminal for an interactive run
+constexpr int EXIT_DIFFERENT = 3;     // --compare found differences
+
+// Actions for build scripts, run in this order whatever their order on the
+// command line: fill, load (the source), compare, save, crc, reset, watch.
+struct ScriptActions {
+    bool fill = false;
+    uint8_t fill_value = 0;
+    bool compare = false;
+    std::string compare_path;
+    bool save = false;
+    std::string save_path;
+    int16_t save_format = -1;  // -1: the stored save format
+    bool save_swap = false;
+    bool crc = false;
+    bool reset = false;
+    unsigned reset_ms = 100;
+    bool report = false;
+    bool watch = false;
+    // --from/--to: the range of save, fill and crc (fill and crc default to all memory).
+    bool has_from = false;
+    bool has_to = false;
+    uint32_t from = 0;
+    uint32_t to = 0;
+
+    bool any() const { return fill || compare || save || crc || reset || report || watch; }
+};
 
 struct CommandLine {
     enum class Action { Run, Usage, Help, Version, Error };
@@ -22,9 +49,11 @@ struct CommandLine {
     std::string source_path;
     uint32_t load_start = 0;
     int16_t file_format = -1;  // -f/--format: the format for this run only; -1 keeps the setting
+    bool format_auto = false;  // -f auto: the format the source's content shows
+    ScriptActions script;
 
-    // A source given without /R: load it and leave.
-    bool batch() const { return source_given && !remain_after_load; }
+    // A source or an action given without /R: do it and leave.
+    bool batch() const { return (source_given || script.any()) && !remain_after_load; }
 };
 
 // Does the name an argument gives exist (file or directory)?

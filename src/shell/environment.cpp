@@ -104,8 +104,6 @@ int16_t apply(const Controls& c) {
 
 }  // namespace
 
-char decimal_digit_filter(char ch) { return ch >= '0' && ch <= '9' ? ch : 0; }
-
 int16_t environment_dialog(int16_t view_all_chars) {
     WindowPtr w = window_create(0, 0, 39, 19, 3, 3, " Environment ", true, true, nullptr);
     if (!w) return ENV_NOTHING;

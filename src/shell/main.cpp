@@ -6,6 +6,7 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "shell/cmdline.h"
+#include "shell/script.h"
 #include "shell/startup.h"
 #include "ui/message_box.h"
 
@@ -26,7 +27,8 @@ void console_start() {
 bool start_screen(const CommandLine& line) {
     std::string error;
     // A build script that collects standard error wants plain lines there.
-    if (line.batch() && !stderr_is_terminal()) {
+    // A watch is a long log of lines on standard output: it has no use for the screen.
+    if (line.batch() && (!stderr_is_terminal() || line.script.watch)) {
         console_start();
         return true;
     }
@@ -55,9 +57,11 @@ int main(int argc, char** argv) {
     hooks.start_screen = [&line] { return start_screen(line); };
     hooks.leave = [](int status) {
         terminal_stop();
+        script_output_flush();
         std::exit(status);
     };
     const int status = talox_run(line, hooks);
     terminal_stop();
+    script_output_flush();
     return status;
 }

@@ -10,9 +10,12 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include "hardware/about_box.h"
 #include "hardware/cards.h"
+#include "hardware/io_addresses_dialog.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
+#include "hardware/size_dialog.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
 #include "platform/system/file.h"
@@ -36,7 +39,30 @@ CheckBox* out_reset_toggle = nullptr;
 CheckBox* out_gbit_toggle = nullptr;
 CheckBox* out_user_toggle = nullptr;
 char title_text[TITLE_TEXT] = " 12345678.123 ";
-CommandDialogs command_dialogs;
+
+namespace {
+
+// The boxes have no result; the Size command's caller rebuilds in any case.
+int16_t about_command() {
+    about_box();
+    return 0;
+}
+
+int16_t info_command() {
+    info_box();
+    return 0;
+}
+
+int16_t size_command() { return size_dialog() > 0 ? 1 : 0; }
+
+}  // namespace
+
+CommandDialogs command_dialogs = {
+    .about_box = about_command,
+    .info_box = info_command,
+    .size_dialog = size_command,
+    .io_addresses_dialog = io_addresses_dialog,
+};
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "shell/critical_error.h"
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
+#include "shell/script.h"
 #include "state/settings.h"
 #include "shell/units.h"
 #include "state/work_block.h"
@@ -179,8 +180,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     scope_set(memory_kb);
 
     int status = EXIT_OK;
-    if (source_given) {
-        status = batch_load();
+    if (source_given || line.script.any()) {
+        status = script_run(line);
         if (run.batch) return shutdown(status, false);
     }
 

@@ -1,5 +1,6 @@
 #include "shell/units.h"
 
+#include "hardware/io_addresses_dialog.h"
 #include "hardware/registers.h"
 #include "state/settings.h"
 #include "ui/message_box.h"
@@ -13,11 +14,6 @@ constexpr int16_t BOX_OK = 1;
 
 }  // namespace
 
-int16_t io_addresses_not_available() {
-    message_box("The I/O Addresses dialog is not available yet.", nullptr, 1);
-    return 0;
-}
-
 int units_start() {
     units_ready = 1;
     for (int u = 0; u < unit_count && u < 4; ++u) {
@@ -28,7 +24,12 @@ int units_start() {
             // Without a terminal the question is declined: the run ends.
             if (choice == BOX_CANCEL) return 0;
             if (choice != BOX_OK) break;  // Esc: passed over as if it had answered
-            io_addresses_not_available();
+            if (io_addresses_dialog()) {
+                // A new table, detected and brought up: check it again from its first unit.
+                units_ready = 1;
+                u = -1;
+                break;
+            }
             r = unit_detect(u);
             if (r != -1) units_ready = 0;
         }

@@ -5,11 +5,8 @@
 extern int16_t units_ready;  // every unit answered at once: no initialisation needed
 
 // Detects every configured unit, asking "Talox System NOT detected..." for
-// one that does not answer, then brings the units up (waiting and programming
+// one that does not answer and offering the I/O Addresses dialog, then brings
+// the units up (waiting and programming
 // the slots only when a board was just initialised or moved). 0 when the user
 // cancelled: the run goes straight to the shutdown sequence.
 int units_start();
-
-// Stands where the I/O Addresses dialog belongs until it exists: says so in a
-// message box and changes nothing, so the detection asks again.
-int16_t io_addresses_not_available();

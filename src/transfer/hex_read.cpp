@@ -16,6 +16,14 @@
 
 namespace {
 
+RecordObserver record_observer;
+
+}  // namespace
+
+void record_observer_set(RecordObserver observer) { record_observer = std::move(observer); }
+
+namespace {
+
 constexpr size_t IMAGE_BUFFER_BYTES = 32765;
 constexpr size_t SOURCE_CHUNK_BYTES = 65536;
 // Longer than any record (an Intel record of 255 bytes is 521 characters), so a
@@ -252,6 +260,7 @@ public:
     // A memory size that is not a power of two masks with the next one, so
     // addresses within the memory stay where they are.
     bool place(uint32_t address, const uint8_t* data, size_t count) {
+        if (record_observer) record_observer(address, static_cast<uint32_t>(count));
         const uint64_t target = address & mask_;
         if (target >= size_)
             return true;

@@ -15,6 +15,7 @@
 // window, polls ESC once per line and shows no message. On any code but
 // CONVERT_OK the caller deletes the temporary file.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/system/file.h"
@@ -28,3 +29,8 @@ int16_t convert_intel_hex(const std::string& source_path, const std::string& tem
                           std::string* detail = nullptr);
 int16_t convert_s_records(const std::string& source_path, const std::string& temp_path,
                           std::string* detail = nullptr);
+
+// Told of every data record a conversion places, with its record address (not
+// masked) and its byte count, in file order. Null stops it.
+using RecordObserver = std::function<void(uint32_t address, uint32_t count)>;
+void record_observer_set(RecordObserver observer);

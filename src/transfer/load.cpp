@@ -49,7 +49,26 @@ bool convert(const std::string& path, TempFile& temp) {
 
 }  // namespace
 
-int16_t load_file(const std::string& path) {
+File* load_image_open(const std::string& path, std::unique_ptr<File>& source, TempFile& temp) {
+    if (!file_is_directory(path)) source = File::open(path);
+    if (!source) {
+        message_box("Unable to open:", path.c_str(), 1);
+        return nullptr;
+    }
+    if (file_format == FORMAT_BINARY) return source.get();
+    source.reset();
+    if (!convert(path, temp)) return nullptr;
+    // The image is read through the descriptor it was made with.
+    File* image = temp.file();
+    // A converter that wrote nothing leaves the empty file it was given.
+    if (!image->seek(0) || (file_format == FORMAT_EXTERNAL && image->size() == 0)) {
+        message_box("Unable to open:", temp.path().c_str(), 1);
+        return nullptr;
+    }
+    return image;
+}
+
+int16_t load_file(const std::string& path, uint32_t* loaded_out) {
     if (!file_exists(path)) {
         message_box("Unable to find:", path.c_str(), 1);
         return 0;
@@ -59,25 +78,9 @@ int16_t load_file(const std::string& path) {
         return 0;
     }
     std::unique_ptr<File> source;
-    if (!file_is_directory(path)) source = File::open(path);
-    if (!source) {
-        message_box("Unable to open:", path.c_str(), 1);
-        return 0;
-    }
-
-    File* file = source.get();
     TempFile temp;
-    if (file_format != FORMAT_BINARY) {
-        source.reset();
-        if (!convert(path, temp)) return 0;
-        // The image is read through the descriptor it was made with.
-        file = temp.file();
-        // A converter that wrote nothing leaves the empty file it was given.
-        if (!file->seek(0) || (file_format == FORMAT_EXTERNAL && file->size() == 0)) {
-            message_box("Unable to open:", temp.path().c_str(), 1);
-            return 0;
-        }
-    }
+    File* file = load_image_open(path, source, temp);
+    if (!file) return 0;
 
     ProgressWindow progress(" Loading ", memory_kb);
     int16_t result = 1;
@@ -118,6 +121,7 @@ int16_t load_file(const std::string& path) {
         }
     }
 
+    if (loaded_out) *loaded_out = loaded;
     if (!aborted && blank_fill) {
         const uint32_t fill_start = load_start + loaded;
         result = fill_pages(fill_start, size - fill_start, progress, steps.kilobytes());

@@ -311,3 +311,5 @@ char hex_digit_filter(char ch) {
     if (ch >= 'a' && ch <= 'f') return static_cast<char>(ch - 32);
     return 0;
 }
+
+char decimal_digit_filter(char ch) { return ch >= '0' && ch <= '9' ? ch : 0; }

@@ -55,3 +55,5 @@ void set_insert_mode(int16_t flag);
 
 char printable_filter(char ch);
 char hex_digit_filter(char ch);
+// The character filter of decimal fields: the digit, or 0 to refuse.
+char decimal_digit_filter(char ch);

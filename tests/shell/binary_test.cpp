@@ -9,59 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/board/sim/sim_bench.h"
 #include "shell/cmdline.h"
+#include "shell/program_runner.h"
 #include "shell/shell_fixture.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class Binary : public TaloxTest {
-protected:
-    // Runs the program without a terminal (TERM unset, stdin from /dev/null),
-    // with the fixture's TALOX_INF and TALOX_SIM.
-    Result talox(const std::vector<std::string>& args, const std::string& env = "") {
-        std::string command = "cd " + quoted(dir()) + " && env -u TERM " + env + " " + quoted(TALOX_BINARY);
-        for (const std::string& a : args) command += " " + quoted(a);
-        command += " </dev/null >" + quoted(path("out.txt")) + " 2>" + quoted(path("err.txt"));
-        const int raw = std::system(command.c_str());
-        Result r;
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.out = read_text(path("out.txt"));
-        r.err = read_text(path("err.txt"));
-        return r;
-    }
-
-    Bytes memory(const std::string& from, const std::string& length) {
-        const std::string command = "env TALOX_SIM=" + quoted(bench_dir()) + " " + quoted(TALOX_SIM_BINARY) +
-                                    " dump " + from + " " + length + " --raw " + quoted(path("dump.bin")) +
-                                    " >/dev/null";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        return read_bytes(path("dump.bin"));
-    }
-};
+using Binary = ProgramTest;
 
 TEST_F(Binary, UsageAndHelp) {
     Result usage = talox({"/?"});

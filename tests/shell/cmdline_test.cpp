@@ -144,7 +144,7 @@ TEST(CommandLine, FormatNamesTheSourcesFormatForThisRun) {
         ASSERT_EQ(line.action, Action::Run) << line.message;
         EXPECT_EQ(line.file_format, c.format) << c.args[0];
     }
-    EXPECT_EQ(parse({"-f", "elf"}).message, "Invalid format - elf (binary, intel, motorola or external)");
+    EXPECT_EQ(parse({"-f", "elf"}).message, "Invalid format - elf (binary, intel, motorola, external or auto)");
     EXPECT_EQ(parse({"--format"}).message, "Missing format after --format");
 }
 

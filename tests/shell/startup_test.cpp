@@ -1,12 +1,11 @@
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
-
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -35,6 +34,14 @@ struct Left {
 
 class Startup : public TaloxTest {
 protected:
+    // Runs start as after an earlier one; the first run has a test of its own.
+    void SetUp() override {
+        TaloxTest::SetUp();
+        settings_defaults();
+        ASSERT_EQ(settings_write(config_file()), 1);
+        settings_defaults();
+    }
+
     void TearDown() override {
         reporter_set(nullptr);
         TaloxTest::TearDown();
@@ -90,6 +97,22 @@ TEST_F(Startup, InteractiveRunShowsTheMainWindowAndWritesTheSettings) {
     EXPECT_TRUE(screen_blank()) << screen_dump();
 }
 
+TEST_F(Startup, FirstRunGreetsWithTheAboutBoxOnce) {
+    ASSERT_TRUE(std::filesystem::remove(config_file()));
+    RecordingKeys* keys = record_keys({KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 3u);
+    EXPECT_TRUE(keys->contains(0, " About "));
+    EXPECT_TRUE(keys->contains(0, " Talox (TM) "));
+    EXPECT_NE(keys->row(0, 1).find(" Talox "), std::string::npos) << "over the main screen";
+    EXPECT_FALSE(keys->contains(1, " About "));
+
+    keys = record_keys({key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 2u);
+    EXPECT_FALSE(keys->contains(0, " About "));
+}
+
 TEST_F(Startup, ReminderCheckBoxSwitchesItOffForTheNextRun) {
     // Enter on the check box would toggle it again: OK is taken by its letter.
     record_keys({key_alt_f(4), key_alt('D'), key_alt('O')});
@@ -112,8 +135,35 @@ TEST_F(Startup, ScanOfTheOptionsMenuShowsTheMemoryScan) {
     EXPECT_FALSE(keys->contains(5, " Memory Scan "));
 }
 
+TEST_F(Startup, MenusRunTheSetUpDialogs) {
+    // The bar starts on " File "; the \xF0 menu lies to its left.
+    RecordingKeys* keys = record_keys({KEY_LEFT, KEY_ENTER, key_char('I'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 6u);
+    EXPECT_TRUE(keys->contains(3, " Info "));
+    EXPECT_TRUE(keys->contains(3, "1 emulator"));
+
+    std::vector<KeyCode> k = {KEY_LEFT, KEY_ENTER, key_char('A')};
+    const size_t in_about = k.size();
+    k.insert(k.end(), {KEY_ENTER, key_alt('O'), key_char('S')});
+    const size_t in_size = k.size();
+    k.insert(k.end(), {key_alt('S'), key_char('6'), key_char('4'), KEY_ENTER});
+    const size_t after_size = k.size();
+    k.insert(k.end(), {key_alt('O'), key_char('I')});
+    const size_t in_io = k.size();
+    k.insert(k.end(), {KEY_ESC, key_alt_f(4), KEY_ENTER});
+    keys = record_keys(k);
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), k.size());
+    EXPECT_TRUE(keys->contains(in_about, " Talox (TM) "));
+    EXPECT_TRUE(keys->contains(in_size, " Size "));
+    EXPECT_TRUE(keys->contains(after_size, "64 Kbyte (x1)")) << "the status shows the new size";
+    EXPECT_TRUE(keys->contains(in_io, " I/O Addresses "));
+    EXPECT_EQ(memory_kb, 64);
+}
+
 TEST_F(Startup, CommandsNotBuiltSaySo) {
-    RecordingKeys* keys = record_keys({key_alt('O'), key_char('S'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    RecordingKeys* keys = record_keys({key_alt('F'), key_char('N'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
     EXPECT_EQ(run({}), EXIT_OK);
     ASSERT_EQ(keys->asked(), 5u);
     EXPECT_TRUE(keys->contains(2, "This command is not available yet."));
@@ -124,17 +174,37 @@ TEST_F(Startup, CommandsNotBuiltSaySo) {
 TEST_F(Startup, MissingUnitAsksAgainUntilCancelledAndStillWritesTheFile) {
     configure_missing_unit();
     const Bytes written = read_bytes(config_file());
-    RecordingKeys* keys = record_keys({KEY_ENTER, KEY_ENTER, key_alt('C')});
+    RecordingKeys* keys = record_keys({KEY_ENTER, KEY_ESC, key_alt('C')});
     EXPECT_EQ(run({}), EXIT_OK);
     ASSERT_EQ(keys->asked(), 3u);
     EXPECT_TRUE(keys->contains(0, "Talox System NOT detected..."));
     EXPECT_TRUE(keys->contains(0, "try a different I/O address?"));
-    EXPECT_TRUE(keys->contains(1, "The I/O Addresses dialog is not available yet."));
+    EXPECT_TRUE(keys->contains(1, " I/O Addresses "));
+    EXPECT_TRUE(keys->contains(1, "Unit 0 Base:"));
     EXPECT_TRUE(keys->contains(2, "Talox System NOT detected..."));
     EXPECT_EQ(keys->row(0, 2), std::string(80, '\xB0')) << "the box stands on the light-shade backdrop";
     for (size_t i = 0; i < keys->asked(); ++i) EXPECT_EQ(keys->row(i, 1).find(" Talox "), std::string::npos) << i;
     EXPECT_EQ(read_bytes(config_file()), written);
     EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+// Unit 1 is not on the bench; the user drops it and starts on unit 0 alone.
+TEST_F(Startup, MissingUnitSetToNoneInTheDialogStartsWithTheRest) {
+    settings_defaults();
+    io_base[1] = 0x330;
+    unit_count = 2;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    settings_defaults();
+    std::vector<KeyCode> k = {KEY_ENTER, key_char('1'), KEY_END, KEY_ENTER, key_alt('O'), KEY_ENTER};
+    k.insert(k.end(), {key_alt_f(4), KEY_ENTER});
+    RecordingKeys* keys = record_keys(k);
+    EXPECT_EQ(run({}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 8u);
+    EXPECT_TRUE(keys->contains(0, "Talox System NOT detected..."));
+    EXPECT_TRUE(keys->contains(5, "Redefine 'Size' under 'Options' menu."));
+    EXPECT_NE(keys->row(6, 1).find(" Talox "), std::string::npos) << "no second question";
+    EXPECT_EQ(unit_count, 1);
+    EXPECT_EQ(io_base[1], 0);
 }
 
 TEST_F(Startup, EscapePassesTheMissingUnitOver) {
@@ -356,6 +426,7 @@ TEST_F(Startup, QuitSignalRunsTheShutdownSequence) {
 
 TEST_F(Startup, SettingsFileThatCannotBeReadIsReportedOnceAndLeftAlone) {
     // A FIFO: reading it would block, and the run must not replace it.
+    ASSERT_TRUE(std::filesystem::remove(config_file()));
     ASSERT_EQ(mkfifo(config_file().c_str(), 0600), 0);
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
     record_keys({});

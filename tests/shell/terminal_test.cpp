@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/board/sim/board_sim.h"
+#include "platform/board/sim/sim_bench.h"
+#include "state/settings.h"
 #include "shell/shell_fixture.h"
 #include "support/tmux.h"
 
@@ -27,9 +29,12 @@ protected:
         warm_bench();
     }
 
-    // The first screen after start-up.
+    // The first screen after start-up: a first run greets with the About box.
     void expect_main_screen(TmuxSession& session) {
-        ASSERT_TRUE(session.wait_for(" Talox ", 20000));
+        ASSERT_TRUE(session.wait_for(" Talox (TM) ", 20000));
+        session.send_keys({"Enter"});
+        ASSERT_TRUE(session.wait_gone(" Talox (TM) "));
+        ASSERT_TRUE(session.wait_for(" Talox "));
         ASSERT_TRUE(session.wait_for("Options"));
         const std::string screen = session.capture();
         EXPECT_NE(screen.find("File"), std::string::npos) << screen;
@@ -100,7 +105,7 @@ TEST_F(Terminal, CommandNotBuiltSaysSo) {
     TmuxSession session({TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
-    session.send_keys({"M-o", "s"});
+    session.send_keys({"M-f", "n"});
     ASSERT_TRUE(session.wait_for("This command is not available yet."));
     session.send_keys({"Enter"});
     ASSERT_TRUE(session.wait_gone("This command is not available yet."));
@@ -254,6 +259,55 @@ TEST_F(Terminal, TheTerminalIsAsItWasAfterExit) {
     EXPECT_EQ(a.str(), b.str()) << "the line settings come back";
     for (const char* left : {"Talox", "\u2550", "\u2591", "Reminder"})
         EXPECT_TRUE(session.wait_gone(left, 2000)) << left << " is left on the screen";
+}
+
+// A second board fitted on the bench and configured: seen in Info, given its
+// size, and on the I/O Addresses dialog.
+TEST_F(Terminal, TwoUnitsInInfoSizeAndIoPort) {
+    TMUX_REQUIRED();
+    SimBench bench;
+    std::string error;
+    ASSERT_TRUE(sim_bench_load(bench_dir(), bench, error)) << error;
+    SimUnit unit;
+    unit.base = 0x320;
+    unit.cards[0] = SimCard::PXA;
+    bench.units.push_back(unit);
+    ASSERT_TRUE(sim_bench_save(bench_dir(), bench, error)) << error;
+    settings_defaults();
+    io_base[1] = 0x320;
+    unit_count = 2;
+    memory_kb = 32;
+    ASSERT_EQ(settings_write(config_file()), 1);
+
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_for("Size: 16 Kbyte (x2)", 20000)) << "the new board settles first";
+
+    // The bar starts on " File "; the \u2261 menu lies to its left.
+    session.send_keys({"Left", "Enter"});
+    ASSERT_TRUE(session.wait_for("About..."));
+    session.send_keys({"i"});
+    ASSERT_TRUE(session.wait_for("2 emulators"));
+    EXPECT_TRUE(session.wait_for("Unit 1 at 320-32Fh")) << session.capture();
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_gone("2 emulators"));
+
+    session.send_keys({"M-o", "s"});
+    ASSERT_TRUE(session.wait_for("Kbyte (x2)   "));
+    session.send_keys({"M-s"});
+    session.send_text("64");
+    session.send_keys({"Enter"});
+    ASSERT_TRUE(session.wait_for("Size: 64 Kbyte (x2)")) << session.capture();
+
+    session.send_keys({"M-o", "i"});
+    ASSERT_TRUE(session.wait_for("Unit 3 Base:"));
+    const std::string dialog = session.capture();
+    EXPECT_NE(dialog.find("(\u2022) 300-30Fh    ( ) 300-30Fh"), std::string::npos) << dialog;
+    EXPECT_NE(dialog.find("( ) 320-32Fh    (\u2022) 320-32Fh"), std::string::npos) << dialog;
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone("Unit 3 Base:"));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
 }
 
 }  // namespace

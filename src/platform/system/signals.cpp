@@ -66,6 +66,12 @@ void quit_handler_set(std::function<void()> handler) { quit_handler = std::move(
 
 int signal_quit_pending() { return quit_signal; }
 
+int signal_quit_claim() {
+    const int sig = quit_signal;
+    quit_signal = 0;
+    return sig;
+}
+
 void signals_check() {
     const int sig = quit_signal;
     if (sig == 0) return;

@@ -14,6 +14,8 @@ void signals_install();
 void quit_handler_set(std::function<void()> handler);
 // The quit signal that arrived and was not handled yet, or 0.
 int signal_quit_pending();
+// The same, and the caller handles it: the quit handler will not run for it.
+int signal_quit_claim();
 // Runs the quit handler when a quit signal arrived (main flow only).
 void signals_check();
 // The quit signal last handed to the quit handler, or 0.

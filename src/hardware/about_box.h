@@ -1,0 +1,4 @@
+#pragma once
+// The " About " box: the program's banner, version and notice.
+
+void about_box();

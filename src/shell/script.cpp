@@ -1,0 +1,383 @@
+#include "shell/script.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+#include "hardware/memory.h"
+#include "hardware/registers.h"
+#include "platform/display/screen.h"
+#include "platform/system/clock.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/system/signals.h"
+#include "platform/system/watch.h"
+#include "state/hex.h"
+#include "state/settings.h"
+#include "state/work_block.h"
+#include "transfer/fill.h"
+#include "transfer/format_detect.h"
+#include "transfer/hex_read.h"
+#include "transfer/load.h"
+#include "transfer/save.h"
+#include "transfer/transfer_files.h"
+#include "ui/message_box.h"
+
+namespace {
+
+// How long a changed source must stay untouched before it is loaded again.
+constexpr unsigned WATCH_QUIET_MS = 200;
+
+const char* const FORMAT_OPTIONS[] = {"binary", "intel", "motorola", "external"};
+const char* const FORMAT_NAMES[] = {"binary", "Intel HEX", "Motorola S-records", "external"};
+
+std::string hex(uint32_t value, int leading_zeros = 0) {
+    char text[9];
+    u32_to_hex(value, text, leading_zeros);
+    return text;
+}
+
+// At most this many differing runs or overwritten ranges are listed.
+constexpr size_t LISTED_MAX = 20;
+
+// Result lines go to standard output; while the screen owns the terminal they
+// wait for it to close.
+std::vector<std::string> held_lines;
+
+void out_line(const std::string& text) {
+    if (display_get()) {
+        held_lines.push_back(text);
+        return;
+    }
+    std::fputs((text + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+uint32_t memory_bytes() { return memory_kb * 1024u; }
+
+// CRC-32 (zlib's) of emulation memory from..to, a block at a time.
+uint32_t memory_crc(uint32_t from, uint32_t to) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    PageSteps steps(from, to - from + 1);
+    PageStep step;
+    while (steps.next(step)) {
+        block_read(transfer_buffer, step.page, 0);
+        crc = crc32(crc, transfer_buffer + step.offset, step.length);
+    }
+    return static_cast<uint32_t>(crc);
+}
+
+// The stored settings an action borrows for itself, given back when it ends.
+template <typename T>
+class Borrow {
+public:
+    Borrow(T& setting, T value) : setting_(setting), saved_(setting) { setting_ = value; }
+    ~Borrow() { setting_ = saved_; }
+    Borrow(const Borrow&) = delete;
+    Borrow& operator=(const Borrow&) = delete;
+
+private:
+    T& setting_;
+    T saved_;
+};
+
+bool range_inside_memory(const ScriptActions& s) {
+    if (!s.has_from || s.to < memory_bytes()) return true;
+    message_box(("--from " + hex(s.from) + "h --to " + hex(s.to) + "h is outside memory.").c_str(),
+                ("Valid range: 0h - " + hex(memory_bytes() - 1) + "h.").c_str(), 1);
+    return false;
+}
+
+bool fill(const ScriptActions& s) {
+    Borrow<uint8_t> value(blank_value, s.fill_value);
+    ProgressWindow progress(" Filling ", memory_kb);
+    const uint32_t from = s.has_from ? s.from : 0;
+    const uint32_t to = s.has_from ? s.to : memory_bytes() - 1;
+    const int16_t result = fill_pages(from, to - from + 1, progress, 0);
+    pages_load(view_block);
+    return result == 1;
+}
+
+// The format to load the source in: by content for -f auto, else as set, with
+// a warning when a binary load is asked of a file that reads as records.
+int16_t load_format(const CommandLine& line) {
+    const int16_t found = source_format_detect(line.source_path);
+    if (line.format_auto) return found;
+    if (file_format != FORMAT_BINARY || found == FORMAT_BINARY) return file_format;
+    const std::string first = line.source_path + " reads as " + FORMAT_NAMES[found] + ".";
+    const std::string second = std::string("Loading it as binary, as set; -f ") + FORMAT_OPTIONS[found] +
+                               " reads it as " + FORMAT_NAMES[found] + ".";
+    message_box(first.c_str(), second.c_str(), 1);
+    return file_format;
+}
+
+bool save(const ScriptActions& s) {
+    Borrow<uint32_t> from(save_from, s.from);
+    Borrow<uint32_t> to(save_to, s.to);
+    Borrow<int16_t> format(file_format, s.save_format >= 0 ? s.save_format : file_format);
+    Borrow<int16_t> swap(swap_bytes, s.save_swap ? int16_t{1} : swap_bytes);
+    return save_range(s.save_path) == 1;
+}
+
+void crc(const ScriptActions& s) {
+    const uint32_t from = s.has_from ? s.from : 0;
+    const uint32_t to = s.has_from ? s.to : memory_bytes() - 1;
+    out_line(hex(memory_crc(from, to), 1) + " " + hex(from) + "h-" + hex(to) + "h");
+}
+
+// The format a file is read in: by content for -f auto, else as set.
+int16_t format_for(const CommandLine& line, const std::string& path) {
+    return line.format_auto ? source_format_detect(path) : file_format;
+}
+
+std::string byte_hex(uint8_t value) {
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value);
+    return text;
+}
+
+// A run of differing bytes: where it starts and ends, and its first pair.
+struct Difference {
+    uint32_t from = 0;
+    uint32_t to = 0;
+    uint8_t memory = 0;
+    uint8_t file = 0;
+};
+
+// Memory from load_start against the image loading path would give, without
+// writing memory. 1 equal, 0 different, -1 when there is no image.
+int compare(const CommandLine& line) {
+    const std::string& path = line.script.compare_path;
+    Borrow<int16_t> format(file_format, format_for(line, path));
+    if (!file_exists(path)) {
+        message_box("Unable to find:", path.c_str(), 1);
+        return -1;
+    }
+    if (load_start >= memory_bytes()) {
+        message_box("Load address out of range.", nullptr, 1);
+        return -1;
+    }
+    std::unique_ptr<File> source;
+    TempFile temp;
+    File* image = load_image_open(path, source, temp);
+    if (!image) return -1;
+
+    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(image->size(), memory_bytes() - load_start));
+    std::vector<Difference> runs;
+    uint64_t differing = 0;
+    size_t run_count = 0;
+    bool in_run = false;
+    PageSteps steps(load_start, length);
+    PageStep step;
+    while (steps.next(step)) {
+        if (image->read(transfer_buffer, step.length) != static_cast<long>(step.length)) {
+            message_box("Unable to read:", path.c_str(), 1);
+            return -1;
+        }
+        block_read(search_pages, step.page, 0);
+        for (uint32_t i = 0; i < step.length; ++i) {
+            const uint8_t in_memory = search_pages[step.offset + i];
+            const uint32_t address = step.page * BLOCK_BYTES + step.offset + i;
+            if (in_memory == transfer_buffer[i]) {
+                in_run = false;
+                continue;
+            }
+            ++differing;
+            if (!in_run) {
+                ++run_count;
+                if (runs.size() < LISTED_MAX) runs.push_back({address, address, in_memory, transfer_buffer[i]});
+            } else if (run_count <= LISTED_MAX) {
+                runs.back().to = address;
+            }
+            in_run = true;
+        }
+    }
+    for (const Difference& d : runs) {
+        out_line(hex(d.from) + "h-" + hex(d.to) + "h: " + std::to_string(d.to - d.from + 1) +
+                 " bytes differ (first: memory " + byte_hex(d.memory) + "h, file " + byte_hex(d.file) + "h)");
+    }
+    if (run_count > runs.size()) out_line("... and " + std::to_string(run_count - runs.size()) + " more runs");
+    if (run_count > 0) {
+        out_line(std::to_string(differing) + " bytes differ in " + std::to_string(run_count) + " runs");
+    }
+    return run_count == 0 ? 1 : 0;
+}
+
+// What the records of a HEX or S-record load covered, told by the reader.
+class RecordReport {
+public:
+    RecordReport() {
+        record_observer_set([this](uint32_t address, uint32_t count) { records_.push_back({address, count}); });
+    }
+    ~RecordReport() { record_observer_set(nullptr); }
+    RecordReport(const RecordReport&) = delete;
+    RecordReport& operator=(const RecordReport&) = delete;
+
+    void print() const {
+        // Coverage depth changes at each record's ends; a sweep gives the
+        // covered ranges (depth >= 1) and the overwritten ones (depth >= 2).
+        std::vector<std::pair<uint64_t, int>> edges;
+        uint64_t data = 0, cut = 0;
+        for (const auto& [address, count] : records_) {
+            if (count == 0) continue;
+            edges.push_back({address, 1});
+            edges.push_back({static_cast<uint64_t>(address) + count, -1});
+            data += count;
+            cut += cut_bytes(address, count);
+        }
+        std::sort(edges.begin(), edges.end());
+        std::vector<std::pair<uint64_t, uint64_t>> covered, overwritten;
+        uint64_t overwritten_bytes = 0;
+        int depth = 0;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const uint64_t at = edges[i].first;
+            depth += edges[i].second;
+            if (i + 1 < edges.size() && edges[i + 1].first == at) continue;  // all edges at one place first
+            const uint64_t next = i + 1 < edges.size() ? edges[i + 1].first : at;
+            if (depth >= 1) extend(covered, at, next);
+            if (depth >= 2) {
+                extend(overwritten, at, next);
+                overwritten_bytes += (next - at) * static_cast<uint64_t>(depth - 1);
+            }
+        }
+        out_line("Records cover: " + ranges_text(covered, covered.size()));
+        out_line("Data bytes: " + std::to_string(data));
+        std::string line = "Overwritten by a later record: " + std::to_string(overwritten_bytes) + " bytes";
+        if (!overwritten.empty()) line += " (" + ranges_text(overwritten, LISTED_MAX) + ")";
+        out_line(line);
+        out_line("Cut at the end of memory: " + std::to_string(cut) + " bytes");
+    }
+
+private:
+    // Adds from..to (exclusive) to ranges, joining it to the last one when they meet.
+    static void extend(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t from, uint64_t to) {
+        if (from >= to) return;
+        if (!ranges.empty() && ranges.back().second == from) {
+            ranges.back().second = to;
+        } else {
+            ranges.push_back({from, to});
+        }
+    }
+
+    static std::string ranges_text(const std::vector<std::pair<uint64_t, uint64_t>>& ranges, size_t most) {
+        if (ranges.empty()) return "none";
+        std::string text;
+        for (size_t i = 0; i < ranges.size() && i < most; ++i) {
+            if (i > 0) text += ", ";
+            text += hex(static_cast<uint32_t>(ranges[i].first)) + "h-" +
+                    hex(static_cast<uint32_t>(ranges[i].second - 1)) + "h";
+        }
+        if (ranges.size() > most) text += ", ... " + std::to_string(ranges.size() - most) + " more";
+        return text;
+    }
+
+    // The bytes of a record that do not reach memory: the reader keeps a
+    // record from its masked address to the end of memory, and the load puts
+    // the image from load_start on.
+    static uint64_t cut_bytes(uint32_t address, uint32_t count) {
+        const uint64_t size = memory_bytes();
+        uint64_t mask = 1;
+        while (mask < size) mask <<= 1;
+        const uint64_t target = address & (mask - 1);
+        const uint64_t kept_in_image = target < size ? std::min<uint64_t>(count, size - target) : 0;
+        const uint64_t room = target + load_start < size ? size - target - load_start : 0;
+        return count - std::min(kept_in_image, room);
+    }
+
+    std::vector<std::pair<uint32_t, uint32_t>> records_;
+};
+
+// Every unit's Reset line low for ms, then back to its Out: state.
+void reset_target(unsigned ms) {
+    int16_t kept[4];
+    std::copy(std::begin(out_reset), std::end(out_reset), kept);
+    for (int u = 0; u < unit_count; ++u) set_reset_out(1, u);
+    clock_delay_ms(ms);
+    for (int u = 0; u < unit_count; ++u) set_reset_out(kept[u], u);
+}
+
+std::string local_time() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &parts);
+    return text;
+}
+
+// Loads the source again each time it changes, until a quit signal.
+int watch(const CommandLine& line, FileWatch& watcher) {
+    std::string error;
+    for (;;) {
+        const FileWatch::Event event = watcher.wait(WATCH_QUIET_MS, error);
+        if (event == FileWatch::Event::Quit) {
+            signal_quit_claim();
+            return EXIT_OK;
+        }
+        if (event == FileWatch::Event::Error) {
+            message_box("Unable to watch:", error.c_str(), 1);
+            return EXIT_BATCH_FAILED;
+        }
+        uint32_t loaded = 0;
+        if (load_file(line.source_path, &loaded) != 1) continue;
+        std::string text = local_time() + " " + path_basename(line.source_path) + " " + std::to_string(loaded) +
+                           " bytes";
+        if (loaded > 0) text += " CRC-32 " + hex(memory_crc(load_start, load_start + loaded - 1), 1);
+        if (line.script.reset) {
+            reset_target(line.script.reset_ms);
+            text += " reset";
+        }
+        out_line(text);
+    }
+}
+
+}  // namespace
+
+int script_run(const CommandLine& line) {
+    const ScriptActions& s = line.script;
+    if (!range_inside_memory(s)) return EXIT_USAGE;
+    // A watch that cannot start fails before anything is written.
+    FileWatch watcher;
+    std::string error;
+    if (s.watch && !watcher.open(line.source_path, error)) {
+        message_box("Unable to watch:", error.c_str(), 1);
+        return EXIT_BATCH_FAILED;
+    }
+    if (s.fill && !fill(s)) return EXIT_BATCH_FAILED;
+    int status = EXIT_OK;
+    {
+        Borrow<int16_t> format(file_format, line.source_given ? load_format(line) : file_format);
+        if (line.source_given) {
+            std::unique_ptr<RecordReport> report;
+            if (s.report) report = std::make_unique<RecordReport>();
+            status = batch_load();
+            if (status != EXIT_OK) return status;
+            if (report && (file_format == FORMAT_INTEL || file_format == FORMAT_MOTOROLA)) report->print();
+        }
+    }
+    if (s.compare) {
+        const int same = compare(line);
+        if (same < 0) return EXIT_BATCH_FAILED;
+        if (same == 0) status = EXIT_DIFFERENT;
+    }
+    if (s.save && !save(s)) return EXIT_BATCH_FAILED;
+    if (s.crc) crc(s);
+    if (s.reset) reset_target(s.reset_ms);
+    if (s.watch) {
+        Borrow<int16_t> format(file_format, load_format(line));
+        const int watched = watch(line, watcher);
+        return watched == EXIT_OK ? status : watched;
+    }
+    return status;
+}
+
+void script_output_flush() {
+    for (const std::string& text : held_lines) std::fputs((text + "\n").c_str(), stdout);
+    held_lines.clear();
+    std::fflush(stdout);
+}

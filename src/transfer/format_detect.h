@@ -1,0 +1,9 @@
+#pragma once
+// Telling a HEX or S-record file from a binary one by its content.
+#include <cstdint>
+#include <string>
+
+// FORMAT_INTEL when every line of the file is a valid Intel HEX record,
+// FORMAT_MOTOROLA when every line is a valid S-record, else FORMAT_BINARY
+// (also for an empty or unreadable file).
+int16_t source_format_detect(const std::string& path);
