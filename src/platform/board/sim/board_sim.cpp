@@ -262,7 +262,9 @@ struct SimBoard::Impl {
         return true;
     }
 
-    // Cheap enough for every status read: one stat.
+    // One stat, on status reads only: the main screen's tick reads the status
+    // about 18 times a second, so a running Talox sees a talox-sim change
+    // within a tick, while block transfers pay nothing for it.
     void follow_conf() {
         ConfIdentity id = conf_identity(conf_path());
         if (id == conf_id)
@@ -412,8 +414,6 @@ struct SimBoard::Impl {
     }
 
     void port_write(uint16_t port, uint8_t value) {
-        if ((port & 0xF) == 2)
-            follow_conf();
         Unit* unit = unit_at_port(port);
         if (!unit)
             return;
