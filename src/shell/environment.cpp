@@ -1,6 +1,7 @@
 #include "shell/environment.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "shell/main_screen.h"
 #include "state/settings.h"

@@ -18,8 +18,10 @@
 #include "shell/reminder.h"
 #include "shell/script.h"
 #include "state/settings.h"
+#include "shell/transfer_commands.h"
 #include "shell/units.h"
 #include "state/work_block.h"
+#include "transfer/external_setup.h"
 #include "transfer/load.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
@@ -170,8 +172,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     run.verify_saved = true;
     verify_flag_set(verify_save != 0);
 
-    ext_load_ready = ext_load_program[0] && file_is_executable(ext_load_program) ? 1 : 0;
-    ext_save_ready = ext_save_program[0] && file_is_executable(ext_save_program) ? 1 : 0;
+    external_ready_update();
 
     if (!run.batch) backdrop_open();
     if (!units_start()) return shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
@@ -185,9 +186,15 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
         if (run.batch) return shutdown(status, false);
     }
 
+    transfer_commands_install();
     if (!main_screen_open()) return shutdown(status, false);
-    // A first run, without a configuration file, is greeted with the About box.
-    if (!settings_loaded && command_dialogs.about_box) command_dialogs.about_box();
+    // A first run, without a configuration file, is greeted with the About
+    // box, before the In: panel is kept current.
+    if (!settings_loaded && command_dialogs.about_box) {
+        command_busy = 1;
+        command_dialogs.about_box();
+        command_busy = 0;
+    }
     main_screen_run();
     return shutdown(status, true);
 }

@@ -162,12 +162,12 @@ TEST_F(Startup, MenusRunTheSetUpDialogs) {
     EXPECT_EQ(memory_kb, 64);
 }
 
-TEST_F(Startup, CommandsNotBuiltSaySo) {
-    RecordingKeys* keys = record_keys({key_alt('F'), key_char('N'), KEY_ENTER, key_alt_f(4), KEY_ENTER});
+TEST_F(Startup, FileCommandsRunTheirDialogs) {
+    RecordingKeys* keys = record_keys({key_alt('F'), key_char('N'), KEY_ESC, key_alt_f(4), KEY_ENTER});
     EXPECT_EQ(run({}), EXIT_OK);
     ASSERT_EQ(keys->asked(), 5u);
-    EXPECT_TRUE(keys->contains(2, "This command is not available yet."));
-    EXPECT_FALSE(keys->contains(3, "This command is not available yet."));
+    EXPECT_TRUE(keys->contains(2, " New Setup "));
+    EXPECT_FALSE(keys->contains(3, " New Setup "));
     EXPECT_NE(keys->row(3, 1).find(" Talox "), std::string::npos);
 }
 

@@ -100,15 +100,15 @@ TEST_F(Terminal, FileMenuQuitQuits) {
     quit_through_the_reminder(session);
 }
 
-TEST_F(Terminal, CommandNotBuiltSaysSo) {
+TEST_F(Terminal, FileCommandRunsItsDialog) {
     TMUX_REQUIRED();
     TmuxSession session({TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
     session.send_keys({"M-f", "n"});
-    ASSERT_TRUE(session.wait_for("This command is not available yet."));
-    session.send_keys({"Enter"});
-    ASSERT_TRUE(session.wait_gone("This command is not available yet."));
+    ASSERT_TRUE(session.wait_for(" New Setup "));
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone(" New Setup "));
     session.send_keys({"M-F4"});
     quit_through_the_reminder(session);
 }

@@ -1,0 +1,47 @@
+#include "shell/transfer_commands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "shell/help.h"
+#include "shell/main_screen.h"
+#include "transfer/external_setup.h"
+#include "transfer/file_dialog.h"
+#include "transfer/load_setup.h"
+#include "transfer/new_setup.h"
+#include "transfer/save.h"
+#include "transfer/save_setup.h"
+
+namespace {
+
+// After a load or save: title_text names the file as the window title can
+// hold it; the File menu adds the closing blank.
+int16_t titled(int16_t result) {
+    if (result > 0) {
+        std::string title = file_title(display_name, sizeof(Window::title) - 1);
+        title.pop_back();
+        std::snprintf(title_text, sizeof title_text, "%s", title.c_str());
+    }
+    return result;
+}
+
+int16_t load_command() { return titled(load_setup_dialog()); }
+// File -> Save: the file of the last Save As, whatever the length of its path.
+int16_t save_command() { return save_range(last_path()); }
+int16_t save_as_command() { return titled(save_setup_dialog()); }
+
+int16_t external_command() {
+    external_setup_dialog();
+    return 0;
+}
+
+}  // namespace
+
+void transfer_commands_install() {
+    command_dialogs.new_setup_dialog = new_setup_dialog;
+    command_dialogs.load_setup_dialog = load_command;
+    command_dialogs.save_setup_dialog = save_as_command;
+    command_dialogs.save_range = save_command;
+    command_dialogs.external_setup_dialog = external_command;
+    file_dialog_help_set(help_hook);
+}

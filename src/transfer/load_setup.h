@@ -1,0 +1,9 @@
+#pragma once
+// The " Load Setup " dialog of File -> Load...: load address, blank fill,
+// byte swap, format and split, then the file dialog and the load.
+#include <cstdint>
+
+// The load's result (1, 0 or -1) when a file was chosen; 0 without a memory
+// card, on Cancel or Esc, or when the file dialog was cancelled. The settings
+// are stored once the address is valid, whatever the file dialog does.
+int16_t load_setup_dialog();

@@ -1,0 +1,8 @@
+#pragma once
+// The " New Setup " dialog of File -> New...: the blank value and whether to
+// fill memory with it.
+#include <cstdint>
+
+// 1 when confirmed and memory filled, or confirmed without the fill; -1 when
+// the fill was aborted or stopped by a verify error; 0 on Cancel or Esc.
+int16_t new_setup_dialog();

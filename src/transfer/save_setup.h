@@ -1,0 +1,9 @@
+#pragma once
+// The " Save Setup " dialog of File -> Save As...: range, byte swap and
+// format, then the file dialog and the save.
+#include <cstdint>
+
+// 1 when the file was saved; 0 on Cancel or Esc, when the file dialog was
+// cancelled, or when the save failed or was aborted. The settings are stored
+// once the range is valid, whatever the file dialog does.
+int16_t save_setup_dialog();

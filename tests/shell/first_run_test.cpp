@@ -1,0 +1,58 @@
+// The greeting of a first run, without a configuration file.
+#include <gtest/gtest.h>
+
+#include "platform/keys/keys.h"
+#include "shell/cmdline.h"
+#include "shell/main_screen.h"
+#include "shell/shell_fixture.h"
+#include "shell/startup.h"
+#include "shell/status.h"
+
+namespace {
+
+class FirstRun : public TaloxTest {
+protected:
+    void SetUp() override {
+        TaloxTest::SetUp();
+        warm_bench();
+        saved_dialogs_ = command_dialogs;
+    }
+    void TearDown() override {
+        command_dialogs = saved_dialogs_;
+        TaloxTest::TearDown();
+    }
+    CommandDialogs saved_dialogs_;
+};
+
+int greetings = 0;
+int16_t shown_during_greeting = 0;
+
+// Waits in its own dialog long enough for several ticks.
+int16_t greeting() {
+    ++greetings;
+    KeyCode key = 0;
+    do key = key_read();
+    while (key != KEY_ESC);
+    shown_during_greeting = in_gbit_shown;
+    return 0;
+}
+
+TEST_F(FirstRun, GreetsOnceBeforeTheInPanelIsKeptCurrent) {
+    command_dialogs.about_box = greeting;
+    greetings = 0;
+    const char* argv[] = {"talox"};
+    const CommandLine line = cmdline_parse(1, argv);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        pause(300);
+        keys({KEY_ESC});
+        pause(300);
+        keys({key_alt_f(4), KEY_ENTER});
+        EXPECT_EQ(talox_run(line, RunHooks{}), 0);
+        EXPECT_EQ(keys_left(), 0u);
+    }
+    EXPECT_EQ(greetings, 1);
+    EXPECT_EQ(shown_during_greeting, 0xFF) << "the In: panel was drawn over the greeting";
+}
+
+}  // namespace
