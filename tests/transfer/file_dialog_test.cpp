@@ -100,6 +100,10 @@ struct TypedCase {
     const char* name_field;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* os) {
+    *os << "typed \"" << c.typed << "\"" << (c.accepted ? ", accepted" : "");
+}
+
 class FileDialogTypedTest : public FileDialogTest, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(FileDialogTypedTest, PatternsListAndNamesAccept) {
@@ -242,6 +246,11 @@ struct OverwriteCase {
     bool chosen;
 };
 
+void PrintTo(const OverwriteCase& c, std::ostream* os) {
+    *os << "mode " << c.mode << (c.from_grid ? ", from the grid" : ", typed") << ", answer key " << std::hex << c.answer
+        << "h" << std::dec << (c.chosen ? ", chosen" : "");
+}
+
 class FileDialogOverwriteTest : public FileDialogTest, public ::testing::WithParamInterface<OverwriteCase> {};
 
 TEST_P(FileDialogOverwriteTest, SaveAsksBeforeAnExistingFile) {
@@ -305,6 +314,8 @@ struct TitleCase {
     size_t width;
     const char* title;
 };
+
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name << " in " << c.width << " columns"; }
 
 class FileTitleTest : public ::testing::TestWithParam<TitleCase> {};
 
