@@ -1,4 +1,5 @@
-// The greeting of a first run, without a configuration file.
+// Whole interactive runs: the greeting of a first run, without a
+// configuration file, and leaving with memory not saved.
 #include <gtest/gtest.h>
 
 #include "platform/keys/keys.h"
@@ -7,10 +8,11 @@
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"
 #include "shell/status.h"
+#include "state/settings.h"
 
 namespace {
 
-class FirstRun : public TaloxTest {
+class InteractiveRun : public TaloxTest {
 protected:
     void SetUp() override {
         TaloxTest::SetUp();
@@ -37,7 +39,7 @@ int16_t greeting() {
     return 0;
 }
 
-TEST_F(FirstRun, GreetsOnceBeforeTheInPanelIsKeptCurrent) {
+TEST_F(InteractiveRun, GreetsOnceBeforeTheInPanelIsKeptCurrent) {
     command_dialogs.about_box = greeting;
     greetings = 0;
     const char* argv[] = {"talox"};
@@ -53,6 +55,23 @@ TEST_F(FirstRun, GreetsOnceBeforeTheInPanelIsKeptCurrent) {
     }
     EXPECT_EQ(greetings, 1);
     EXPECT_EQ(shown_during_greeting, 0xFF) << "the In: panel was drawn over the greeting";
+}
+
+// Edited memory and Quit: OK opens the Save Setup dialog; cancelling it keeps
+// the program running, and only No then leaves.
+TEST_F(InteractiveRun, QuitStaysWhenTheSaveBeforeQuittingIsCancelled) {
+    ASSERT_EQ(settings_write(config_file()), 1);
+    const char* argv[] = {"talox"};
+    const CommandLine line = cmdline_parse(1, argv);
+    RecordingKeys* keys = record_keys({KEY_TAB, key_char('1'), key_alt_f(4), KEY_ENTER, KEY_ESC, key_alt_f(4),
+                                       key_alt('N'), KEY_ENTER});
+    EXPECT_EQ(talox_run(line, RunHooks{}), 0);
+    ASSERT_EQ(keys->asked(), 8u);
+    EXPECT_TRUE(keys->contains(3, "Save before quitting?"));
+    EXPECT_TRUE(keys->contains(4, " Save Setup "));
+    EXPECT_TRUE(keys->contains(5, " Talox ")) << "still running after the cancelled save";
+    EXPECT_TRUE(keys->contains(6, "Save before quitting?"));
+    EXPECT_TRUE(keys->contains(7, " Reminder "));
 }
 
 }  // namespace
