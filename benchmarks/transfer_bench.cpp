@@ -44,10 +44,14 @@ constexpr uint16_t BASE = 0x300;
 constexpr uint16_t BENCH_KB = 8192;
 
 bool parse_format(const std::string& name, int16_t& format) {
-    if (name == "binary") format = FORMAT_BINARY;
-    else if (name == "intel") format = FORMAT_INTEL;
-    else if (name == "motorola") format = FORMAT_MOTOROLA;
-    else return false;
+    if (name == "binary")
+        format = FORMAT_BINARY;
+    else if (name == "intel")
+        format = FORMAT_INTEL;
+    else if (name == "motorola")
+        format = FORMAT_MOTOROLA;
+    else
+        return false;
     return true;
 }
 
@@ -248,8 +252,9 @@ BENCHMARK(BM_SaveIntel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMotorola)->Unit(benchmark::kMillisecond);
 
 int usage() {
-    std::fprintf(stderr,
-                 "usage: transfer_bench [setup DIR KB FORMAT | load DIR FILE | save DIR FORMAT FILE | check DIR FILE]\n");
+    std::fprintf(
+        stderr,
+        "usage: transfer_bench [setup DIR KB FORMAT | load DIR FILE | save DIR FORMAT FILE | check DIR FILE]\n");
     return 2;
 }
 

@@ -267,8 +267,7 @@ bool measure_terminal(std::vector<Traffic>& keys) {
     // Drain what the child sends as it leaves so that it is never blocked on the terminal.
     char buffer[4096];
     pollfd p{master, POLLIN, 0};
-    while (poll(&p, 1, 2000) > 0 && read(master, buffer, sizeof buffer) > 0) {
-    }
+    while (poll(&p, 1, 2000) > 0 && read(master, buffer, sizeof buffer) > 0) {}
     int status = 0;
     waitpid(pid, &status, 0);
     close(master);

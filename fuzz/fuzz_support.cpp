@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "platform/system/clock.h"
 #include "platform/display/display_headless.h"
+#include "platform/keys/keyboard.h"
+#include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "platform/keys/keyboard.h"
 #include "ui/window.h"
 
 const std::string& fuzz_setup() {
@@ -17,8 +17,7 @@ const std::string& fuzz_setup() {
         key_source_set(nullptr);
         // One directory per process, so parallel jobs never share files.
         std::string pattern = path_join(temp_dir(), "talox-fuzz-XXXXXX");
-        if (!mkdtemp(pattern.data()))
-            std::abort();
+        if (!mkdtemp(pattern.data())) std::abort();
         return pattern;
     }();
     return dir;
@@ -27,7 +26,6 @@ const std::string& fuzz_setup() {
 std::string fuzz_input_file(const uint8_t* data, size_t size) {
     const std::string path = path_join(fuzz_setup(), "input");
     std::unique_ptr<File> file = File::create(path);
-    if (!file || file->write(data, size) != static_cast<long>(size))
-        std::abort();
+    if (!file || file->write(data, size) != static_cast<long>(size)) std::abort();
     return path;
 }

@@ -21,12 +21,9 @@ int fuzz_reader(Reader reader, const uint8_t* data, size_t size) {
     file_delete(image);
     std::string detail;
     const int16_t code = reader(source, image, &detail);
-    if (code < CONVERT_OK || code >= CONVERSION_CODES)
-        std::abort();
-    if ((code == CONVERT_BAD_FORMAT) == detail.empty())
-        std::abort();
-    if (code == CONVERT_OK && file_size(image) > memory_kb * 1024u)
-        std::abort();
+    if (code < CONVERT_OK || code >= CONVERSION_CODES) std::abort();
+    if ((code == CONVERT_BAD_FORMAT) == detail.empty()) std::abort();
+    if (code == CONVERT_OK && file_size(image) > memory_kb * 1024u) std::abort();
     file_delete(image);
     return 0;
 }

@@ -19,7 +19,8 @@ class PrivateTmpdir {
 public:
     PrivateTmpdir() {
         const char* outer = std::getenv("TMPDIR");
-        std::string pattern = (std::filesystem::path(outer && *outer ? outer : "/tmp") / "talox-replay-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::path(outer && *outer ? outer : "/tmp") / "talox-replay-XXXXXX").string();
         if (!mkdtemp(pattern.data())) {
             std::perror("mkdtemp");
             std::exit(1);
@@ -59,8 +60,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path named(argv[i]);
         if (std::filesystem::is_directory(named)) {
             for (const auto& entry : std::filesystem::directory_iterator(named)) {
-                if (!entry.is_regular_file())
-                    continue;
+                if (!entry.is_regular_file()) continue;
                 failures += replay(entry.path());
                 ++inputs;
             }

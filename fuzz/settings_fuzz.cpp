@@ -18,15 +18,12 @@ bool terminated(const char* field) { return std::memchr(field, 0, TEXT_FIELD) !=
 // One page of data for the load, written once.
 const std::string& page_file() {
     static const std::string path = [] {
-        if (!work_block_allocate(80 * 25 * 2))
-            std::abort();
+        if (!work_block_allocate(80 * 25 * 2)) std::abort();
         const std::string p = path_join(fuzz_setup(), "page.bin");
         std::vector<uint8_t> page(PAGE_BYTES);
-        for (size_t i = 0; i < page.size(); ++i)
-            page[i] = static_cast<uint8_t>(i * 7);
+        for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 7);
         std::unique_ptr<File> file = File::create(p);
-        if (!file || file->write(page.data(), page.size()) != static_cast<long>(page.size()))
-            std::abort();
+        if (!file || file->write(page.data(), page.size()) != static_cast<long>(page.size())) std::abort();
         return p;
     }();
     return path;
@@ -40,21 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings_defaults();
     const std::string path = fuzz_input_file(data, size);
     settings_read(path);
-    if (unit_count < 1 || unit_count > 4 || memory_kb == 0 || memory_kb > 8192u * unit_count)
-        std::abort();
-    if (data_width != 8 && data_width != 16)
-        std::abort();
-    if (file_format < FORMAT_BINARY || file_format > FORMAT_EXTERNAL)
-        std::abort();
-    if (reset_hold_ms < 0 || reset_hold_ms > 9999)
-        std::abort();
+    if (unit_count < 1 || unit_count > 4 || memory_kb == 0 || memory_kb > 8192u * unit_count) std::abort();
+    if (data_width != 8 && data_width != 16) std::abort();
+    if (file_format < FORMAT_BINARY || file_format > FORMAT_EXTERNAL) std::abort();
+    if (reset_hold_ms < 0 || reset_hold_ms > 9999) std::abort();
     if (!terminated(file_path) || !terminated(ext_load_program) || !terminated(ext_save_program) ||
         !terminated(ext_switch))
         std::abort();
     // What was read writes out again.
     const std::string copy = path + ".out";
-    if (settings_write(copy) != 1 || file_size(copy) != CONFIG_FILE_BYTES)
-        std::abort();
+    if (settings_write(copy) != 1 || file_size(copy) != CONFIG_FILE_BYTES) std::abort();
     file_delete(copy);
     // The engines run on what was read: the scope and a load of one page.
     // Binary only (no converter program is run) and without blank fill, which

@@ -51,8 +51,7 @@ int failed(const std::string& message) {
 }
 
 std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -65,22 +64,17 @@ bool parse_base(const std::string& text, uint16_t& base) {
 }
 
 bool parse_slot(const std::string& text, int& slot) {
-    if (text != "0" && text != "1")
-        return false;
+    if (text != "0" && text != "1") return false;
     slot = text[0] - '0';
     return true;
 }
 
 const char* mode_name(uint8_t mode) {
     switch (mode) {
-    case SIM_MODE_HOST:
-        return "host";
-    case SIM_MODE_TARGET:
-        return "target";
-    case SIM_MODE_CARD_CHANGE:
-        return "card change";
-    default:
-        return "unknown";
+    case SIM_MODE_HOST: return "host";
+    case SIM_MODE_TARGET: return "target";
+    case SIM_MODE_CARD_CHANGE: return "card change";
+    default: return "unknown";
     }
 }
 
@@ -89,8 +83,7 @@ public:
     explicit Tool(std::vector<std::string> args) : args_(std::move(args)), dir_(sim_dir()) {}
 
     int run() {
-        if (args_.empty())
-            return show();
+        if (args_.empty()) return show();
         for (const std::string& arg : args_) {
             if (arg == "--help" || arg == "-h") {
                 std::fputs(USAGE, stdout);
@@ -98,20 +91,13 @@ public:
             }
         }
         const std::string command = lower(args_[0]);
-        if (command == "show")
-            return args_.size() == 1 ? show() : usage_error("show takes no arguments.");
-        if (command == "unit")
-            return unit();
-        if (command == "card")
-            return card();
-        if (command == "input")
-            return input();
-        if (command == "fault")
-            return fault();
-        if (command == "power-cycle")
-            return power_cycle();
-        if (command == "dump")
-            return dump();
+        if (command == "show") return args_.size() == 1 ? show() : usage_error("show takes no arguments.");
+        if (command == "unit") return unit();
+        if (command == "card") return card();
+        if (command == "input") return input();
+        if (command == "fault") return fault();
+        if (command == "power-cycle") return power_cycle();
+        if (command == "dump") return dump();
         return usage_error("unknown command \"" + args_[0] + "\".");
     }
 
@@ -131,23 +117,19 @@ private:
         SimBench checked;
         if (!sim_bench_parse(sim_bench_format(bench_), checked, error))
             return failed("the bench would not be valid: " + error);
-        if (!sim_bench_save(dir_, bench_, error))
-            return failed(error);
+        if (!sim_bench_save(dir_, bench_, error)) return failed(error);
         SimBoard board(dir_);  // creates the memory of newly fitted cards
         return board.ok() ? 0 : failed(board.error());
     }
 
     int show() {
-        if (!load())
-            return failed(error_);
+        if (!load()) return failed(error_);
         SimBoard board(dir_);
-        if (!board.ok())
-            return failed(board.error());
+        if (!board.ok()) return failed(board.error());
         std::printf("Bench: %s\n", dir_.c_str());
         std::printf("GBit input: %s, User input: %s\n", bench_.gbit_high ? "high" : "low",
                     bench_.user_on ? "on" : "off");
-        if (bench_.units.empty())
-            std::printf("No units.\n");
+        if (bench_.units.empty()) std::printf("No units.\n");
         for (const SimUnit& unit : bench_.units) {
             std::printf("Unit %Xh: window %Xh, %s\n", unit.base, unit.window,
                         unit.doubler ? "slot doubler" : "no slot doubler");
@@ -159,18 +141,17 @@ private:
                     std::printf("  slot %d: %s (%u KB)\n", slot, sim_card_name(card), sim_card_bytes(card) >> 10);
             }
             SimRegisters regs;
-            if (!board.registers(unit.base, regs))
-                continue;
+            if (!board.registers(unit.base, regs)) continue;
             if (!regs.initialised) {
                 std::printf("  board: uninitialised\n");
                 continue;
             }
-            std::printf("  board: mode %02Xh (%s), page %02Xh, control %02Xh, slot registers %02Xh %02Xh\n",
-                        regs.mode, mode_name(regs.mode), regs.page, regs.control, regs.slot[0], regs.slot[1]);
+            std::printf("  board: mode %02Xh (%s), page %02Xh, control %02Xh, slot registers %02Xh %02Xh\n", regs.mode,
+                        mode_name(regs.mode), regs.page, regs.control, regs.slot[0], regs.slot[1]);
         }
         for (const SimFault& f : bench_.faults)
-            std::printf("Fault: unit %Xh slot %d, bit %d stuck at %d, card addresses %Xh-%Xh\n", f.base, f.slot,
-                        f.bit, f.level, f.from, f.to);
+            std::printf("Fault: unit %Xh slot %d, bit %d stuck at %d, card addresses %Xh-%Xh\n", f.base, f.slot, f.bit,
+                        f.level, f.from, f.to);
         return 0;
     }
 
@@ -205,38 +186,31 @@ private:
     }
 
     int unit() {
-        if (args_.size() < 3)
-            return usage_error("unit add|set|remove BASE ...");
+        if (args_.size() < 3) return usage_error("unit add|set|remove BASE ...");
         std::string action = lower(args_[1]);
         uint16_t base;
         if (!parse_base(args_[2], base))
             return usage_error("a unit's base is 300, 310, 320 or 330, not \"" + args_[2] + "\".");
         if (action != "add" && action != "set" && action != "remove")
             return usage_error("unit takes add, set or remove.");
-        if (action == "remove" && args_.size() != 3)
-            return usage_error("unit remove takes only a base.");
+        if (action == "remove" && args_.size() != 3) return usage_error("unit remove takes only a base.");
         SimUnit settings;
         std::string why;
-        if (action != "remove" && !unit_settings(3, settings, why))
-            return usage_error(why);
-        if (!load())
-            return failed(error_);
+        if (action != "remove" && !unit_settings(3, settings, why)) return usage_error(why);
+        if (!load()) return failed(error_);
         SimUnit* existing = sim_bench_unit(bench_, base);
         if (action == "add") {
-            if (existing)
-                return failed("unit " + hex_text(base) + " is already on the bench.");
+            if (existing) return failed("unit " + hex_text(base) + " is already on the bench.");
             settings.base = base;
             bench_.units.push_back(settings);
             return power_cycled(base, save());
         }
-        if (!existing)
-            return failed("there is no unit " + hex_text(base) + " on the bench.");
+        if (!existing) return failed("there is no unit " + hex_text(base) + " on the bench.");
         if (action == "set") {
             unit_settings(3, *existing, why);
             return save();
         }
-        for (int slot = 0; slot < 2; ++slot)
-            sim_card_forget(dir_, base, slot);
+        for (int slot = 0; slot < 2; ++slot) sim_card_forget(dir_, base, slot);
         std::erase_if(bench_.faults, [&](const SimFault& f) { return f.base == base; });
         std::erase_if(bench_.units, [&](const SimUnit& u) { return u.base == base; });
         return power_cycled(base, save());
@@ -244,27 +218,22 @@ private:
 
     // A unit newly plugged in (or taken out) starts from power-on.
     int power_cycled(uint16_t base, int status) {
-        if (status != 0)
-            return status;
+        if (status != 0) return status;
         SimBoard board(dir_);
-        if (!board.ok())
-            return failed(board.error());
+        if (!board.ok()) return failed(board.error());
         board.power_cycle(base);
         return 0;
     }
 
     int card() {
-        if (args_.size() < 4)
-            return usage_error("card fit BASE SLOT TYPE, or card remove BASE SLOT.");
+        if (args_.size() < 4) return usage_error("card fit BASE SLOT TYPE, or card remove BASE SLOT.");
         std::string action = lower(args_[1]);
         uint16_t base;
         int slot;
-        if (action != "fit" && action != "remove")
-            return usage_error("card takes fit or remove.");
+        if (action != "fit" && action != "remove") return usage_error("card takes fit or remove.");
         if (!parse_base(args_[2], base))
             return usage_error("a unit's base is 300, 310, 320 or 330, not \"" + args_[2] + "\".");
-        if (!parse_slot(args_[3], slot))
-            return usage_error("a slot is 0 or 1, not \"" + args_[3] + "\".");
+        if (!parse_slot(args_[3], slot)) return usage_error("a slot is 0 or 1, not \"" + args_[3] + "\".");
         SimCard card = SimCard::None;
         if (action == "fit") {
             if (args_.size() != 5 || !sim_card_parse(args_[4], card) || card == SimCard::None)
@@ -272,11 +241,9 @@ private:
         } else if (args_.size() != 4) {
             return usage_error("card remove takes a base and a slot.");
         }
-        if (!load())
-            return failed(error_);
+        if (!load()) return failed(error_);
         SimUnit* unit = sim_bench_unit(bench_, base);
-        if (!unit)
-            return failed("there is no unit " + hex_text(base) + " on the bench.");
+        if (!unit) return failed("there is no unit " + hex_text(base) + " on the bench.");
         SimCard& fitted = unit->cards[slot];
         if (action == "fit" && fitted != SimCard::None)
             return failed("slot " + std::to_string(slot) + " of unit " + hex_text(base) + " already holds a " +
@@ -290,17 +257,14 @@ private:
     }
 
     int input() {
-        if (args_.size() != 3)
-            return usage_error("input gbit high|low, or input user on|off.");
+        if (args_.size() != 3) return usage_error("input gbit high|low, or input user on|off.");
         std::string line = lower(args_[1]);
         std::string level = lower(args_[2]);
         if (line == "gbit" && (level == "high" || level == "low")) {
-            if (!load())
-                return failed(error_);
+            if (!load()) return failed(error_);
             bench_.gbit_high = level == "high";
         } else if (line == "user" && (level == "on" || level == "off")) {
-            if (!load())
-                return failed(error_);
+            if (!load()) return failed(error_);
             bench_.user_on = level == "on";
         } else {
             return usage_error("input gbit high|low, or input user on|off.");
@@ -309,8 +273,7 @@ private:
     }
 
     int fault() {
-        if (args_.size() < 2)
-            return usage_error("fault add ... or fault clear ...");
+        if (args_.size() < 2) return usage_error("fault add ... or fault clear ...");
         std::string action = lower(args_[1]);
         if (action == "add") {
             SimFault f;
@@ -321,16 +284,14 @@ private:
                 !sim_parse_hex(args_[4], from) || !sim_parse_hex(args_[5], to) || !sim_parse_hex(args_[6], bit) ||
                 bit > 7 || !sim_parse_hex(args_[7], level) || level > 1)
                 return usage_error("fault add BASE SLOT(0/1) FROM TO BIT(0-7) LEVEL(0/1).");
-            if (from > to)
-                return usage_error("the fault's range ends before it starts.");
+            if (from > to) return usage_error("the fault's range ends before it starts.");
             f.base = base;
             f.slot = static_cast<uint8_t>(slot);
             f.from = from;
             f.to = to;
             f.bit = static_cast<uint8_t>(bit);
             f.level = static_cast<uint8_t>(level);
-            if (!load())
-                return failed(error_);
+            if (!load()) return failed(error_);
             const SimUnit* unit = sim_bench_unit(bench_, base);
             if (!unit || unit->cards[slot] == SimCard::None)
                 return failed("unit " + hex_text(base) + " slot " + std::to_string(slot) + " holds no card.");
@@ -340,19 +301,16 @@ private:
             bench_.faults.push_back(f);
             return save();
         }
-        if (action != "clear" || args_.size() > 4)
-            return usage_error("fault add ... or fault clear [BASE [SLOT]].");
+        if (action != "clear" || args_.size() > 4) return usage_error("fault add ... or fault clear [BASE [SLOT]].");
         uint16_t base = 0;
         int slot = -1;
         if (args_.size() >= 3 && !parse_base(args_[2], base))
             return usage_error("a unit's base is 300, 310, 320 or 330, not \"" + args_[2] + "\".");
         if (args_.size() == 4 && !parse_slot(args_[3], slot))
             return usage_error("a slot is 0 or 1, not \"" + args_[3] + "\".");
-        if (!load())
-            return failed(error_);
-        std::erase_if(bench_.faults, [&](const SimFault& f) {
-            return (base == 0 || f.base == base) && (slot < 0 || f.slot == slot);
-        });
+        if (!load()) return failed(error_);
+        std::erase_if(bench_.faults,
+                      [&](const SimFault& f) { return (base == 0 || f.base == base) && (slot < 0 || f.slot == slot); });
         return save();
     }
 
@@ -360,11 +318,9 @@ private:
         uint16_t base = 0;
         if (args_.size() > 2 || (args_.size() == 2 && !parse_base(args_[1], base)))
             return usage_error("power-cycle [BASE], BASE being 300, 310, 320 or 330.");
-        if (!load())
-            return failed(error_);
+        if (!load()) return failed(error_);
         SimBoard board(dir_);
-        if (!board.ok())
-            return failed(board.error());
+        if (!board.ok()) return failed(board.error());
         if (base == 0)
             board.power_cycle();
         else
@@ -377,15 +333,13 @@ private:
         std::string raw;
         for (size_t i = 1; i < args_.size(); ++i) {
             if (args_[i] == "--raw") {
-                if (i + 1 >= args_.size() || !raw.empty())
-                    return usage_error("--raw needs one file name.");
+                if (i + 1 >= args_.size() || !raw.empty()) return usage_error("--raw needs one file name.");
                 raw = args_[++i];
             } else {
                 numbers.push_back(args_[i]);
             }
         }
-        if (numbers.size() != 2 && numbers.size() != 3)
-            return usage_error("dump [BASE] FROM LENGTH [--raw FILE].");
+        if (numbers.size() != 2 && numbers.size() != 3) return usage_error("dump [BASE] FROM LENGTH [--raw FILE].");
         uint16_t base = 0;
         uint32_t from, length;
         bool given_base = numbers.size() == 3;
@@ -395,16 +349,13 @@ private:
             return usage_error("FROM and LENGTH are hexadecimal numbers.");
         if (from >= SIM_UNIT_BYTES || length > SIM_UNIT_BYTES - from)
             return usage_error("a unit has 800000h bytes: FROM + LENGTH must not pass them.");
-        if (!load())
-            return failed(error_);
+        if (!load()) return failed(error_);
         if (!given_base) {
-            if (bench_.units.empty())
-                return failed("there are no units on the bench.");
+            if (bench_.units.empty()) return failed("there are no units on the bench.");
             base = bench_.units[0].base;
         }
         SimBoard board(dir_);
-        if (!board.ok())
-            return failed(board.error());
+        if (!board.ok()) return failed(board.error());
         std::vector<uint8_t> bytes(length), answered(length);
         if (!board.target_read(base, from, bytes.data(), length, answered.data()))
             return failed("there is no unit " + hex_text(base) + " on the bench.");
@@ -450,6 +401,4 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return Tool(std::vector<std::string>(argv + 1, argv + argc)).run();
-}
+int main(int argc, char** argv) { return Tool(std::vector<std::string>(argv + 1, argv + argc)).run(); }

@@ -27,8 +27,7 @@ const char* const CARD_RULE_MESSAGES[5] = {
 
 uint8_t card_codes[2];
 
-const uint8_t SCAN_PATTERN[16] = {'T', 't', 'E', 'e', 'S', 's', 'T', 't',
-                                  '-', '-', '1', '1', '2', '2', '3', '3'};
+const uint8_t SCAN_PATTERN[16] = {'T', 't', 'E', 'e', 'S', 's', 'T', 't', '-', '-', '1', '1', '2', '2', '3', '3'};
 
 namespace {
 

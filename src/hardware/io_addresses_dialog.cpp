@@ -152,8 +152,13 @@ int16_t io_addresses_dialog() {
     for (int u = 0; u < UNITS; ++u) {
         char title[] = "Unit 0 Base:";
         title[5] = static_cast<char>('0' + u);
-        groups[u] = option_group_create({.x = 3 + 16 * u, .y = 2, .width = 14, .height = 5,
-                                         .capacity = BASE_CHOICE_COUNT, .exclusive = 1, .title = title,
+        groups[u] = option_group_create({.x = 3 + 16 * u,
+                                         .y = 2,
+                                         .width = 14,
+                                         .height = 5,
+                                         .capacity = BASE_CHOICE_COUNT,
+                                         .exclusive = 1,
+                                         .title = title,
                                          .hot_index = 5},
                                         window.get());
         if (!groups[u]) return 0;
@@ -189,8 +194,8 @@ void info_box() {
     canvas_text(canvas, 16, 2, units.c_str(), 0);
     canvas_text(canvas, 3, 4, "I/O Address:", 0);
     for (int u = 0; u < n && u < UNITS; ++u) {
-        const std::string line = "Unit " + std::to_string(u) + " at " + hex(io_base[u]) + "-" +
-                                 hex(io_base[u] + 15u) + "h";
+        const std::string line =
+            "Unit " + std::to_string(u) + " at " + hex(io_base[u]) + "-" + hex(io_base[u] + 15u) + "h";
         canvas_text(canvas, 16, 4 + u, line.c_str(), 0);
     }
     canvas_text(canvas, 3, 5 + n, "UMB Address:", 0);

@@ -33,11 +33,11 @@ uint8_t swap_buffer[BLOCK_BYTES];
 // Where one block lies: a single unit holds it whole, or every unit holds one lane.
 struct BlockPlace {
     bool interleaved;
-    int unit;          // -1: a unit it needs does not exist, nothing is sent
+    int unit;  // -1: a unit it needs does not exist, nothing is sent
     uint16_t page;
-    uint16_t offset;   // window offset of the lane (interleaved)
-    uint32_t length;   // bytes per unit
-    uint32_t n;        // bytes of the whole block
+    uint16_t offset;  // window offset of the lane (interleaved)
+    uint32_t length;  // bytes per unit
+    uint32_t n;       // bytes of the whole block
 };
 
 bool interleaving() { return split_mode == 1 && (unit_count == 2 || unit_count == 4); }

@@ -21,7 +21,7 @@ extern int16_t dirty_high;
 
 // Search state; scope_set clears it.
 constexpr int SEARCH_PATTERN_MAX = 32;
-extern int16_t search_kind;     // 0 none, 1 hex, 2 text
+extern int16_t search_kind;  // 0 none, 1 hex, 2 text
 extern uint8_t search_pattern[SEARCH_PATTERN_MAX];
 extern int16_t search_length;
 extern uint16_t search_offset;  // offset within search_pages of the next position tried

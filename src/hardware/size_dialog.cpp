@@ -41,12 +41,17 @@ constexpr int ITEM_SECOND = 1;
 // The Slot 1 list of the open Advanced Setup, for the Slot 0 key handler.
 ListBox* slot1_list = nullptr;
 
-OptionGroup* two_choices(int x, int y, int width, int height, const char* title, const char* first,
-                         const char* second, int second_x, int second_y, bool second_on, Window* window) {
-    OptionGroup* group = option_group_create(
-        {.x = x, .y = y, .width = width, .height = height, .capacity = 2, .exclusive = 1, .title = title,
-         .hot_index = 0},
-        window);
+OptionGroup* two_choices(int x, int y, int width, int height, const char* title, const char* first, const char* second,
+                         int second_x, int second_y, bool second_on, Window* window) {
+    OptionGroup* group = option_group_create({.x = x,
+                                              .y = y,
+                                              .width = width,
+                                              .height = height,
+                                              .capacity = 2,
+                                              .exclusive = 1,
+                                              .title = title,
+                                              .hot_index = 0},
+                                             window);
     if (!group) return nullptr;
     option_group_add({.x = 1, .y = 0, .label = first, .style = RADIO_STYLE}, group);
     option_group_add({.x = second_x, .y = second_y, .label = second, .style = RADIO_STYLE}, group);
@@ -200,11 +205,24 @@ uint16_t advanced_setup_dialog() {
     if (!window) return 0;
     PushButton* ok = button_create(16, 17, "    OK    ", 4, true, window.get());
     button_create(29, 17, "  Cancel  ", 2, true, window.get());
-    ListBox* slot0 = list_box_create({.x = 3, .y = 3, .width = 17, .height = 8, .record_size = SIZE_LIST_TEXT,
-                                      .records = SIZE_LIST, .label = "Slot 0:", .hot_index = 5, .key = slot0_key},
+    ListBox* slot0 = list_box_create({.x = 3,
+                                      .y = 3,
+                                      .width = 17,
+                                      .height = 8,
+                                      .record_size = SIZE_LIST_TEXT,
+                                      .records = SIZE_LIST,
+                                      .label = "Slot 0:",
+                                      .hot_index = 5,
+                                      .key = slot0_key},
                                      window.get());
-    ListBox* slot1 = list_box_create({.x = 23, .y = 3, .width = 17, .height = 8, .record_size = SIZE_LIST_TEXT,
-                                      .records = SIZE_LIST, .label = "Slot 1:", .hot_index = 5},
+    ListBox* slot1 = list_box_create({.x = 23,
+                                      .y = 3,
+                                      .width = 17,
+                                      .height = 8,
+                                      .record_size = SIZE_LIST_TEXT,
+                                      .records = SIZE_LIST,
+                                      .label = "Slot 1:",
+                                      .hot_index = 5},
                                      window.get());
     if (!slot0 || !slot1) return 0;
 
@@ -259,15 +277,21 @@ uint16_t size_dialog() {
     button_create(16, 8, "  Cancel  ", 2, true, window.get());
     PushButton* advanced = button_create(8, 10, " Advanced... ", 1, true, window.get());
     if (advanced && unit_count > 1) button_disable(advanced);
-    EditField* field = edit_field_create({.x = 9, .y = 2, .width = FIELD_DIGITS, .label = "Size:", .hot_index = 0,
-                                          .label_mode = 1, .max_length = FIELD_DIGITS + 1,
+    EditField* field = edit_field_create({.x = 9,
+                                          .y = 2,
+                                          .width = FIELD_DIGITS,
+                                          .label = "Size:",
+                                          .hot_index = 0,
+                                          .label_mode = 1,
+                                          .max_length = FIELD_DIGITS + 1,
                                           .filter = decimal_digit_filter},
                                          window.get());
     if (!field) return 0;
     edit_field_set_text(field, initial_size().c_str());
     std::string times = "Kbyte (x" + std::to_string(unit_count) + ")";
     canvas_text(window->canvas, 16, 2, times.c_str(), 0);
-    OptionGroup* width = two_choices(3, 4, 12, 2, "Data Width:", "8 Bit", "16 Bit", 1, 1, data_width != 8, window.get());
+    OptionGroup* width =
+        two_choices(3, 4, 12, 2, "Data Width:", "8 Bit", "16 Bit", 1, 1, data_width != 8, window.get());
     OptionGroup* mode = two_choices(17, 4, 10, 2, "Mode:", "ROM", "RAM", 1, 1, slot_rom[0] != 1, window.get());
     if (!width || !mode) return 0;
     if (ok) button_focus(ok);

@@ -198,7 +198,9 @@ private:
     bool action_option(const std::string& arg) {
         ScriptActions& s = line_.script;
         std::string value;
-        auto is = [&](const std::string& name) { return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0; };
+        auto is = [&](const std::string& name) {
+            return arg == name || arg.compare(0, name.size() + 1, name + "=") == 0;
+        };
         if (is("--save")) {
             if (option_value(arg, "--save", value, "file")) {
                 s.save = true;

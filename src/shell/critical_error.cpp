@@ -7,10 +7,14 @@
 #include "ui/message_box.h"
 
 const char* const critical_error_texts[CRITICAL_ERROR_CODES] = {
-    ": Write protected.",  ": Unknown unit.",       ": Not ready.",        ": Unknown command.",
-    ": Data error (CRC).", ": Bad request.",        ": Seek error.",       ": Unknown media type.",
-    ": Sector not found.", ": printer out of paper", ": Write fault.",      ": Read fault.",
-    ": General failure.",  ": reserved",            ": reserved",          ": Invalid disk change.",
+    ": Write protected.",  ": Unknown unit.",
+    ": Not ready.",        ": Unknown command.",
+    ": Data error (CRC).", ": Bad request.",
+    ": Seek error.",       ": Unknown media type.",
+    ": Sector not found.", ": printer out of paper",
+    ": Write fault.",      ": Read fault.",
+    ": General failure.",  ": reserved",
+    ": reserved",          ": Invalid disk change.",
 };
 
 WindowPtr error_window;

@@ -130,8 +130,8 @@ bool build(Window* w) {
     out_gbit_toggle = toggle_create(48, 21, "GBit: ", w);
     out_user_toggle = toggle_create(48, 22, "User: ", w);
     main_menu = main_menu_create(w);
-    return view && size_field && width_field && in_gbit_field && in_user_field && out_reset_toggle &&
-           out_gbit_toggle && out_user_toggle && main_menu;
+    return view && size_field && width_field && in_gbit_field && in_user_field && out_reset_toggle && out_gbit_toggle &&
+           out_user_toggle && main_menu;
 }
 
 void focus_view() {
@@ -231,13 +231,9 @@ bool file_menu(int16_t item) {
             memory_modified = 0;
         }
         return false;
-    case ITEM_DOS_SHELL:
-        dos_shell();
-        return false;
-    case ITEM_QUIT:
-        return may_quit();
-    default:
-        return false;
+    case ITEM_DOS_SHELL: dos_shell(); return false;
+    case ITEM_QUIT: return may_quit();
+    default: return false;
     }
 }
 
@@ -292,11 +288,8 @@ void environment() {
         view_show_all_chars(view) = show_all_chars;
         view_redraw();
         break;
-    case ENV_SCOPE_CHANGED:
-        view_rebuild();
-        break;
-    default:
-        break;
+    case ENV_SCOPE_CHANGED: view_rebuild(); break;
+    default: break;
     }
 }
 
@@ -309,26 +302,15 @@ bool options_menu(int16_t item, int16_t code) {
         status_refresh();
         return false;
     case ITEM_VERIFY_LOAD:
-    case ITEM_VERIFY_SAVE:
-        toggle_verify(item);
-        return code == MENU_TOGGLED;
+    case ITEM_VERIFY_SAVE: toggle_verify(item); return code == MENU_TOGGLED;
     case ITEM_IO_PORT:
         if (command_dialog_run(command_dialogs.io_addresses_dialog) == 1) view_rebuild();
         return false;
-    case ITEM_ENVIRONMENT:
-        environment();
-        return false;
-    case ITEM_CARD:
-        insert_remove_card();
-        return false;
-    case ITEM_REFRESH:
-        view_edit_refresh(view);
-        return false;
-    case ITEM_SCAN:
-        scan_dialog();
-        return false;
-    default:
-        return false;
+    case ITEM_ENVIRONMENT: environment(); return false;
+    case ITEM_CARD: insert_remove_card(); return false;
+    case ITEM_REFRESH: view_edit_refresh(view); return false;
+    case ITEM_SCAN: scan_dialog(); return false;
+    default: return false;
     }
 }
 
@@ -340,9 +322,7 @@ bool menu_command(const DialogResult& r) {
     }
     bool keep = false;
     switch (r.item) {
-    case MENU_SYSTEM:
-        about_menu(r.menu_entry);
-        break;
+    case MENU_SYSTEM: about_menu(r.menu_entry); break;
     case MENU_FILE: {
         HeapWatch watch;
         if (file_menu(r.menu_entry)) return true;
@@ -358,8 +338,7 @@ bool menu_command(const DialogResult& r) {
         keep = options_menu(r.menu_entry, r.code);
         break;
     }
-    default:
-        break;
+    default: break;
     }
     if (!keep) focus_view();
     return false;
@@ -410,21 +389,14 @@ void main_screen_run() {
         case CONTROL_VIEW:
             if (r.code == 1) pages_flush();
             break;
-        case CONTROL_OUT_RESET:
-            toggle_line(set_reset_out, out_reset, out_reset_toggle);
-            break;
-        case CONTROL_OUT_GBIT:
-            toggle_line(set_gbit_out, out_gbit, out_gbit_toggle);
-            break;
-        case CONTROL_OUT_USER:
-            toggle_line(set_user_out, out_user, out_user_toggle);
-            break;
+        case CONTROL_OUT_RESET: toggle_line(set_reset_out, out_reset, out_reset_toggle); break;
+        case CONTROL_OUT_GBIT: toggle_line(set_gbit_out, out_gbit, out_gbit_toggle); break;
+        case CONTROL_OUT_USER: toggle_line(set_user_out, out_user, out_user_toggle); break;
         case CONTROL_MENU:
             command_busy = 1;
             quit = menu_command(r);
             break;
-        default:
-            break;
+        default: break;
         }
         command_busy = 0;
     }

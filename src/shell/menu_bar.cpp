@@ -253,53 +253,48 @@ int16_t menu_bar_key(MenuBar* bar, int16_t ascii, int16_t scan) {
     Menu& m = menu_at(bar, bar->current_menu);
     if (ascii == 0) {
         switch (scan) {
-            case SCAN_HOME:
-                if (can_move(bar, m)) move_to(m, next_enabled(m, true, -1));
-                return Handled;
-            case SCAN_UP:
-                if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.current));
-                return Handled;
-            case SCAN_END:
-                if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.count));
-                return Handled;
-            case SCAN_DOWN:
-                if (!bar->pulled_down) {
-                    bar->pulled_down = 1;
-                    menu_bar_draw(bar);
-                } else if (m.current >= 0 && m.count > 1) {
-                    move_to(m, next_enabled(m, true, m.current));
-                }
-                return Handled;
-            case SCAN_LEFT:
-                if (bar->menu_count > 1) {
-                    menu_select_menu(bar, bar->current_menu == 0 ? bar->menu_count - 1 : bar->current_menu - 1);
-                }
-                return Handled;
-            case SCAN_RIGHT:
-                if (bar->menu_count > 1) {
-                    menu_select_menu(bar, bar->current_menu + 1 >= bar->menu_count ? 0 : bar->current_menu + 1);
-                }
-                return Handled;
-            default:
-                return NotHandled;
-        }
-    }
-    switch (ascii) {
-        case ASCII_ENTER:
+        case SCAN_HOME:
+            if (can_move(bar, m)) move_to(m, next_enabled(m, true, -1));
+            return Handled;
+        case SCAN_UP:
+            if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.current));
+            return Handled;
+        case SCAN_END:
+            if (can_move(bar, m)) move_to(m, next_enabled(m, false, m.count));
+            return Handled;
+        case SCAN_DOWN:
             if (!bar->pulled_down) {
                 bar->pulled_down = 1;
                 menu_bar_draw(bar);
-                return Handled;
+            } else if (m.current >= 0 && m.count > 1) {
+                move_to(m, next_enabled(m, true, m.current));
             }
-            menu_bar_unfocus(bar);
-            return 1;
-        case ASCII_ESC:
-            menu_bar_unfocus(bar);
-            return -1;
-        case ASCII_SPACE:
-            return m.current >= 0 && m.items[m.current].toggle ? MENU_TOGGLED : int16_t{Handled};
-        default:
-            break;
+            return Handled;
+        case SCAN_LEFT:
+            if (bar->menu_count > 1) {
+                menu_select_menu(bar, bar->current_menu == 0 ? bar->menu_count - 1 : bar->current_menu - 1);
+            }
+            return Handled;
+        case SCAN_RIGHT:
+            if (bar->menu_count > 1) {
+                menu_select_menu(bar, bar->current_menu + 1 >= bar->menu_count ? 0 : bar->current_menu + 1);
+            }
+            return Handled;
+        default: return NotHandled;
+        }
+    }
+    switch (ascii) {
+    case ASCII_ENTER:
+        if (!bar->pulled_down) {
+            bar->pulled_down = 1;
+            menu_bar_draw(bar);
+            return Handled;
+        }
+        menu_bar_unfocus(bar);
+        return 1;
+    case ASCII_ESC: menu_bar_unfocus(bar); return -1;
+    case ASCII_SPACE: return m.current >= 0 && m.items[m.current].toggle ? MENU_TOGGLED : int16_t{Handled};
+    default: break;
     }
     if (ascii < 0x80 && std::isalnum(ascii)) return choose_by_letter(bar, static_cast<char>(ascii));
     return NotHandled;
@@ -371,14 +366,10 @@ constexpr Row system_rows[] = {
     {ITEM_INFO, entry("Info...", 0)},
 };
 constexpr Row file_rows[] = {
-    {ITEM_NEW, entry("New...", 0)},
-    {ITEM_LOAD, entry("Load...", 0)},
-    {ITEM_SAVE, entry("Save", 0, 0, 0)},
-    {ITEM_SAVE_AS, entry("Save As...", 5, 0, 0)},
-    {FILE_RULE_1, separator()},
-    {ITEM_DOS_SHELL, entry("DOS Shell", 0)},
-    {FILE_RULE_2, separator()},
-    {ITEM_QUIT, entry("Quit     Alt+F4", 0, scan_alt_f(4))},
+    {ITEM_NEW, entry("New...", 0)},      {ITEM_LOAD, entry("Load...", 0)},
+    {ITEM_SAVE, entry("Save", 0, 0, 0)}, {ITEM_SAVE_AS, entry("Save As...", 5, 0, 0)},
+    {FILE_RULE_1, separator()},          {ITEM_DOS_SHELL, entry("DOS Shell", 0)},
+    {FILE_RULE_2, separator()},          {ITEM_QUIT, entry("Quit     Alt+F4", 0, scan_alt_f(4))},
 };
 constexpr Row search_rows[] = {
     {ITEM_FIND_HEX, entry("Find Hex...", 5)},

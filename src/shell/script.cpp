@@ -325,8 +325,8 @@ int watch(const CommandLine& line, FileWatch& watcher) {
         }
         uint32_t loaded = 0;
         if (load_file(line.source_path, &loaded) != 1) continue;
-        std::string text = local_time() + " " + path_basename(line.source_path) + " " + std::to_string(loaded) +
-                           " bytes";
+        std::string text =
+            local_time() + " " + path_basename(line.source_path) + " " + std::to_string(loaded) + " bytes";
         if (loaded > 0) text += " CRC-32 " + hex(memory_crc(load_start, load_start + loaded - 1), 1);
         if (line.script.reset) {
             reset_target(line.script.reset_ms);

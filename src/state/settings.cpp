@@ -66,14 +66,36 @@ struct Field {
 
 // The file's fields in order; each is read and written straight from the setting.
 const Field fields[] = {
-    {&reserved_a, 2},       {&verify_load, 2},     {&verify_save, 2},    {&display_swap, 2},
-    {&rom_range_only, 2},   {&ignore_case, 2},     {&search_entire_scope, 2},
-    {&blank_fill, 2},       {&reserved_b, 2},      {&data_width, 1},     {&reserved_c, 2},
-    {file_path, TEXT_FIELD}, {&memory_kb, 2},      {io_base, 8},         {&show_all_chars, 2},
-    {slot_config, 2},       {slot_rom, 4},         {&blank_value, 1},    {out_gbit, 8},
-    {out_reset, 8},         {out_user, 8},         {&split_mode, 2},     {&reset_hold_ms, 2},
-    {&reset_mode, 1},       {&unit_count, 2},      {&swap_bytes, 2},     {&reminder_off, 2},
-    {&file_format, 2},      {ext_load_program, TEXT_FIELD}, {ext_save_program, TEXT_FIELD},
+    {&reserved_a, 2},
+    {&verify_load, 2},
+    {&verify_save, 2},
+    {&display_swap, 2},
+    {&rom_range_only, 2},
+    {&ignore_case, 2},
+    {&search_entire_scope, 2},
+    {&blank_fill, 2},
+    {&reserved_b, 2},
+    {&data_width, 1},
+    {&reserved_c, 2},
+    {file_path, TEXT_FIELD},
+    {&memory_kb, 2},
+    {io_base, 8},
+    {&show_all_chars, 2},
+    {slot_config, 2},
+    {slot_rom, 4},
+    {&blank_value, 1},
+    {out_gbit, 8},
+    {out_reset, 8},
+    {out_user, 8},
+    {&split_mode, 2},
+    {&reset_hold_ms, 2},
+    {&reset_mode, 1},
+    {&unit_count, 2},
+    {&swap_bytes, 2},
+    {&reminder_off, 2},
+    {&file_format, 2},
+    {ext_load_program, TEXT_FIELD},
+    {ext_save_program, TEXT_FIELD},
     {ext_switch, TEXT_FIELD},
 };
 
@@ -114,8 +136,8 @@ constexpr uint8_t SLOT_MODE_BITS = 0x60;
 
 // Off, or a size or combined code with the write-protect and flag-5 bits.
 bool slot_byte_possible(uint8_t value) {
-    return value == SLOT_OFF_BYTE || ((value & ~(SLOT_CODE_BITS | SLOT_MODE_BITS)) == 0 &&
-                                      (value & SLOT_CODE_BITS) <= SLOT_CODE_LAST);
+    return value == SLOT_OFF_BYTE ||
+           ((value & ~(SLOT_CODE_BITS | SLOT_MODE_BITS)) == 0 && (value & SLOT_CODE_BITS) <= SLOT_CODE_LAST);
 }
 
 // A damaged file must not crash or mislead the program: every field falls
@@ -126,10 +148,9 @@ void settings_sanitize() {
         int16_t* value;
         int16_t fallback;
     };
-    const Flag single_flags[] = {{&verify_load, 1},    {&verify_save, 1},         {&display_swap, 0},
-                                 {&rom_range_only, 1}, {&ignore_case, 1},         {&search_entire_scope, 1},
-                                 {&blank_fill, 0},     {&show_all_chars, 0},      {&swap_bytes, 0},
-                                 {&reminder_off, 0}};
+    const Flag single_flags[] = {{&verify_load, 1}, {&verify_save, 1},         {&display_swap, 0}, {&rom_range_only, 1},
+                                 {&ignore_case, 1}, {&search_entire_scope, 1}, {&blank_fill, 0},   {&show_all_chars, 0},
+                                 {&swap_bytes, 0},  {&reminder_off, 0}};
     for (const Flag& f : single_flags)
         if (!flag(*f.value)) *f.value = f.fallback;
     if (unit_count < 1 || unit_count > 4) unit_count = 1;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-constexpr int TEXT_FIELD = 80;       // fixed text fields of the configuration file
+constexpr int TEXT_FIELD = 80;  // fixed text fields of the configuration file
 constexpr int CONFIG_FILE_BYTES = 397;
 
 // Persistent settings, in file order.

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/system/program.h"
 #include "platform/display/screen.h"
+#include "platform/system/program.h"
 #include "state/work_block.h"
 
 namespace {

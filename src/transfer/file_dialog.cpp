@@ -153,8 +153,8 @@ struct FileDialog {
 };
 
 bool build(FileDialog& d) {
-    d.window = window_create(0, 0, 55, 21, 3, 3, d.mode == FILE_SAVE ? " Save File " : " Load File ", true, true,
-                             help_hook);
+    d.window =
+        window_create(0, 0, 55, 21, 3, 3, d.mode == FILE_SAVE ? " Save File " : " Load File ", true, true, help_hook);
     if (!d.window) return false;
     Window* w = d.window.get();
     d.directory_line = static_text_create(1, 18, LINE_WIDTH, 1, -1, w);
@@ -299,39 +299,37 @@ void moved(FileDialog& d) {
 // Acts on Enter in a control; true when a file was chosen.
 bool entered(FileDialog& d, int16_t control, std::string& path, std::string& name) {
     switch (control) {
-        case CONTROL_FILES: {
-            const int i = grid_list_current(d.files);
-            if (i < 0) return false;
-            const std::string chosen = grid_list_text(d.files, i);
-            edit_field_set_text(d.name, chosen.c_str());
-            if (d.mode == FILE_SAVE && !overwrite_agreed(d, chosen)) return false;
-            accept(path, name, chosen);
-            return true;
-        }
-        case CONTROL_PLACES: {
-            const int i = list_current(d.places);
-            if (i < 0) return false;
-            const std::string& place = d.place_names[static_cast<size_t>(i)];
-            if (!file_is_directory(place) || !dir_change(place)) return false;
-            moved(d);
+    case CONTROL_FILES: {
+        const int i = grid_list_current(d.files);
+        if (i < 0) return false;
+        const std::string chosen = grid_list_text(d.files, i);
+        edit_field_set_text(d.name, chosen.c_str());
+        if (d.mode == FILE_SAVE && !overwrite_agreed(d, chosen)) return false;
+        accept(path, name, chosen);
+        return true;
+    }
+    case CONTROL_PLACES: {
+        const int i = list_current(d.places);
+        if (i < 0) return false;
+        const std::string& place = d.place_names[static_cast<size_t>(i)];
+        if (!file_is_directory(place) || !dir_change(place)) return false;
+        moved(d);
+        return false;
+    }
+    case CONTROL_DIRECTORIES: {
+        const int i = list_current(d.directories);
+        if (i < 0) return false;
+        const std::string directory = list_box_text(d.directories, i);
+        if (!dir_change(directory)) {
+            dialog_message(d.window.get(), "Invalid directory:", directory.c_str());
             return false;
         }
-        case CONTROL_DIRECTORIES: {
-            const int i = list_current(d.directories);
-            if (i < 0) return false;
-            const std::string directory = list_box_text(d.directories, i);
-            if (!dir_change(directory)) {
-                dialog_message(d.window.get(), "Invalid directory:", directory.c_str());
-                return false;
-            }
-            moved(d);
-            return false;
-        }
-        case CONTROL_NAME:
-        case CONTROL_ACCEPT:
-            return name_entered(d, path, name);
-        default:
-            return false;
+        moved(d);
+        return false;
+    }
+    case CONTROL_NAME:
+    case CONTROL_ACCEPT: return name_entered(d, path, name);
+    default: return false;
     }
 }
 

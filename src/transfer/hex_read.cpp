@@ -40,8 +40,7 @@ public:
     uint64_t length() const { return std::max(length_, position()); }
 
     bool seek(uint64_t offset) {
-        if (offset == position())
-            return true;
+        if (offset == position()) return true;
         const bool ok = flush();
         start_ = offset;
         return ok;
@@ -54,8 +53,7 @@ public:
         }
         bool ok = true;
         while (count > 0) {
-            if (used_ == IMAGE_BUFFER_BYTES)
-                ok = flush() && ok;
+            if (used_ == IMAGE_BUFFER_BYTES) ok = flush() && ok;
             const size_t part = std::min(count, IMAGE_BUFFER_BYTES - used_);
             std::memcpy(buffer_.get() + used_, data, part);
             used_ += part;
@@ -67,8 +65,7 @@ public:
     bool fill(uint8_t value, uint64_t count) {
         bool ok = true;
         while (count > 0) {
-            if (used_ == IMAGE_BUFFER_BYTES)
-                ok = flush() && ok;
+            if (used_ == IMAGE_BUFFER_BYTES) ok = flush() && ok;
             const size_t part = static_cast<size_t>(std::min<uint64_t>(count, IMAGE_BUFFER_BYTES - used_));
             std::memset(buffer_.get() + used_, value, part);
             used_ += part;
@@ -77,8 +74,7 @@ public:
         return ok;
     }
     bool flush() {
-        if (used_ == 0)
-            return true;
+        if (used_ == 0) return true;
         length_ = length();
         const bool ok = file_.seek(start_) && file_.write(buffer_.get(), used_) == static_cast<long>(used_);
         start_ += used_;
@@ -109,8 +105,10 @@ struct Line {
 class LineReader {
 public:
     LineReader(File& file, uint64_t length)
-        : file_(file), chunk_(std::make_unique_for_overwrite<char[]>(SOURCE_CHUNK_BYTES)),
-          carry_(std::make_unique_for_overwrite<char[]>(LINE_KEEP)), left_(length) {}
+        : file_(file),
+          chunk_(std::make_unique_for_overwrite<char[]>(SOURCE_CHUNK_BYTES)),
+          carry_(std::make_unique_for_overwrite<char[]>(LINE_KEEP)),
+          left_(length) {}
 
     // False at the end of the source, or when it cannot be read (failed()).
     bool next(Line& line) {
@@ -155,10 +153,8 @@ public:
 private:
     bool refill() {
         const long got = left_ == 0 ? 0 : file_.read(chunk_.get(), std::min<uint64_t>(SOURCE_CHUNK_BYTES, left_));
-        if (got < 0)
-            failed_ = true;
-        if (got <= 0)
-            return false;
+        if (got < 0) failed_ = true;
+        if (got <= 0) return false;
         at_ = 0;
         have_ = static_cast<size_t>(got);
         left_ -= have_;
@@ -179,14 +175,10 @@ private:
 constexpr uint16_t NOT_HEX = 0x100;
 constexpr std::array<uint16_t, 256> HEX_DIGITS = [] {
     std::array<uint16_t, 256> digit{};
-    for (unsigned c = 0; c < 256; ++c)
-        digit[c] = NOT_HEX;
-    for (unsigned c = '0'; c <= '9'; ++c)
-        digit[c] = static_cast<uint16_t>(c - '0');
-    for (unsigned c = 'A'; c <= 'F'; ++c)
-        digit[c] = static_cast<uint16_t>(c - 'A' + 10);
-    for (unsigned c = 'a'; c <= 'f'; ++c)
-        digit[c] = static_cast<uint16_t>(c - 'a' + 10);
+    for (unsigned c = 0; c < 256; ++c) digit[c] = NOT_HEX;
+    for (unsigned c = '0'; c <= '9'; ++c) digit[c] = static_cast<uint16_t>(c - '0');
+    for (unsigned c = 'A'; c <= 'F'; ++c) digit[c] = static_cast<uint16_t>(c - 'A' + 10);
+    for (unsigned c = 'a'; c <= 'f'; ++c) digit[c] = static_cast<uint16_t>(c - 'a' + 10);
     return digit;
 }();
 
@@ -206,14 +198,14 @@ unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
     const __m128i digit =
         _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
     const __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));  // 'A'-'F' to 'a'-'f', nothing else into them
-    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
-                                         _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
     const unsigned bad = _mm_movemask_epi8(_mm_or_si128(digit, letter)) == 0xFFFF ? 0 : NOT_HEX;
     const __m128i value = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
                                        _mm_andnot_si128(digit, _mm_sub_epi8(folded, _mm_set1_epi8('a' - 10))));
     // Each 16-bit lane holds a pair, its first digit in the low byte.
-    const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xFF)), 4),
-                                       _mm_srli_epi16(value, 8));
+    const __m128i pairs =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xFF)), 4), _mm_srli_epi16(value, 8));
     const __m128i bytes = _mm_packus_epi16(pairs, _mm_setzero_si128());
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
     sum += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
@@ -230,16 +222,14 @@ public:
 
     // After each line: true when ESC asks to stop.
     bool poll(uint64_t position) {
-        if (progress_escape())
-            return true;
+        if (progress_escape()) return true;
         window_.set(static_cast<int>(position >> shift_));
         return false;
     }
 
 private:
     static int steps(uint64_t source_length, unsigned& shift) {
-        while ((source_length >> shift) > 4096)
-            ++shift;
+        while ((source_length >> shift) > 4096) ++shift;
         return static_cast<int>(source_length >> shift);
     }
 
@@ -262,8 +252,7 @@ public:
     bool place(uint32_t address, const uint8_t* data, size_t count) {
         if (record_observer) record_observer(address, static_cast<uint32_t>(count));
         const uint64_t target = address & mask_;
-        if (target >= size_)
-            return true;
+        if (target >= size_) return true;
         bool ok = true;
         if (current_ != target) {
             const uint64_t end = image_.length();
@@ -304,8 +293,7 @@ struct Record {
 bool decode(const Line& line, size_t from, Record& record) {
     const auto* text = reinterpret_cast<const unsigned char*>(line.text);
     size_t end = line.length;
-    while (end > from && is_blank(static_cast<char>(text[end - 1])))
-        --end;
+    while (end > from && is_blank(static_cast<char>(text[end - 1]))) --end;
     const size_t pairs = (end - from) / 2;
     record.count = pairs;
     record.odd = ((end - from) & 1) != 0;
@@ -315,8 +303,7 @@ bool decode(const Line& line, size_t from, Record& record) {
     const unsigned char* p = text + from;
     size_t i = 0;
 #if defined(__SSE2__)
-    for (; i + 8 <= pairs; i += 8, p += 16)
-        bad |= decode16(p, record.bytes + i, sum);
+    for (; i + 8 <= pairs; i += 8, p += 16) bad |= decode16(p, record.bytes + i, sum);
 #endif
     for (; i < pairs; ++i, p += 2) {
         const unsigned value = hex_pair(p[0], p[1]);
@@ -333,12 +320,9 @@ constexpr Fault FAULT_NONE = nullptr;
 
 // Takes the line apart; minimum is the fewest bytes a record of its kind has.
 Fault take_apart(const Line& line, size_t from, size_t minimum, Record& record) {
-    if (line.overlong)
-        return "line too long.";
-    if (!decode(line, from, record))
-        return "invalid character.";
-    if (record.count < minimum)
-        return "record too short.";
+    if (line.overlong) return "line too long.";
+    if (!decode(line, from, record)) return "invalid character.";
+    if (record.count < minimum) return "record too short.";
     return FAULT_NONE;
 }
 
@@ -346,12 +330,9 @@ Fault take_apart(const Line& line, size_t from, size_t minimum, Record& record) 
 // checksum; sum_target is the low byte the sum of all bytes must give.
 Fault check_record(const Record& record, size_t fixed, uint8_t sum_target) {
     const size_t expected = fixed + record.bytes[0];
-    if (record.count < expected)
-        return "record shorter than its count.";
-    if (record.count > expected || record.odd)
-        return "characters after the checksum.";
-    if ((record.sum & 0xFF) != sum_target)
-        return "checksum error.";
+    if (record.count < expected) return "record shorter than its count.";
+    if (record.count > expected || record.odd) return "characters after the checksum.";
+    if ((record.sum & 0xFF) != sum_target) return "checksum error.";
     return FAULT_NONE;
 }
 
@@ -365,14 +346,12 @@ struct LineResult {
 
 LineResult intel_line(const Line& line, Conversion& conversion, uint32_t& base) {
     LineResult result;
-    if (line.length == 0 || line.text[0] != ':')
-        return result;
+    if (line.length == 0 || line.text[0] != ':') return result;
     Record record;
     // count, two address bytes, type and checksum
     result.fault = take_apart(line, 1, 5, record);
     // The sum of every byte, the checksum included, is 0.
-    if (result.fault == FAULT_NONE)
-        result.fault = check_record(record, 5, 0);
+    if (result.fault == FAULT_NONE) result.fault = check_record(record, 5, 0);
     if (result.fault != FAULT_NONE) {
         result.action = LineAction::Failed;
         return result;
@@ -381,12 +360,8 @@ LineResult intel_line(const Line& line, Conversion& conversion, uint32_t& base) 
     const uint32_t address = static_cast<uint32_t>(record.bytes[1]) << 8 | record.bytes[2];
     const uint8_t* data = record.bytes + 4;
     switch (record.bytes[3]) {
-    case 0x00:
-        result.write_failed = !conversion.place(base + address, data, count);
-        break;
-    case 0x01:
-        result.action = LineAction::Stop;
-        break;
+    case 0x00: result.write_failed = !conversion.place(base + address, data, count); break;
+    case 0x01: result.action = LineAction::Stop; break;
     case 0x02:
     case 0x04:
         if (count < 2) {
@@ -396,16 +371,14 @@ LineResult intel_line(const Line& line, Conversion& conversion, uint32_t& base) 
         }
         base = (static_cast<uint32_t>(data[0]) << 8 | data[1]) * (record.bytes[3] == 0x02 ? 16u : 65536u) + address;
         break;
-    default:
-        break;
+    default: break;
     }
     return result;
 }
 
 LineResult s_record_line(const Line& line, Conversion& conversion) {
     LineResult result;
-    if (line.length < 2)
-        return result;
+    if (line.length < 2) return result;
     const char type = line.text[1];
     const bool data_record = type >= '1' && type <= '3';
     if (line.text[0] != 'S') {
@@ -417,25 +390,21 @@ LineResult s_record_line(const Line& line, Conversion& conversion) {
     }
     // Address bytes by record type; S4 is reserved and skipped like any text.
     static constexpr int address_bytes[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
-    if (type < '0' || type > '9' || address_bytes[type - '0'] == 0)
-        return result;
+    if (type < '0' || type > '9' || address_bytes[type - '0'] == 0) return result;
     const size_t width = static_cast<size_t>(address_bytes[type - '0']);
     Record record;
     result.fault = take_apart(line, 2, 1, record);
-    if (result.fault == FAULT_NONE && record.bytes[0] < width + 1)
-        result.fault = "count too small.";
+    if (result.fault == FAULT_NONE && record.bytes[0] < width + 1) result.fault = "count too small.";
     // The count covers the address, the data and the checksum; the sum of all
     // bytes, the checksum included, is FFh.
-    if (result.fault == FAULT_NONE)
-        result.fault = check_record(record, 1, 0xFF);
+    if (result.fault == FAULT_NONE) result.fault = check_record(record, 1, 0xFF);
     if (result.fault != FAULT_NONE) {
         result.action = LineAction::Failed;
         return result;
     }
     if (data_record) {
         uint32_t address = 0;
-        for (size_t i = 0; i < width; ++i)
-            address = address << 8 | record.bytes[1 + i];
+        for (size_t i = 0; i < width; ++i) address = address << 8 | record.bytes[1 + i];
         const size_t count = record.bytes[0] - width - 1;
         result.write_failed = !conversion.place(address, record.bytes + 1 + width, count);
     }
@@ -452,8 +421,7 @@ std::unique_ptr<File> source_open(const std::string& source_path) {
 int16_t convert(Format format, File& source, File& temp, std::string* detail) {
     const uint64_t source_length = source.size();
     // Never an existing file's contents.
-    if (temp.size() != 0)
-        return CONVERT_NO_TEMP;
+    if (temp.size() != 0) return CONVERT_NO_TEMP;
 
     ImageWriter image(temp);
     Conversion conversion(image);
@@ -470,8 +438,7 @@ int16_t convert(Format format, File& source, File& temp, std::string* detail) {
                 format == Format::Intel ? intel_line(line, conversion, base) : s_record_line(line, conversion);
             if (result.action == LineAction::Failed) {
                 code = CONVERT_BAD_FORMAT;
-                if (detail)
-                    *detail = "Line " + std::to_string(line_number) + ": " + result.fault;
+                if (detail) *detail = "Line " + std::to_string(line_number) + ": " + result.fault;
                 break;
             }
             if (result.write_failed) {
@@ -484,38 +451,29 @@ int16_t convert(Format format, File& source, File& temp, std::string* detail) {
                 code = CONVERT_ABORTED;
                 break;
             }
-            if (result.action == LineAction::Stop)
-                break;
+            if (result.action == LineAction::Stop) break;
         }
-        if (code == CONVERT_OK && reader.failed())
-            code = CONVERT_NO_SOURCE;
+        if (code == CONVERT_OK && reader.failed()) code = CONVERT_NO_SOURCE;
     }
-    if (!image.flush() && code == CONVERT_OK)
-        code = CONVERT_WRITE_FAILED;
+    if (!image.flush() && code == CONVERT_OK) code = CONVERT_WRITE_FAILED;
     return code;
 }
 
 int16_t convert_file(Format format, const std::string& source_path, File& image, std::string* detail) {
-    if (detail)
-        detail->clear();
+    if (detail) detail->clear();
     const std::unique_ptr<File> source = source_open(source_path);
-    if (!source)
-        return CONVERT_NO_SOURCE;
+    if (!source) return CONVERT_NO_SOURCE;
     return convert(format, *source, image, detail);
 }
 
-int16_t convert_path(Format format, const std::string& source_path, const std::string& temp_path,
-                     std::string* detail) {
-    if (detail)
-        detail->clear();
+int16_t convert_path(Format format, const std::string& source_path, const std::string& temp_path, std::string* detail) {
+    if (detail) detail->clear();
     const std::unique_ptr<File> source = source_open(source_path);
-    if (!source)
-        return CONVERT_NO_SOURCE;
+    if (!source) return CONVERT_NO_SOURCE;
     // The caller's freshly made temporary file, or a new one.
     const std::unique_ptr<File> temp =
         file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
-    if (!temp)
-        return CONVERT_NO_TEMP;
+    if (!temp) return CONVERT_NO_TEMP;
     return convert(format, *source, *temp, detail);
 }
 

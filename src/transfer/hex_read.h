@@ -25,10 +25,8 @@
 // message of CONVERT_BAD_FORMAT (empty for the other codes).
 int16_t convert_intel_hex(const std::string& source_path, File& image, std::string* detail = nullptr);
 int16_t convert_s_records(const std::string& source_path, File& image, std::string* detail = nullptr);
-int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path,
-                          std::string* detail = nullptr);
-int16_t convert_s_records(const std::string& source_path, const std::string& temp_path,
-                          std::string* detail = nullptr);
+int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, std::string* detail = nullptr);
+int16_t convert_s_records(const std::string& source_path, const std::string& temp_path, std::string* detail = nullptr);
 
 // Told of every data record a conversion places, with its record address (not
 // masked) and its byte count, in file order. Null stops it.

@@ -30,8 +30,7 @@ constexpr std::array<char, 512> HEX_PAIRS = [] {
 // before it is taken; a write that falls short fails the lot.
 class Output {
 public:
-    explicit Output(File& stream)
-        : stream_(stream), text_(std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES)) {}
+    explicit Output(File& stream) : stream_(stream), text_(std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES)) {}
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -45,13 +44,11 @@ public:
     void hex_byte(unsigned value) { text(&HEX_PAIRS[2 * (value & 0xFF)], 2); }
     // digits hex digits of value, most significant first (an even count).
     void hex_value(uint32_t value, unsigned digits) {
-        for (unsigned shift = digits * 4; shift >= 8; shift -= 8)
-            hex_byte(value >> (shift - 8));
+        for (unsigned shift = digits * 4; shift >= 8; shift -= 8) hex_byte(value >> (shift - 8));
     }
     void data(const uint8_t* bytes, size_t n) {
         char* out = text_.get() + used_;
-        for (size_t i = 0; i < n; ++i)
-            std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
+        for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
         used_ += 2 * n;
     }
     void end() { text("\r\n", 2); }
@@ -70,8 +67,7 @@ private:
 
 unsigned byte_sum(const uint8_t* data, size_t n) {
     unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i)
-        sum += data[i];
+    for (size_t i = 0; i < n; ++i) sum += data[i];
     return sum;
 }
 
@@ -83,8 +79,7 @@ bool write_whole(File& stream, const void* data, size_t length) {
 
 int write_s_records(File& stream, const uint8_t* data, uint16_t length, uint32_t address) {
     Output out(stream);
-    if (stream.tell() == 0)
-        out.text(S_RECORD_HEADER, std::strlen(S_RECORD_HEADER));
+    if (stream.tell() == 0) out.text(S_RECORD_HEADER, std::strlen(S_RECORD_HEADER));
 
     unsigned type;
     unsigned address_bytes;
@@ -100,8 +95,7 @@ int write_s_records(File& stream, const uint8_t* data, uint16_t length, uint32_t
     }
 
     while (length > 0) {
-        if (!out.make_room())
-            return 1;
+        if (!out.make_room()) return 1;
         const uint16_t n = std::min(length, MAX_RECORD_BYTES);
         const unsigned count = n + address_bytes + 1;
         const uint32_t shown = address_bytes == 4 ? address : address & ((1u << (8 * address_bytes)) - 1);
@@ -110,8 +104,7 @@ int write_s_records(File& stream, const uint8_t* data, uint16_t length, uint32_t
         out.hex_byte(count);
         out.hex_value(shown, 2 * address_bytes);
         unsigned sum = count;
-        for (unsigned i = 0; i < address_bytes; ++i)
-            sum += shown >> (8 * i);
+        for (unsigned i = 0; i < address_bytes; ++i) sum += shown >> (8 * i);
         out.data(data, n);
         sum += byte_sum(data, n);
         out.hex_byte(~sum & 0xFF);
@@ -126,13 +119,11 @@ int write_s_records(File& stream, const uint8_t* data, uint16_t length, uint32_t
 int write_intel_records(File& stream, const uint8_t* data, uint16_t length, uint32_t address) {
     uint32_t upper = address >> 16;
     uint32_t last = upper;
-    if (memory_kb > 64 && (stream.tell() == 0 || (address & 0xFFFF) == 0))
-        last = ~upper;
+    if (memory_kb > 64 && (stream.tell() == 0 || (address & 0xFFFF) == 0)) last = ~upper;
 
     Output out(stream);
     while (length > 0) {
-        if (!out.make_room())
-            return 1;
+        if (!out.make_room()) return 1;
         if (upper != last) {
             out.text(":02000004", 9);
             out.hex_value(upper, 4);
@@ -142,8 +133,7 @@ int write_intel_records(File& stream, const uint8_t* data, uint16_t length, uint
         }
         uint16_t n = std::min(length, MAX_RECORD_BYTES);
         const uint32_t low = address & 0xFFFF;
-        if (low + n > 0x10000)
-            n = static_cast<uint16_t>(0x10000 - low);
+        if (low + n > 0x10000) n = static_cast<uint16_t>(0x10000 - low);
         out.text(":", 1);
         out.hex_byte(n);
         out.hex_value(low, 4);

@@ -45,7 +45,7 @@ private:
 // One step of a run through emulation memory: at most to the end of a page.
 struct PageStep {
     uint16_t page = 0;
-    uint32_t offset = 0;     // within the page
+    uint32_t offset = 0;  // within the page
     uint32_t length = 0;
     uint32_t kilobytes = 0;  // the progress count, this step included
 };

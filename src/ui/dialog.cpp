@@ -44,8 +44,7 @@ bool hot_key_hit(Window* window, int cur, int f, DialogResult& result) {
     const ControlKind kind = kind_of(window, f);
     ControlHeader* control = control_of(window, f);
     const ControlOps& ops = control_ops(kind);
-    const bool select = ops.hot_select && result.item >= 0 &&
-                        (kind == KIND_MENU_BAR || kind == KIND_OPTION_GROUP);
+    const bool select = ops.hot_select && result.item >= 0 && (kind == KIND_MENU_BAR || kind == KIND_OPTION_GROUP);
     const bool chooses = kind == KIND_PUSH_BUTTON || kind == KIND_CHECK_BOX;
     if (f == cur && !chooses) {
         if (select) ops.hot_select(control, result, true);
@@ -71,9 +70,7 @@ void control_ops_register(ControlKind kind, const ControlOps& ops) {
     if (kind >= 0 && kind < CONTROL_KINDS) kind_ops[kind] = ops;
 }
 
-const ControlOps& control_ops(ControlKind kind) {
-    return kind >= 0 && kind < CONTROL_KINDS ? kind_ops[kind] : no_ops;
-}
+const ControlOps& control_ops(ControlKind kind) { return kind >= 0 && kind < CONTROL_KINDS ? kind_ops[kind] : no_ops; }
 
 int16_t hot_key_code(char ch) {
     const KeyCode key = key_alt(ch);
@@ -219,17 +216,14 @@ DialogResult dialog_run(Window* window) {
                 break;
             }
             case KIND_EDIT_FIELD:
-            case KIND_OPTION_GROUP:
-                handled = ops.key && ops.key(control, ascii, scan) != 0;
-                break;
+            case KIND_OPTION_GROUP: handled = ops.key && ops.key(control, ascii, scan) != 0; break;
             case KIND_CHECK_BOX:
                 if (ascii == ASCII_SPACE) {
                     result.code = 1;
                     return result;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
 

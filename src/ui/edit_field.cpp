@@ -136,8 +136,9 @@ void delete_char(EditField* f) {
 }
 
 void register_ops() {
-    control_ops_register(KIND_EDIT_FIELD, control_ops_of<EditField, edit_field_focus, edit_field_unfocus,
-                                                         edit_field_draw, edit_field_key>());
+    control_ops_register(
+        KIND_EDIT_FIELD,
+        control_ops_of<EditField, edit_field_focus, edit_field_unfocus, edit_field_draw, edit_field_key>());
 }
 }  // namespace
 
@@ -247,43 +248,34 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
     if (ascii == 0) {
         if (scan != SCAN_INSERT) drop_selection(field);
         switch (scan) {
-            case SCAN_HOME:
-                if (field->scroll > 0) {
-                    field->scroll = 0;
-                    field->dirty = 1;
-                    repaint(field);
-                }
-                field->column = 0;
-                place_cursor(field);
-                return Handled;
-            case SCAN_END:
-                if (field->scroll < field->max_scroll) {
-                    field->scroll = field->max_scroll;
-                    field->dirty = 1;
-                    repaint(field);
-                }
-                field->column = field->max_column;
-                place_cursor(field);
-                return Handled;
-            case SCAN_LEFT:
-                cursor_left(field);
-                return Handled;
-            case SCAN_RIGHT:
-                cursor_right(field);
-                return Handled;
-            case SCAN_INSERT:
-                set_insert_mode(insert_mode ? 0 : 1);
-                return Handled;
-            case SCAN_DELETE:
-                delete_char(field);
-                return Handled;
-            case SCAN_CTRL_HOME:
-                reset(field);
+        case SCAN_HOME:
+            if (field->scroll > 0) {
+                field->scroll = 0;
+                field->dirty = 1;
                 repaint(field);
-                place_cursor(field);
-                return Handled;
-            default:
-                return NotHandled;
+            }
+            field->column = 0;
+            place_cursor(field);
+            return Handled;
+        case SCAN_END:
+            if (field->scroll < field->max_scroll) {
+                field->scroll = field->max_scroll;
+                field->dirty = 1;
+                repaint(field);
+            }
+            field->column = field->max_column;
+            place_cursor(field);
+            return Handled;
+        case SCAN_LEFT: cursor_left(field); return Handled;
+        case SCAN_RIGHT: cursor_right(field); return Handled;
+        case SCAN_INSERT: set_insert_mode(insert_mode ? 0 : 1); return Handled;
+        case SCAN_DELETE: delete_char(field); return Handled;
+        case SCAN_CTRL_HOME:
+            reset(field);
+            repaint(field);
+            place_cursor(field);
+            return Handled;
+        default: return NotHandled;
         }
     }
     if (ascii < 0x20 || ascii > 0x7E) return NotHandled;

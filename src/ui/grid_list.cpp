@@ -294,32 +294,17 @@ int16_t movement(GridList* g, int16_t scan) {
     shift_reset(g);
     if (g->count <= 0) return Handled;
     switch (scan) {
-        case SCAN_UP:
-            return key_up(g);
-        case SCAN_DOWN:
-            return key_down(g);
-        case SCAN_PGUP:
-            return key_page_up(g);
-        case SCAN_PGDN:
-            return key_page_down(g);
-        case SCAN_CTRL_PGUP:
-            return key_first(g);
-        case SCAN_CTRL_PGDN:
-            return key_last(g);
-        case SCAN_LEFT:
-            key_left(g);
-            break;
-        case SCAN_RIGHT:
-            key_right(g);
-            break;
-        case SCAN_HOME:
-            key_home(g);
-            break;
-        case SCAN_END:
-            key_end(g);
-            break;
-        default:
-            break;
+    case SCAN_UP: return key_up(g);
+    case SCAN_DOWN: return key_down(g);
+    case SCAN_PGUP: return key_page_up(g);
+    case SCAN_PGDN: return key_page_down(g);
+    case SCAN_CTRL_PGUP: return key_first(g);
+    case SCAN_CTRL_PGDN: return key_last(g);
+    case SCAN_LEFT: key_left(g); break;
+    case SCAN_RIGHT: key_right(g); break;
+    case SCAN_HOME: key_home(g); break;
+    case SCAN_END: key_end(g); break;
+    default: break;
     }
     return Handled;
 }
@@ -452,7 +437,8 @@ void grid_list_move_cursor(GridList* grid, int column, int row) {
 void grid_list_draw(GridList* grid) {
     if (!control_shown(*grid)) return;
     control_put(*grid);
-    label_row_draw(*grid, grid->label_canvas, grid->count > 0 && (grid->max_first_column > 0 || grid->max_first_row > 0),
+    label_row_draw(*grid, grid->label_canvas,
+                   grid->count > 0 && (grid->max_first_column > 0 || grid->max_first_row > 0),
                    grid->first_column == 0 && grid->first_row == 0, at_max_first(grid));
 }
 
@@ -510,28 +496,21 @@ int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan) {
         return NotHandled;
     }
     switch (scan) {
-        case SCAN_HOME:
-        case SCAN_UP:
-        case SCAN_PGUP:
-        case SCAN_LEFT:
-        case SCAN_RIGHT:
-        case SCAN_END:
-        case SCAN_DOWN:
-        case SCAN_PGDN:
-        case SCAN_CTRL_PGDN:
-        case SCAN_CTRL_PGUP:
-            return movement(grid, scan);
-        case SCAN_CTRL_LEFT:
-            shift_by(grid, -1);
-            return Handled;
-        case SCAN_CTRL_RIGHT:
-            shift_by(grid, 1);
-            return Handled;
-        case scan_f(2):
-        case SCAN_CTRL_END:
-        case SCAN_CTRL_HOME:
-            return Handled;
-        default:
-            return NotHandled;
+    case SCAN_HOME:
+    case SCAN_UP:
+    case SCAN_PGUP:
+    case SCAN_LEFT:
+    case SCAN_RIGHT:
+    case SCAN_END:
+    case SCAN_DOWN:
+    case SCAN_PGDN:
+    case SCAN_CTRL_PGDN:
+    case SCAN_CTRL_PGUP: return movement(grid, scan);
+    case SCAN_CTRL_LEFT: shift_by(grid, -1); return Handled;
+    case SCAN_CTRL_RIGHT: shift_by(grid, 1); return Handled;
+    case scan_f(2):
+    case SCAN_CTRL_END:
+    case SCAN_CTRL_HOME: return Handled;
+    default: return NotHandled;
     }
 }

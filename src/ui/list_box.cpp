@@ -307,47 +307,35 @@ int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan) {
         return NotHandled;
     }
     switch (scan) {
-        case scan_f(2):  // the alternate text
+    case scan_f(2):  // the alternate text
+        list_box_shift_reset(list);
+        if (list->alt_offset > 0) {
+            list->text_offset = static_cast<int16_t>(list->text_offset ? 0 : list->alt_offset);
+            list_box_show_from(list, list->top);
+        }
+        return Handled;
+    case SCAN_HOME:  // the first visible record
+        if (list->count > 0 && list->row > 0) {
             list_box_shift_reset(list);
-            if (list->alt_offset > 0) {
-                list->text_offset = static_cast<int16_t>(list->text_offset ? 0 : list->alt_offset);
-                list_box_show_from(list, list->top);
-            }
-            return Handled;
-        case SCAN_HOME:  // the first visible record
-            if (list->count > 0 && list->row > 0) {
-                list_box_shift_reset(list);
-                list_box_move_row(list, 0);
-            }
-            return Handled;
-        case SCAN_UP:
-            return list_box_line_up(list);
-        case SCAN_PGUP:
-            return list_box_page_up(list);
-        case SCAN_END:  // the last visible record
-            if (list->count > 0 && list->row < list->max_row) {
-                list_box_shift_reset(list);
-                list_box_move_row(list, list->max_row);
-            }
-            return Handled;
-        case SCAN_DOWN:
-            return list_box_line_down(list);
-        case SCAN_PGDN:
-            return list_box_page_down(list);
-        case SCAN_CTRL_LEFT:
-            list_box_shift_right(list);
-            return Handled;
-        case SCAN_CTRL_RIGHT:
-            list_box_shift_left(list);
-            return Handled;
-        case SCAN_CTRL_END:
-        case SCAN_CTRL_HOME:
-            return Handled;
-        case SCAN_CTRL_PGDN:
-            return list_box_last(list);
-        case SCAN_CTRL_PGUP:
-            return list_box_first(list);
-        default:
-            return NotHandled;
+            list_box_move_row(list, 0);
+        }
+        return Handled;
+    case SCAN_UP: return list_box_line_up(list);
+    case SCAN_PGUP: return list_box_page_up(list);
+    case SCAN_END:  // the last visible record
+        if (list->count > 0 && list->row < list->max_row) {
+            list_box_shift_reset(list);
+            list_box_move_row(list, list->max_row);
+        }
+        return Handled;
+    case SCAN_DOWN: return list_box_line_down(list);
+    case SCAN_PGDN: return list_box_page_down(list);
+    case SCAN_CTRL_LEFT: list_box_shift_right(list); return Handled;
+    case SCAN_CTRL_RIGHT: list_box_shift_left(list); return Handled;
+    case SCAN_CTRL_END:
+    case SCAN_CTRL_HOME: return Handled;
+    case SCAN_CTRL_PGDN: return list_box_last(list);
+    case SCAN_CTRL_PGUP: return list_box_first(list);
+    default: return NotHandled;
     }
 }

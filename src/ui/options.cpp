@@ -34,9 +34,7 @@ void paint_title(OptionGroup* group, uint8_t attr) {
     if (group->hot_key >= 0) canvas_set_attr(group->canvas, group->hot_index, 0, 1, check_box_palette[HOT], 1);
 }
 
-void put_title(OptionGroup* group) {
-    control_put(*group);
-}
+void put_title(OptionGroup* group) { control_put(*group); }
 
 // The hot-key choice of an item: it takes the focus inside the group and is set as by Enter.
 void choose_item(OptionGroup* group, int index) {
@@ -44,8 +42,6 @@ void choose_item(OptionGroup* group, int index) {
     option_group_focus_item(group, index);
     option_group_key(group, ASCII_ENTER, 0);
 }
-
-
 
 int16_t group_find_hot_key(ControlHeader* c, int16_t code, DialogResult& result) {
     auto* group = static_cast<OptionGroup*>(c);
@@ -65,12 +61,13 @@ void group_hot_select(ControlHeader* c, DialogResult& result, bool) {
 }
 
 void register_box_ops() {
-    control_ops_register(KIND_CHECK_BOX, control_ops_of<CheckBox, check_box_focus, check_box_unfocus, check_box_draw>());
+    control_ops_register(KIND_CHECK_BOX,
+                         control_ops_of<CheckBox, check_box_focus, check_box_unfocus, check_box_draw>());
 }
 
 void register_group_ops() {
-    ControlOps ops = control_ops_of<OptionGroup, option_group_focus, option_group_unfocus, option_group_draw,
-                                    option_group_key>();
+    ControlOps ops =
+        control_ops_of<OptionGroup, option_group_focus, option_group_unfocus, option_group_draw, option_group_key>();
     ops.find_hot_key = group_find_hot_key;
     ops.hot_select = group_hot_select;
     control_ops_register(KIND_OPTION_GROUP, ops);
@@ -249,23 +246,18 @@ int16_t option_group_key(OptionGroup* group, int16_t ascii, int16_t scan) {
     if (ascii == 0) {
         int next = c;
         switch (scan) {
-            case SCAN_HOME:
-                if (c <= 0) return Handled;
-                next = 0;
-                break;
-            case SCAN_UP:
-            case SCAN_LEFT:
-                next = window_prev_control(group->inner.get(), c);
-                break;
-            case SCAN_RIGHT:
-            case SCAN_DOWN:
-                next = window_next_control(group->inner.get(), c);
-                break;
-            case SCAN_END:  // disabled items are not skipped here
-                next = group->count - 1;
-                break;
-            default:
-                return NotHandled;
+        case SCAN_HOME:
+            if (c <= 0) return Handled;
+            next = 0;
+            break;
+        case SCAN_UP:
+        case SCAN_LEFT: next = window_prev_control(group->inner.get(), c); break;
+        case SCAN_RIGHT:
+        case SCAN_DOWN: next = window_next_control(group->inner.get(), c); break;
+        case SCAN_END:  // disabled items are not skipped here
+            next = group->count - 1;
+            break;
+        default: return NotHandled;
         }
         if (next != c && valid_item(group, next)) {
             option_group_unfocus_item(group);

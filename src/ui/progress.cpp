@@ -91,8 +91,8 @@ StaticText* static_text_create(int x, int y, int width, int height, int attribut
     text->x = static_cast<int16_t>(x);
     text->y = static_cast<int16_t>(y);
     text->owner = window;
-    text->attribute = static_cast<int8_t>(attribute) < 0 ? scheme_table[window->scheme][4]
-                                                          : static_cast<uint8_t>(attribute);
+    text->attribute =
+        static_cast<int8_t>(attribute) < 0 ? scheme_table[window->scheme][4] : static_cast<uint8_t>(attribute);
     canvas_size(text->canvas, width, height, static_cast<Cell>(text->attribute << 8 | ' '));
     register_ops();
     StaticText* result = text.get();

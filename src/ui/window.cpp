@@ -155,9 +155,7 @@ int screen_get(int left, int top, int right, int bottom, Cell* cells) {
     return 1;
 }
 
-void cursor_hide() {
-    video_cursor_set(1, screen_rows + 1);
-}
+void cursor_hide() { video_cursor_set(1, screen_rows + 1); }
 
 void canvas_fill(Cell* cells, Cell word, int n) {
     for (int i = 0; i < n; ++i) cells[i] = word;

@@ -17,14 +17,14 @@ struct Window {
     int16_t hot_index = -1;
     char title[32] = {};
     Canvas canvas;
-    std::vector<Cell> save_under;    // empty: no save-under
+    std::vector<Cell> save_under;  // empty: no save-under
     int16_t x = 1, y = 1;
     int16_t scheme = 0;
     int16_t frame_style = -1;
     std::vector<ControlEntry> controls;  // control_count = controls.size()
     int16_t focus_index = -1;
     int16_t shown = 0;
-    Canvas shadow;                   // cells empty: no shadow
+    Canvas shadow;  // cells empty: no shadow
     std::vector<Cell> shadow_saved;
     KeyHook key_hook = nullptr;
 
@@ -45,11 +45,11 @@ struct ScreenBusy {
     ScreenBusy& operator=(const ScreenBusy&) = delete;
 };
 extern int16_t force_mono;
-extern int16_t video_mode;      // 7 means monochrome
+extern int16_t video_mode;  // 7 means monochrome
 extern int16_t screen_columns;
 extern int16_t screen_rows;
-extern int16_t mode_changed;    // start-up switched the video mode
-extern int16_t start_mode;      // the mode found at start-up
+extern int16_t mode_changed;        // start-up switched the video mode
+extern int16_t start_mode;          // the mode found at start-up
 extern uint8_t scheme_table[8][5];  // the live colour table
 extern const uint8_t scheme_colour[8][5];
 extern const uint8_t scheme_mono[8][5];

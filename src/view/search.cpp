@@ -51,9 +51,8 @@ void dialog_show(Window* window) {
 }
 
 OptionGroup* origin_group(int x, int y, Window* window) {
-    OptionGroup* group = option_group_create({.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1,
-                                              .title = "Origin:"},
-                                             window);
+    OptionGroup* group = option_group_create(
+        {.x = x, .y = y, .width = 18, .height = 2, .capacity = 2, .exclusive = 1, .title = "Origin:"}, window);
     if (!group) return nullptr;
     option_group_add({.x = 1, .y = 0, .label = "From Cursor", .style = RADIO_STYLE}, group);
     option_group_add({.x = 1, .y = 1, .label = "Entire Scope", .style = RADIO_STYLE}, group);
@@ -111,7 +110,7 @@ struct Sieve {
 };
 
 Sieve sieve_of(bool fold) {
-    auto forms = [fold](uint8_t ch, __m128i (&out)[2]) {
+    auto forms = [fold](uint8_t ch, __m128i(&out)[2]) {
         out[0] = _mm_set1_epi8(static_cast<char>(ch));
         out[1] = _mm_set1_epi8(static_cast<char>(fold && ch >= 'A' && ch <= 'Z' ? ch + 32 : ch));
     };
@@ -179,10 +178,10 @@ bool scan_pages(int limit) {
     int found = -1;
 #if defined(__SSE2__)
     const bool pair = search_length > 1;
-    const bool hit = pair ? (fold ? sift_scan<true, true>(pages, p, limit, found)
-                                  : sift_scan<true, false>(pages, p, limit, found))
-                          : (fold ? sift_scan<false, true>(pages, p, limit, found)
-                                  : sift_scan<false, false>(pages, p, limit, found));
+    const bool hit =
+        pair
+            ? (fold ? sift_scan<true, true>(pages, p, limit, found) : sift_scan<true, false>(pages, p, limit, found))
+            : (fold ? sift_scan<false, true>(pages, p, limit, found) : sift_scan<false, false>(pages, p, limit, found));
     if (hit) {
         search_offset = static_cast<uint16_t>(found);
         return true;
@@ -241,8 +240,12 @@ int32_t search_run() {
 int32_t find_hex_dialog(uint16_t cursor_offset) {
     WindowPtr window = dialog_window(38, 10, " Find ");
     if (!window) return -1;
-    EditField* field = edit_field_create({.x = 3, .y = 3, .width = 32, .label = "Hexadecimal:",
-                                          .max_length = HISTORY_HEX + 1, .filter = hex_digit_filter},
+    EditField* field = edit_field_create({.x = 3,
+                                          .y = 3,
+                                          .width = 32,
+                                          .label = "Hexadecimal:",
+                                          .max_length = HISTORY_HEX + 1,
+                                          .filter = hex_digit_filter},
                                          window.get());
     button_create(24, 5, "    OK    ", -1, true, window.get());
     button_create(24, 7, "  Cancel  ", -1, true, window.get());
@@ -291,8 +294,12 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
 int32_t goto_dialog() {
     WindowPtr window = dialog_window(30, 8, " Go To ");
     if (!window) return -1;
-    EditField* field = edit_field_create({.x = 3, .y = 3, .width = 24, .label = "Address (Hex):",
-                                          .max_length = GOTO_FIELD + 1, .filter = hex_digit_filter},
+    EditField* field = edit_field_create({.x = 3,
+                                          .y = 3,
+                                          .width = 24,
+                                          .label = "Address (Hex):",
+                                          .max_length = GOTO_FIELD + 1,
+                                          .filter = hex_digit_filter},
                                          window.get());
     button_create(6, 5, "  OK  ", -1, true, window.get());
     button_create(15, 5, "  Cancel  ", -1, true, window.get());
@@ -319,25 +326,22 @@ int32_t search_command(ListBox* view, int16_t item) {
     const uint16_t cursor = view_cursor_offset(view);
     int32_t r = -1;
     switch (item) {
-        case SEARCH_FIND_HEX:
-            search_kind = KIND_HEX;
-            r = find_hex_dialog(cursor);
-            break;
-        case SEARCH_FIND_ASCII:
-            search_kind = KIND_TEXT;
-            r = find_ascii_dialog(cursor);
-            break;
-        case SEARCH_AGAIN:
-            // Nothing to continue from: the pattern and position are stale or cleared.
-            if (!search_found) return -1;
-            ++search_offset;
-            r = search_run();
-            break;
-        case SEARCH_GO_TO:
-            r = goto_dialog();
-            break;
-        default:
-            return -1;
+    case SEARCH_FIND_HEX:
+        search_kind = KIND_HEX;
+        r = find_hex_dialog(cursor);
+        break;
+    case SEARCH_FIND_ASCII:
+        search_kind = KIND_TEXT;
+        r = find_ascii_dialog(cursor);
+        break;
+    case SEARCH_AGAIN:
+        // Nothing to continue from: the pattern and position are stale or cleared.
+        if (!search_found) return -1;
+        ++search_offset;
+        r = search_run();
+        break;
+    case SEARCH_GO_TO: r = goto_dialog(); break;
+    default: return -1;
     }
     if (r < 0) return -1;
 

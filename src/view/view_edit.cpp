@@ -251,65 +251,52 @@ void view_place_cursor(ListBox* view) {
 int16_t view_key(ListBox* view, int16_t ascii, int16_t scan) {
     if (ascii != 0) return edit_key(view, ascii);
     switch (scan) {
-        case F2:
-            if (edit_side(view) == 0) {
-                edit_column(view) = static_cast<int16_t>(edit_column(view) / 2);
-                edit_side(view) = 1;
-            } else {
-                edit_column(view) = static_cast<int16_t>(edit_column(view) * 2);
-                edit_side(view) = 0;
-            }
-            view_place_cursor(view);
-            break;
-        case HOME:
-            edit_column(view) = 0;
-            view_place_cursor(view);
-            break;
-        case END:
-            edit_column(view) = last_column(view);
-            view_place_cursor(view);
-            break;
-        case LEFT:
-            key_left(view);
-            break;
-        case RIGHT:
-            key_right(view);
-            break;
-        case UP:
-            list_box_line_up(view);
-            follow_back(view);
-            break;
-        case DOWN:
-            list_box_line_down(view);
-            follow_on(view);
-            break;
-        case PGUP:
-            key_page_up(view);
-            break;
-        case PGDN:
-            key_page_down(view);
-            break;
-        case SHIFT_F2:
-            show_all_chars = static_cast<int16_t>(1 - show_all_chars);
-            view_show_all_chars(view) = show_all_chars;
-            show_from(view, view->top);
-            break;
-        case CTRL_HOME:
-            edit_column(view) = 0;
-            if (view->count > 0) move_to_row(view, 0);
-            break;
-        case CTRL_END:
-            edit_column(view) = 0;
-            if (view->count > 0) move_to_row(view, view->max_row);
-            break;
-        case CTRL_PGUP:
-            key_first_block(view);
-            break;
-        case CTRL_PGDN:
-            key_last_block(view);
-            break;
-        default:
-            return NotHandled;
+    case F2:
+        if (edit_side(view) == 0) {
+            edit_column(view) = static_cast<int16_t>(edit_column(view) / 2);
+            edit_side(view) = 1;
+        } else {
+            edit_column(view) = static_cast<int16_t>(edit_column(view) * 2);
+            edit_side(view) = 0;
+        }
+        view_place_cursor(view);
+        break;
+    case HOME:
+        edit_column(view) = 0;
+        view_place_cursor(view);
+        break;
+    case END:
+        edit_column(view) = last_column(view);
+        view_place_cursor(view);
+        break;
+    case LEFT: key_left(view); break;
+    case RIGHT: key_right(view); break;
+    case UP:
+        list_box_line_up(view);
+        follow_back(view);
+        break;
+    case DOWN:
+        list_box_line_down(view);
+        follow_on(view);
+        break;
+    case PGUP: key_page_up(view); break;
+    case PGDN: key_page_down(view); break;
+    case SHIFT_F2:
+        show_all_chars = static_cast<int16_t>(1 - show_all_chars);
+        view_show_all_chars(view) = show_all_chars;
+        show_from(view, view->top);
+        break;
+    case CTRL_HOME:
+        edit_column(view) = 0;
+        if (view->count > 0) move_to_row(view, 0);
+        break;
+    case CTRL_END:
+        edit_column(view) = 0;
+        if (view->count > 0) move_to_row(view, view->max_row);
+        break;
+    case CTRL_PGUP: key_first_block(view); break;
+    case CTRL_PGDN: key_last_block(view); break;
+    default: return NotHandled;
     }
     return Handled;
 }

@@ -8,9 +8,9 @@
 #include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware_fixture.h"
-#include "platform/system/clock.h"
 #include "platform/keys/keyboard.h"
 #include "platform/keys/keys.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ struct CodeCase {
 };
 
 TEST(CardType, Thresholds) {
-    const CodeCase cases[] = {{0, CARD_TYPE_NONE},  {19, CARD_TYPE_NONE}, {20, CARD_TYPE_PXA}, {39, CARD_TYPE_PXA},
-                              {40, CARD_TYPE_PXB},  {79, CARD_TYPE_PXB},  {80, CARD_TYPE_PXC}, {255, CARD_TYPE_PXC}};
+    const CodeCase cases[] = {{0, CARD_TYPE_NONE}, {19, CARD_TYPE_NONE}, {20, CARD_TYPE_PXA}, {39, CARD_TYPE_PXA},
+                              {40, CARD_TYPE_PXB}, {79, CARD_TYPE_PXB},  {80, CARD_TYPE_PXC}, {255, CARD_TYPE_PXC}};
     for (const CodeCase& c : cases) EXPECT_EQ(card_type(c.code), c.type) << int(c.code);
 }
 
@@ -225,8 +225,7 @@ TEST_F(Scan, WritableStepZeroRepeatingEvery2K) {
 }
 
 TEST_F(Scan, WritableStepsTwoAndThreeOnly) {
-    layout([](uint32_t a) { return a >= 2 * SCAN_STEP_BYTES && a < 4 * SCAN_STEP_BYTES ? int(a - 65536) : -1; },
-           65536);
+    layout([](uint32_t a) { return a >= 2 * SCAN_STEP_BYTES && a < 4 * SCAN_STEP_BYTES ? int(a - 65536) : -1; }, 65536);
     memory_scan(map_, rom_, ram_);
     for (int i = 0; i < SCAN_STEPS; ++i) EXPECT_EQ(map_[i], (i == 2 || i == 3) ? SCAN_RAM : SCAN_NONE) << i;
     EXPECT_EQ(ram_, 16384);

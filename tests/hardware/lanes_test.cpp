@@ -44,12 +44,11 @@ TEST_P(Lanes, SplitPlacesByteAndMergeRestoresBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, Lanes,
-                         ::testing::Values(LaneCase{8, 2, 0, 0, 0}, LaneCase{8, 2, 1, 1, 0},
-                                           LaneCase{8, 2, 2, 0, 1}, LaneCase{8, 2, 16383, 1, 8191},
-                                           LaneCase{8, 4, 6, 2, 1}, LaneCase{8, 4, 16383, 3, 4095},
-                                           LaneCase{16, 2, 1, 0, 1}, LaneCase{16, 2, 2, 1, 0},
-                                           LaneCase{16, 2, 5, 0, 3}, LaneCase{16, 2, 16383, 1, 8191},
-                                           LaneCase{16, 4, 6, 3, 0}, LaneCase{16, 4, 9, 0, 3},
-                                           LaneCase{16, 4, 16383, 3, 4095}));
+                         ::testing::Values(LaneCase{8, 2, 0, 0, 0}, LaneCase{8, 2, 1, 1, 0}, LaneCase{8, 2, 2, 0, 1},
+                                           LaneCase{8, 2, 16383, 1, 8191}, LaneCase{8, 4, 6, 2, 1},
+                                           LaneCase{8, 4, 16383, 3, 4095}, LaneCase{16, 2, 1, 0, 1},
+                                           LaneCase{16, 2, 2, 1, 0}, LaneCase{16, 2, 5, 0, 3},
+                                           LaneCase{16, 2, 16383, 1, 8191}, LaneCase{16, 4, 6, 3, 0},
+                                           LaneCase{16, 4, 9, 0, 3}, LaneCase{16, 4, 16383, 3, 4095}));
 
 }  // namespace

@@ -135,8 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InterleaveCase{"Two8", 8, 2, {{0x00, 0x02}, {0x01, 0x03}}},
                       InterleaveCase{"Two16", 16, 2, {{0x00, 0x01, 0x04, 0x05}, {0x02, 0x03, 0x06, 0x07}}},
                       InterleaveCase{"Four8", 8, 4, {{0x00, 0x04}, {0x01, 0x05}, {0x02, 0x06}, {0x03, 0x07}}},
-                      InterleaveCase{"Four16", 16, 4, {{0x00, 0x01, 0x08}, {0x02, 0x03, 0x0A}, {0x04, 0x05, 0x0C},
-                                                       {0x06, 0x07, 0x0E}}}),
+                      InterleaveCase{"Four16",
+                                     16,
+                                     4,
+                                     {{0x00, 0x01, 0x08}, {0x02, 0x03, 0x0A}, {0x04, 0x05, 0x0C}, {0x06, 0x07, 0x0E}}}),
     [](const ::testing::TestParamInfo<InterleaveCase>& info) { return std::string(info.param.name); });
 
 // With a scope under 16 KB every lane must still start where the lane rules put it.
@@ -168,7 +170,8 @@ struct ScopeCase {
 };
 
 void PrintTo(const ScopeCase& c, std::ostream* os) {
-    *os << c.name << ": " << c.units << " units, " << c.memory_kb << " KB" << (c.rom_range_only ? ", ROM range only" : "");
+    *os << c.name << ": " << c.units << " units, " << c.memory_kb << " KB"
+        << (c.rom_range_only ? ", ROM range only" : "");
 }
 
 class Scope : public Memory, public ::testing::WithParamInterface<ScopeCase> {};
@@ -205,16 +208,15 @@ TEST_P(Scope, Values) {
     EXPECT_EQ(search_offset, 77);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, Scope,
-    ::testing::Values(ScopeCase{"TwoK", 1, 2, 1, 8192, 0, 2048, 0, 0},
-                      ScopeCase{"SixteenK", 1, 16, 1, 8192, 0, 16384, 0, 0},
-                      ScopeCase{"ThirtyTwoK", 1, 32, 1, 8192, 1, 32768, 0, 0},
-                      ScopeCase{"FullOneUnit", 1, 2, 0, 8192, 511, 32768, 0, 0},
-                      ScopeCase{"TwoStacked", 2, 128, 1, 16384, 7, 32768, 3, 2},
-                      ScopeCase{"FourBig", 4, 32768, 1, 32768, 2047, 32768, 511, 9},
-                      ScopeCase{"ThreeFull", 3, 192, 0, 24576, 1535, 32768, 3, 2}),
-    [](const ::testing::TestParamInfo<ScopeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, Scope,
+                         ::testing::Values(ScopeCase{"TwoK", 1, 2, 1, 8192, 0, 2048, 0, 0},
+                                           ScopeCase{"SixteenK", 1, 16, 1, 8192, 0, 16384, 0, 0},
+                                           ScopeCase{"ThirtyTwoK", 1, 32, 1, 8192, 1, 32768, 0, 0},
+                                           ScopeCase{"FullOneUnit", 1, 2, 0, 8192, 511, 32768, 0, 0},
+                                           ScopeCase{"TwoStacked", 2, 128, 1, 16384, 7, 32768, 3, 2},
+                                           ScopeCase{"FourBig", 4, 32768, 1, 32768, 2047, 32768, 511, 9},
+                                           ScopeCase{"ThreeFull", 3, 192, 0, 24576, 1535, 32768, 3, 2}),
+                         [](const ::testing::TestParamInfo<ScopeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Memory, ScopeSetLoadsTheFirstTwoBlocks) {
     units({0x300}, 64);

@@ -232,7 +232,8 @@ struct ProbeCase {
 };
 
 void PrintTo(const ProbeCase& c, std::ostream* os) {
-    *os << c.name << ": " << sim_card_name(c.cards[0]) << " + " << sim_card_name(c.cards[1]) << (c.doubler ? " on a doubler" : "");
+    *os << c.name << ": " << sim_card_name(c.cards[0]) << " + " << sim_card_name(c.cards[1])
+        << (c.doubler ? " on a doubler" : "");
 }
 
 class CardProbe : public HardwareTest, public ::testing::WithParamInterface<ProbeCase> {};
@@ -267,25 +268,24 @@ constexpr SimCard PXA = SimCard::PXA;
 constexpr SimCard PXB = SimCard::PXB;
 constexpr SimCard PXC = SimCard::PXC;
 
-INSTANTIATE_TEST_SUITE_P(
-    Cards, CardProbe,
-    ::testing::Values(ProbeCase{"NormalPXA", false, {PXA, NO}, {CARD_PXA, 0}},
-                      ProbeCase{"NormalPXB", false, {PXB, NO}, {CARD_PXB, 0}},
-                      ProbeCase{"NormalPXC", false, {PXC, NO}, {CARD_PXC, 0}},
-                      ProbeCase{"NormalEmpty", false, {NO, NO}, {0, 0}},
-                      ProbeCase{"NormalSlot1PXA", false, {NO, PXA}, {0, CARD_PXA}},
-                      ProbeCase{"NormalSlot1PXB", false, {NO, PXB}, {0, CARD_PXB}},
-                      ProbeCase{"NormalSlot1PXC", false, {NO, PXC}, {0, CARD_PXC}},
-                      ProbeCase{"NormalPXAPXB", false, {PXA, PXB}, {CARD_PXA, CARD_PXB}},
-                      ProbeCase{"DoublerPXA", true, {PXA, NO}, {CARD_PXA, 0}},
-                      ProbeCase{"DoublerPXC", true, {PXC, NO}, {CARD_PXC, 0}},
-                      ProbeCase{"DoublerPXAPXA", true, {PXA, PXA}, {CARD_PXA, CARD_PXA}},
-                      ProbeCase{"DoublerPXCPXC", true, {PXC, PXC}, {CARD_PXC, CARD_PXC}},
-                      ProbeCase{"DoublerPXAPXC", true, {PXA, PXC}, {CARD_PXA, CARD_PXC}},
-                      // The doubler path never looks at page 40h, so a PXB card is not seen.
-                      ProbeCase{"DoublerPXAPXB", true, {PXA, PXB}, {CARD_PXA, 0}},
-                      ProbeCase{"DoublerPXCPXB", true, {PXC, PXB}, {CARD_PXC, 0}}),
-    [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cards, CardProbe,
+                         ::testing::Values(ProbeCase{"NormalPXA", false, {PXA, NO}, {CARD_PXA, 0}},
+                                           ProbeCase{"NormalPXB", false, {PXB, NO}, {CARD_PXB, 0}},
+                                           ProbeCase{"NormalPXC", false, {PXC, NO}, {CARD_PXC, 0}},
+                                           ProbeCase{"NormalEmpty", false, {NO, NO}, {0, 0}},
+                                           ProbeCase{"NormalSlot1PXA", false, {NO, PXA}, {0, CARD_PXA}},
+                                           ProbeCase{"NormalSlot1PXB", false, {NO, PXB}, {0, CARD_PXB}},
+                                           ProbeCase{"NormalSlot1PXC", false, {NO, PXC}, {0, CARD_PXC}},
+                                           ProbeCase{"NormalPXAPXB", false, {PXA, PXB}, {CARD_PXA, CARD_PXB}},
+                                           ProbeCase{"DoublerPXA", true, {PXA, NO}, {CARD_PXA, 0}},
+                                           ProbeCase{"DoublerPXC", true, {PXC, NO}, {CARD_PXC, 0}},
+                                           ProbeCase{"DoublerPXAPXA", true, {PXA, PXA}, {CARD_PXA, CARD_PXA}},
+                                           ProbeCase{"DoublerPXCPXC", true, {PXC, PXC}, {CARD_PXC, CARD_PXC}},
+                                           ProbeCase{"DoublerPXAPXC", true, {PXA, PXC}, {CARD_PXA, CARD_PXC}},
+                                           // The doubler path never looks at page 40h, so a PXB card is not seen.
+                                           ProbeCase{"DoublerPXAPXB", true, {PXA, PXB}, {CARD_PXA, 0}},
+                                           ProbeCase{"DoublerPXCPXB", true, {PXC, PXB}, {CARD_PXC, 0}}),
+                         [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Registers, BothSlotsFilledAreCounted) {
     open_bench(bench_of({0x300}, SimCard::PXC, SimCard::PXB));

@@ -41,15 +41,20 @@ TEST_P(ScanTextsTable, Texts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanTextsTable,
-    ::testing::Values(ScanTextCase{"StepZeroRepeating2K", {0}, 0, 2048, "2 Kbyte", "0 Kbyte", "00000000",
-                                   "Bank: 00h, Low: 00h"},
-                      ScanTextCase{"Steps2And3", {2, 3}, 0, 16384, "\xF2" "16 Kbyte", "0 Kbyte", "0000001X",
-                                   "Bank: 01h, Low: 00h"},
-                      ScanTextCase{"OddStep", {5}, 3, 8192, "8 Kbyte", "96 Kbyte", "00000101",
-                                   "Bank: 02h, Low: 02h"},
-                      ScanTextCase{"HighSteps", {128, 255}, 1, 4096, "4 Kbyte", "32 Kbyte", "1XXXXXXX",
-                                   "Bank: 40h, Low: 00h"},
-                      ScanTextCase{"NothingWritable", {}, 3, 0, "0 Kbyte", "96 Kbyte", "", ""}),
+    ::testing::Values(
+        ScanTextCase{"StepZeroRepeating2K", {0}, 0, 2048, "2 Kbyte", "0 Kbyte", "00000000", "Bank: 00h, Low: 00h"},
+        ScanTextCase{"Steps2And3",
+                     {2, 3},
+                     0,
+                     16384,
+                     "\xF2"
+                     "16 Kbyte",
+                     "0 Kbyte",
+                     "0000001X",
+                     "Bank: 01h, Low: 00h"},
+        ScanTextCase{"OddStep", {5}, 3, 8192, "8 Kbyte", "96 Kbyte", "00000101", "Bank: 02h, Low: 02h"},
+        ScanTextCase{"HighSteps", {128, 255}, 1, 4096, "4 Kbyte", "32 Kbyte", "1XXXXXXX", "Bank: 40h, Low: 00h"},
+        ScanTextCase{"NothingWritable", {}, 3, 0, "0 Kbyte", "96 Kbyte", "", ""}),
     [](const ::testing::TestParamInfo<ScanTextCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -106,15 +106,15 @@ constexpr uint8_t F5 = SLOT_FLAG5;
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, SizeCases,
-    ::testing::Values(SizeCase{"Field100Gives128K", {0x300}, PXA, NO, "100", 128, 128, {6 | WP, SLOT_OFF}},
-                      SizeCase{"PxaPxa4096", {0x300}, PXA, PXA, "4096", 4096, 4096, {11 | WP, 10 | F5 | WP}},
-                      SizeCase{"PxcAlone8192", {0x300}, PXC, NO, "8192", 8192, 8192, {12 | WP, SLOT_OFF}},
-                      SizeCase{"PxcPxb4096KeepsSlotOneOff", {0x300}, PXC, PXB, "4096", 4096, 4096, {11 | WP, SLOT_OFF}},
-                      SizeCase{"TwoUnitsAtLeast16K", {0x300, 0x310}, PXA, NO, "4", 32, 32, {3 | WP, SLOT_OFF}},
-                      SizeCase{"TwoUnitsAtMost8192K", {0x300, 0x310}, PXA, NO, "20000", 16384, 16384,
-                               {12 | WP, 12 | F5 | WP}},
-                      SizeCase{"ZeroSetsNoSize", {0x300}, PXA, NO, "0", 0, 2, {0 | WP, SLOT_OFF}},
-                      SizeCase{"EmptySetsNoSize", {0x300}, PXA, NO, "", 0, 2, {0 | WP, SLOT_OFF}}),
+    ::testing::Values(
+        SizeCase{"Field100Gives128K", {0x300}, PXA, NO, "100", 128, 128, {6 | WP, SLOT_OFF}},
+        SizeCase{"PxaPxa4096", {0x300}, PXA, PXA, "4096", 4096, 4096, {11 | WP, 10 | F5 | WP}},
+        SizeCase{"PxcAlone8192", {0x300}, PXC, NO, "8192", 8192, 8192, {12 | WP, SLOT_OFF}},
+        SizeCase{"PxcPxb4096KeepsSlotOneOff", {0x300}, PXC, PXB, "4096", 4096, 4096, {11 | WP, SLOT_OFF}},
+        SizeCase{"TwoUnitsAtLeast16K", {0x300, 0x310}, PXA, NO, "4", 32, 32, {3 | WP, SLOT_OFF}},
+        SizeCase{"TwoUnitsAtMost8192K", {0x300, 0x310}, PXA, NO, "20000", 16384, 16384, {12 | WP, 12 | F5 | WP}},
+        SizeCase{"ZeroSetsNoSize", {0x300}, PXA, NO, "0", 0, 2, {0 | WP, SLOT_OFF}},
+        SizeCase{"EmptySetsNoSize", {0x300}, PXA, NO, "", 0, 2, {0 | WP, SLOT_OFF}}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SizeTest, NoCardEndsTheCommand) {

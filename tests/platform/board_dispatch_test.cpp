@@ -12,9 +12,7 @@ namespace {
 
 class BoardDispatchTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        board_backend_set(nullptr);
-    }
+    void SetUp() override { board_backend_set(nullptr); }
     void TearDown() override {
         board_backend_set(nullptr);
         unsetenv("TALOX_BOARD");

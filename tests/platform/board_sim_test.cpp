@@ -60,8 +60,7 @@ void host(SimBoard& b) { b.out(BASE + 2, SIM_MODE_HOST); }
 // Every 4-byte word holds its own card address, slot 1's with the top bit set.
 void stamp(SimBoard& b, int slot, uint32_t bytes) {
     std::vector<uint32_t> words(bytes / 4);
-    for (uint32_t i = 0; i < words.size(); ++i)
-        words[i] = (i * 4) | (slot ? 0x80000000u : 0);
+    for (uint32_t i = 0; i < words.size(); ++i) words[i] = (i * 4) | (slot ? 0x80000000u : 0);
     ASSERT_TRUE(b.card_poke(BASE, slot, 0, words.data(), bytes));
 }
 
@@ -103,10 +102,9 @@ TEST_F(SimBoardTest, PageEchoesOnlyAfterInitialisation) {
     b->out(0x310, 0x19);
     EXPECT_EQ(b->in(0x310), 0xFF);
     std::vector<SimPortAccess> expected = {
-        {0x300, 0x19, true}, {0x300, 0xFF, false}, {0x303, 0x87, true}, {0x300, 0x19, true},
-        {0x300, 0xFF, false}, {0x303, 0x88, true}, {0x300, 0x19, true}, {0x300, 0x19, false},
-        {0x300, 0xA5, true}, {0x300, 0xA5, false}, {0x313, 0x88, true}, {0x310, 0x19, true},
-        {0x310, 0xFF, false}};
+        {0x300, 0x19, true}, {0x300, 0xFF, false}, {0x303, 0x87, true},  {0x300, 0x19, true}, {0x300, 0xFF, false},
+        {0x303, 0x88, true}, {0x300, 0x19, true},  {0x300, 0x19, false}, {0x300, 0xA5, true}, {0x300, 0xA5, false},
+        {0x313, 0x88, true}, {0x310, 0x19, true},  {0x310, 0xFF, false}};
     EXPECT_EQ(b->trace(), expected);
     b->clear_trace();
     EXPECT_TRUE(b->trace().empty());
@@ -127,8 +125,8 @@ TEST_F(SimBoardTest, StatusShowsInputsAndWindow) {
         uint16_t window;
         uint8_t status;
     };
-    for (Case c : {Case{true, false, 0xD400, 0xC0}, Case{false, true, 0xD400, 0x50},
-                   Case{true, true, 0xDC00, 0x90}, Case{false, false, 0xDC00, 0x00}}) {
+    for (Case c : {Case{true, false, 0xD400, 0xC0}, Case{false, true, 0xD400, 0x50}, Case{true, true, 0xDC00, 0x90},
+                   Case{false, false, 0xDC00, 0x00}}) {
         SimBench bench = sim_bench_default();
         bench.gbit_high = c.gbit;
         bench.user_on = c.user;
@@ -171,8 +169,8 @@ TEST_F(SimBoardTest, SlotRegistersLatchThePageRegister) {
         int offset;
         int slot;  // -1: neither slot changes
     };
-    for (Case c : {Case{false, 4, 0}, Case{false, 5, 0}, Case{false, 8, 1}, Case{false, 9, 1},
-                   Case{true, 4, 0}, Case{true, 5, 1}, Case{true, 8, -1}, Case{true, 9, -1}}) {
+    for (Case c : {Case{false, 4, 0}, Case{false, 5, 0}, Case{false, 8, 1}, Case{false, 9, 1}, Case{true, 4, 0},
+                   Case{true, 5, 1}, Case{true, 8, -1}, Case{true, 9, -1}}) {
         save(one_unit(SimCard::PXA, SimCard::PXA, c.doubler));
         auto b = open();
         init(*b);
@@ -222,7 +220,7 @@ TEST_F(SimBoardTest, CardsDecodeBySizeCodeAndLayout) {
         {{None, PXA}, {OFF, 0x0A}, 0x000000, 1, 0x000000},  // alone, slot 1 decodes from 0
         {{PXA, None}, {OFF, OFF}, 0x000000, -1, 0},
         {{PXA, PXA}, {OFF, OFF}, 0x200000, -1, 0},
-        {{None, None}, {0x0A, OFF}, 0x000000, -1, 0},  // configured but empty
+        {{None, None}, {0x0A, OFF}, 0x000000, -1, 0},       // configured but empty
         {{PXA, PXA}, {0x0B, 0x0A}, 0x1FFFFC, 0, 0x1FFFFC},  // slot 1 PXA: slot 0 covers 2 MB
         {{PXA, PXA}, {0x0B, 0x0A}, 0x200000, 1, 0x000000},
         {{PXA, PXA}, {0x0B, 0x0A}, 0x3FFFFC, 1, 0x1FFFFC},
@@ -242,8 +240,7 @@ TEST_F(SimBoardTest, CardsDecodeBySizeCodeAndLayout) {
         save(one_unit(c.cards[0], c.cards[1]));
         auto b = open();
         for (int s = 0; s < 2; ++s)
-            if (c.cards[s] != SimCard::None)
-                stamp(*b, s, sim_card_bytes(c.cards[s]));
+            if (c.cards[s] != SimCard::None) stamp(*b, s, sim_card_bytes(c.cards[s]));
         init(*b);
         slot_write(*b, c.regs[0], 0, 0);
         slot_write(*b, c.regs[1], 1, 0);
@@ -278,8 +275,7 @@ TEST_F(SimBoardTest, WindowCopiesCrossRepeatsAndHigherPagesMirror) {
     page(*b, 5);
     std::vector<uint32_t> got(WINDOW_BYTES / 4);
     b->read(SEG, 0, got.data(), WINDOW_BYTES);
-    for (size_t i = 0; i < got.size(); ++i)
-        ASSERT_EQ(got[i], (i * 4) % 2048) << i;
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], (i * 4) % 2048) << i;
     slot_write(*b, 0x0A, 0, 0);
     page(*b, 0x200 + 3);  // 8 MB on: the same as page 3
     uint32_t word;
@@ -367,12 +363,10 @@ TEST_F(SimBoardTest, StuckBitsShowInEveryRead) {
     std::vector<uint8_t> zeros(0x30, 0x00), ones(0x30, 0xFF), seen(0x30);
     b->write(SEG, 0, zeros.data(), zeros.size());
     b->read(SEG, 0, seen.data(), seen.size());
-    for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], (i >= 0x10 && i <= 0x1F) ? 0x08 : 0x00) << i;
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], (i >= 0x10 && i <= 0x1F) ? 0x08 : 0x00) << i;
     b->write(SEG, 0, ones.data(), ones.size());
     b->read(SEG, 0, seen.data(), seen.size());
-    for (size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], (i >= 0x18 && i <= 0x27) ? 0xFE : 0xFF) << i;
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], (i >= 0x18 && i <= 0x27) ? 0xFE : 0xFF) << i;
     // The cells keep what was written; only reads are affected.
     uint8_t stored;
     ASSERT_TRUE(b->card_peek(BASE, 0, 0x20, &stored, 1));
@@ -392,13 +386,11 @@ int card_probe(SimBoard& b, int s) {
         b.out(BASE, 8);
         char seen[16];
         b.read(SEG, 0, seen, 16);
-        if (std::memcmp(seen, PATTERN, 16) == 0)
-            code = 20;
+        if (std::memcmp(seen, PATTERN, 16) == 0) code = 20;
         b.out(BASE, 0);
     } else {
         b.out(BASE, 0x40);
-        if (pattern_reads_back(b))
-            code = 40;
+        if (pattern_reads_back(b)) code = 40;
         b.out(BASE, 0);
     }
     return code;
@@ -552,10 +544,8 @@ TEST_F(SimBoardTest, BadBenchTextIsRefusedWithItsLine) {
     for (Case c : {Case{"unit 305\n", "line 1: unit needs a base"},
                    Case{"unit 300\nunit 300\n", "line 2: unit 300 is given twice"},
                    Case{"unit 300 window D000\n", "window must be D400 or DC00"},
-                   Case{"unit 300 slot0 PXD\n", "slot0 takes PXA"},
-                   Case{"unit 300 doubler\n", "pairs"},
-                   Case{"gbit up\n", "gbit takes high or low"},
-                   Case{"lamp on\n", "unknown entry \"lamp\""},
+                   Case{"unit 300 slot0 PXD\n", "slot0 takes PXA"}, Case{"unit 300 doubler\n", "pairs"},
+                   Case{"gbit up\n", "gbit takes high or low"}, Case{"lamp on\n", "unknown entry \"lamp\""},
                    Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\n", "holds no card"},
                    Case{"unit 300 slot0 PXA\nfault 300 0 0 200000 3 1\n", "past the end"},
                    Case{"unit 300 slot0 PXA\nfault 300 0 10 0 3 1\n", "ends before it starts"},
@@ -580,8 +570,7 @@ TEST_F(SimBoardTest, BrokenSimConfStopsTheBoardWithAMessage) {
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name))
-            old_ = old;
+        if (const char* old = getenv(name)) old_ = old;
         had_ = getenv(name) != nullptr;
         value ? setenv(name, value, 1) : unsetenv(name);
     }

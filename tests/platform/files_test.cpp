@@ -1,6 +1,6 @@
+#include "platform/system/directory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "platform/system/directory.h"
 #include "platform/system/program.h"
 #include "platform/system/text.h"
 
@@ -30,13 +30,13 @@ TEST(Wildcard, MatchesDosStyleNameAndExtension) {
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "prog.hex", true},    {"*.*", "Makefile", true},     {"*.*", ".profile", true},
-        {"PROG.*", "PROG", true},     {"PROG.*", "PROG.HEX", true},  {"PROG.*", "PROG.X.HEX", false},
-        {"*.HEX", "fw.HEX", true},    {"*.HEX", "fw.hex", false},    {"*.HEX", "fw.HEX.bak", false},
-        {"*.hex", "a.b.hex", true},   {"*.hex", "hex", false},       {"?.hex", "a.hex", true},
-        {"?.hex", "ab.hex", false},   {"f?.*", "fw", true},          {"f*w.s?9", "firmw.s19", true},
-        {"f*w.s?9", "firmw.s1", false}, {"*", "any.thing", true},    {"abc", "abc", true},
-        {"abc", "abc.d", false},      {"*.", "noext", true},         {"*.", "has.ext", false},
+        {"*.*", "prog.hex", true},      {"*.*", "Makefile", true},      {"*.*", ".profile", true},
+        {"PROG.*", "PROG", true},       {"PROG.*", "PROG.HEX", true},   {"PROG.*", "PROG.X.HEX", false},
+        {"*.HEX", "fw.HEX", true},      {"*.HEX", "fw.hex", false},     {"*.HEX", "fw.HEX.bak", false},
+        {"*.hex", "a.b.hex", true},     {"*.hex", "hex", false},        {"?.hex", "a.hex", true},
+        {"?.hex", "ab.hex", false},     {"f?.*", "fw", true},           {"f*w.s?9", "firmw.s19", true},
+        {"f*w.s?9", "firmw.s1", false}, {"*", "any.thing", true},       {"abc", "abc", true},
+        {"abc", "abc.d", false},        {"*.", "noext", true},          {"*.", "has.ext", false},
         {"a*b*c.*", "axxbyyc.z", true}, {"a*b*c.*", "axxbyy.z", false},
     };
     for (const Case& c : cases)

@@ -79,9 +79,18 @@ const Case CASES[] = {
     {"Alt+F10 Esc prefix", "\x1b\x1b[21~", key_alt_f(10)},
     {"Alt+x", "\x1bx", key_alt('X')},
     {"Alt+X", "\x1bX", key_alt('X')},
-    {"Alt+F letter", "\x1b" "f", key_alt('F')},
-    {"Alt+3", "\x1b" "3", key_alt('3')},
-    {"Alt+0", "\x1b" "0", key_alt('0')},
+    {"Alt+F letter",
+     "\x1b"
+     "f",
+     key_alt('F')},
+    {"Alt+3",
+     "\x1b"
+     "3",
+     key_alt('3')},
+    {"Alt+0",
+     "\x1b"
+     "0",
+     key_alt('0')},
     {"Ctrl+Left", "\x1b[1;5D", KEY_CTRL_LEFT},
     {"Ctrl+Right", "\x1b[1;5C", KEY_CTRL_RIGHT},
     {"Ctrl+Left rxvt", "\x1bOd", KEY_CTRL_LEFT},
@@ -105,18 +114,19 @@ TEST(KeyDecode, EachSequenceGivesItsBiosPair) {
 
 TEST(KeyDecode, KeysWithoutABiosPairAreDropped) {
     const char* dropped[] = {
-        "\x1b[23~", "\x1b[24~",   // F11, F12
-        "\x1b[1;5A", "\x1b[1;3D",  // Ctrl+Up, Alt+Left
-        "\x1b[99~", "\x1b[?1;2c",  // unknown, a device report
-        "\x1b[1;9P",               // Meta+F1
-        "\xe2\x82\xac",            // euro sign, not in code page 437
-        "\x80",                    // a stray continuation byte
-        "\x1b\r", "\x1b\x7f",       // Alt+Enter, Alt+Backspace
-        "\x1b\t", "\x1b\x01",       // Alt+Tab, Alt+Ctrl+A
-        "\x1b\xc3\xa9",            // Alt+e acute
+        "\x1b[23~",     "\x1b[24~",    // F11, F12
+        "\x1b[1;5A",    "\x1b[1;3D",   // Ctrl+Up, Alt+Left
+        "\x1b[99~",     "\x1b[?1;2c",  // unknown, a device report
+        "\x1b[1;9P",                   // Meta+F1
+        "\xe2\x82\xac",                // euro sign, not in code page 437
+        "\x80",                        // a stray continuation byte
+        "\x1b\r",       "\x1b\x7f",    // Alt+Enter, Alt+Backspace
+        "\x1b\t",       "\x1b\x01",    // Alt+Tab, Alt+Ctrl+A
+        "\x1b\xc3\xa9",                // Alt+e acute
     };
     for (const char* bytes : dropped) {
-        EXPECT_TRUE(key_decode_all(bytes).empty()) << "sequence of " << std::string(bytes).size() << " bytes gave a key";
+        EXPECT_TRUE(key_decode_all(bytes).empty())
+            << "sequence of " << std::string(bytes).size() << " bytes gave a key";
     }
 }
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "platform/system/clock.h"
-#include "platform/keys/keys.h"
 #include "platform/display/screen.h"
+#include "platform/keys/keys.h"
+#include "platform/system/clock.h"
 #include "support/harness.h"
 
 namespace {

@@ -15,8 +15,8 @@ TEST_F(ScreenTest, RefusesRectanglesNotWhollyOnTheScreen) {
         int left, top, right, bottom;
     };
     const Case refused[] = {
-        {0, 1, 10, 1},  {1, 0, 10, 1},  {1, 1, 81, 1},  {1, 1, 10, 26}, {80, 25, 81, 26},
-        {10, 1, 9, 1},  {1, 5, 1, 4},   {-3, -3, 2, 2}, {81, 1, 81, 1},
+        {0, 1, 10, 1}, {1, 0, 10, 1}, {1, 1, 81, 1},  {1, 1, 10, 26}, {80, 25, 81, 26},
+        {10, 1, 9, 1}, {1, 5, 1, 4},  {-3, -3, 2, 2}, {81, 1, 81, 1},
     };
     std::vector<Cell> marker(81 * 26, 0x4141);
     std::vector<Cell> out(81 * 26, 0x1234);

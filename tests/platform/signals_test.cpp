@@ -25,7 +25,7 @@ protected:
         TaloxTest::TearDown();
     }
     static constexpr int SIGNALS[] = {SIGHUP, SIGTERM, SIGINT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-    struct sigaction saved_[std::size(SIGNALS)] {};
+    struct sigaction saved_[std::size(SIGNALS)]{};
 };
 
 TEST_F(SignalsTest, QuitSignalsRunTheQuitHandlerInTheKeyWait) {

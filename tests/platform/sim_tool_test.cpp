@@ -28,11 +28,9 @@ protected:
         std::string command = "TALOX_SIM='" + dir + "' '" TALOX_SIM_BINARY "' " + args + " 2>&1";
         Result result;
         FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return result;
+        if (!pipe) return result;
         char chunk[4096];
-        for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-            result.output.append(chunk, n);
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.output.append(chunk, n);
         int status = pclose(pipe);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         return result;
@@ -144,8 +142,10 @@ TEST_F(SimToolTest, DumpShowsWhatTheTargetReads) {
     }
     Result hex = tool("dump 800 13");
     ASSERT_EQ(hex.status, 0) << hex.output;
-    EXPECT_EQ(hex.output, "000800: 48 69 01 FF FF FF FF FF FF FF FF FF FF FF FF FF  Hi..............\n"
-                          "000810: FF FF FF" + std::string(41, ' ') + "...\n");
+    EXPECT_EQ(hex.output,
+              "000800: 48 69 01 FF FF FF FF FF FF FF FF FF FF FF FF FF  Hi..............\n"
+              "000810: FF FF FF" +
+                  std::string(41, ' ') + "...\n");
     std::string file = dir + "/raw.bin";
     ok("dump 300 7FE 4 --raw '" + file + "'");
     std::ifstream in(file, std::ios::binary);
@@ -189,10 +189,9 @@ TEST_F(SimToolTest, BadArgumentsExitWith2) {
                    Case{"unit add 310 window D000", "D400 or DC00"}, Case{"unit add 310 doubler", "pairs"},
                    Case{"card fit 300 2 PXA", "slot is 0 or 1"}, Case{"card fit 300 1 PXZ", "PXA, PXB or PXC"},
                    Case{"input gbit on", "input gbit high|low"}, Case{"fault add 300 0 0 10 8 1", "BIT(0-7)"},
-                   Case{"fault add 300 0 10 0 1 1", "ends before it starts"},
-                   Case{"dump 0", "dump [BASE] FROM LENGTH"}, Case{"dump 7FFFFF 2", "800000h bytes"},
-                   Case{"dump 0 10 --raw", "--raw needs"}, Case{"power-cycle 305", "power-cycle [BASE]"},
-                   Case{"show extra", "no arguments"}}) {
+                   Case{"fault add 300 0 10 0 1 1", "ends before it starts"}, Case{"dump 0", "dump [BASE] FROM LENGTH"},
+                   Case{"dump 7FFFFF 2", "800000h bytes"}, Case{"dump 0 10 --raw", "--raw needs"},
+                   Case{"power-cycle 305", "power-cycle [BASE]"}, Case{"show extra", "no arguments"}}) {
         Result r = tool(c.args);
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;

@@ -9,12 +9,12 @@
 
 #include <unistd.h>
 
-#include "platform/system/clock.h"
 #include "platform/display/display_terminal.h"
-#include "platform/system/program.h"
+#include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
 #include "platform/keys/keys.h"
-#include "platform/display/screen.h"
+#include "platform/system/clock.h"
+#include "platform/system/program.h"
 #include "support/harness.h"
 #include "support/pty.h"
 #include "support/tmux.h"
@@ -82,11 +82,10 @@ TEST(Terminal, KeysArriveAsBiosPairsAndTheScreenIsCentred) {
     ASSERT_GT(lines.size(), 2u);
     EXPECT_EQ(lines[2].find("Terminal ready \u2554\u2550\u2557"), 10u) << session.capture();
 
-    session.send_keys({"a", "Up", "F1", "M-x", "C-Left", "Home", "End", "BTab", "F10", "M-F1", "S-F2",
-                       "C-PageUp", "Delete", "Enter", "Tab", "BSpace"});
+    session.send_keys({"a", "Up", "F1", "M-x", "C-Left", "Home", "End", "BTab", "F10", "M-F1", "S-F2", "C-PageUp",
+                       "Delete", "Enter", "Tab", "BSpace"});
     session.send_keys({"Escape"});
-    const std::string expected =
-        "1E61 4800 3B00 2D00 7300 4700 4F00 0F00 4400 6800 5500 8400 5300 1C0D 0F09 0E08 011B";
+    const std::string expected = "1E61 4800 3B00 2D00 7300 4700 4F00 0F00 4400 6800 5500 8400 5300 1C0D 0F09 0E08 011B";
     ASSERT_TRUE(session.wait_for("011B"));
     const auto shown = session.lines();
     ASSERT_GT(shown.size(), 4u);
@@ -107,10 +106,11 @@ TEST(Terminal, EveryKeyArrivesInEachTerminalType) {
         options.term = term;
         TmuxSession session(child_command(), options);
         ASSERT_TRUE(session.wait_for("Terminal ready"));
-        session.send_keys({"a", "Z", "5", "Enter", "Tab", "BTab", "BSpace", "IC", "DC", "Up", "Down", "Left",
-                           "Right", "Home", "End", "PPage", "NPage", "F1", "F2", "F3", "F4", "F5", "F6", "F7",
-                           "F8", "F9", "F10", "S-F2", "M-a", "M-z", "M-1", "M-0", "M-F1", "M-F4", "M-F10",
-                           "C-Left", "C-Right", "C-Home", "C-End", "C-PPage", "C-NPage"});
+        session.send_keys({"a",       "Z",      "5",     "Enter",   "Tab",    "BTab", "BSpace", "IC",    "DC",
+                           "Up",      "Down",   "Left",  "Right",   "Home",   "End",  "PPage",  "NPage", "F1",
+                           "F2",      "F3",     "F4",    "F5",      "F6",     "F7",   "F8",     "F9",    "F10",
+                           "S-F2",    "M-a",    "M-z",   "M-1",     "M-0",    "M-F1", "M-F4",   "M-F10", "C-Left",
+                           "C-Right", "C-Home", "C-End", "C-PPage", "C-NPage"});
         ASSERT_TRUE(session.wait_for("7600"));
         session.send_keys({"Escape"});
         ASSERT_TRUE(session.wait_for("011B"));

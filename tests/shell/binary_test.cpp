@@ -136,8 +136,8 @@ TEST_F(Binary, SecondTaloxOnABenchInUseSaysWhoHasIt) {
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
     Result r = talox({"fw.bin"});
     EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
-    EXPECT_EQ(r.err, "talox: The simulated bench is in use by another Talox (process " + std::to_string(getpid()) +
-                         ").\n");
+    EXPECT_EQ(r.err,
+              "talox: The simulated bench is in use by another Talox (process " + std::to_string(getpid()) + ").\n");
     lock.reset();
     Result free = talox({"fw.bin"});
     EXPECT_EQ(free.status, EXIT_OK) << free.err;

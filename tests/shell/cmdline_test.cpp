@@ -52,8 +52,7 @@ const std::string path300 = "build/" + std::string(294, 'p');
 INSTANTIATE_TEST_SUITE_P(
     Forms, CommandLineRun,
     ::testing::Values(
-        RunCase{{}, "", 0, 0, 0, 0},
-        RunCase{{"fw.hex"}, "fw.hex", 0, 0, 0, 0},
+        RunCase{{}, "", 0, 0, 0, 0}, RunCase{{"fw.hex"}, "fw.hex", 0, 0, 0, 0},
         RunCase{{"fw.hex", "/L:1000", "/B", "/R"}, "fw.hex", 0x1000, 1, 0, 1},
         RunCase{{"fw.hex", "/l:1a2b"}, "fw.hex", 0x1A2B, 0, 0, 0},
         RunCase{{"fw.hex", "/L:1000/R"}, "fw.hex", 0x1000, 0, 0, 1},
@@ -61,19 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{{"/L:0012345678", "x"}, "x", 0x12345678, 0, 0, 0},
         RunCase{{"/L:FFFFFFFF", "x"}, "x", 0xFFFFFFFF, 0, 0, 0},
         // Bare words and switches of any case.
-        RunCase{{"b"}, "", 0, 1, 0, 0},
-        RunCase{{"S"}, "", 0, 0, 1, 0},
-        RunCase{{"r", "fw.hex"}, "fw.hex", 0, 0, 0, 1},
+        RunCase{{"b"}, "", 0, 1, 0, 0}, RunCase{{"S"}, "", 0, 0, 1, 0}, RunCase{{"r", "fw.hex"}, "fw.hex", 0, 0, 0, 1},
         RunCase{{"/s/B"}, "", 0, 1, 1, 0},
         // Paths: an existing name is never a switch, a missing one with '/' inside stays whole.
         RunCase{{"/home/me/fw.hex"}, "/home/me/fw.hex", 0, 0, 0, 0},
-        RunCase{{"/srv/images", "/R"}, "/srv/images", 0, 0, 0, 1},
-        RunCase{{"out/fw.hex"}, "out/fw.hex", 0, 0, 0, 0},
-        RunCase{{"out/fw.hex/R"}, "out/fw.hex/R", 0, 0, 0, 0},
-        RunCase{{"-r"}, "-r", 0, 0, 0, 0},
+        RunCase{{"/srv/images", "/R"}, "/srv/images", 0, 0, 0, 1}, RunCase{{"out/fw.hex"}, "out/fw.hex", 0, 0, 0, 0},
+        RunCase{{"out/fw.hex/R"}, "out/fw.hex/R", 0, 0, 0, 0}, RunCase{{"-r"}, "-r", 0, 0, 0, 0},
         // Several sources: the last one counts.
-        RunCase{{"a.hex", "b.hex", "/R", "c.hex"}, "c.hex", 0, 0, 0, 1},
-        RunCase{{path79}, path79, 0, 0, 0, 0},
+        RunCase{{"a.hex", "b.hex", "/R", "c.hex"}, "c.hex", 0, 0, 0, 1}, RunCase{{path79}, path79, 0, 0, 0, 0},
         // Paths longer than the settings' text fields are ordinary.
         RunCase{{path300}, path300, 0, 0, 0, 0},
         RunCase{{std::string(120, 'q') + "/R"}, std::string(120, 'q'), 0, 0, 0, 1},
@@ -82,10 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{{"-Lff", "fw.hex"}, "fw.hex", 0xFF, 0, 0, 0},
         RunCase{{"--load-address=AbC", "fw.hex"}, "fw.hex", 0xABC, 0, 0, 0},
         RunCase{{"--load-address", "20", "fw.hex"}, "fw.hex", 0x20, 0, 0, 0},
-        RunCase{{"-b", "--remain", "fw.hex"}, "fw.hex", 0, 1, 0, 1},
-        RunCase{{"--mono", "-R"}, "", 0, 1, 0, 1},
-        RunCase{{"-br", "fw.hex"}, "fw.hex", 0, 1, 0, 1},
-        RunCase{{"--", "-b", "/R"}, "/R", 0, 0, 0, 0}));
+        RunCase{{"-b", "--remain", "fw.hex"}, "fw.hex", 0, 1, 0, 1}, RunCase{{"--mono", "-R"}, "", 0, 1, 0, 1},
+        RunCase{{"-br", "fw.hex"}, "fw.hex", 0, 1, 0, 1}, RunCase{{"--", "-b", "/R"}, "/R", 0, 0, 0, 0}));
 
 struct StopCase {
     std::vector<std::string> args;
@@ -106,30 +98,27 @@ TEST_P(CommandLineStop, StopsWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CommandLineStop,
-    ::testing::Values(
-        StopCase{{"/?"}, Action::Usage, ""},
-        StopCase{{"fw.hex", "/?", "/X"}, Action::Usage, ""},
-        StopCase{{"-h"}, Action::Help, ""},
-        StopCase{{"--help"}, Action::Help, ""},
-        StopCase{{"--version"}, Action::Version, ""},
-        StopCase{{"/X", "/?"}, Action::Error, "Invalid switch - /X"},
-        StopCase{{"fw.hex", "/Q"}, Action::Error, "Invalid switch - /Q"},
-        StopCase{{"/home/me/missing.hex"}, Action::Error, "Invalid switch - /home"},
-        StopCase{{"fw.hex", "/L1000"}, Action::Error, "Invalid switch - /L1000"},
-        StopCase{{"fw.hex", "/LX:5"}, Action::Error, "Invalid switch - /LX:5"},
-        // Joined to a missing name, a malformed switch is still named as one.
-        StopCase{{"two.bin/L1000"}, Action::Error, "Invalid switch - /L1000"},
-        StopCase{{"two.bin/R/LX:5"}, Action::Error, "Invalid switch - /LX:5"},
-        StopCase{{"two.bin/L:12G4"}, Action::Error, "Invalid address - /L:12G4"},
-        StopCase{{"fw.hex", "/L:12G4"}, Action::Error, "Invalid address - /L:12G4"},
-        StopCase{{"fw.hex", "/L:"}, Action::Error, "Invalid address - /L:"},
-        StopCase{{"fw.hex", "/L:/R"}, Action::Error, "Invalid address - /L:"},
-        StopCase{{"fw.hex", "/L:123456789"}, Action::Error, "Invalid address - /L:123456789"},
-        StopCase{{"-L", "xyz"}, Action::Error, "Invalid address - -L xyz"},
-        StopCase{{"-L"}, Action::Error, "Missing address after -L"},
-        StopCase{{"--load-address="}, Action::Error, "Invalid address - --load-address="},
-        StopCase{{"-x"}, Action::Error, "Invalid option - -x"},
-        StopCase{{"--bogus"}, Action::Error, "Invalid option - --bogus"}));
+    ::testing::Values(StopCase{{"/?"}, Action::Usage, ""}, StopCase{{"fw.hex", "/?", "/X"}, Action::Usage, ""},
+                      StopCase{{"-h"}, Action::Help, ""}, StopCase{{"--help"}, Action::Help, ""},
+                      StopCase{{"--version"}, Action::Version, ""},
+                      StopCase{{"/X", "/?"}, Action::Error, "Invalid switch - /X"},
+                      StopCase{{"fw.hex", "/Q"}, Action::Error, "Invalid switch - /Q"},
+                      StopCase{{"/home/me/missing.hex"}, Action::Error, "Invalid switch - /home"},
+                      StopCase{{"fw.hex", "/L1000"}, Action::Error, "Invalid switch - /L1000"},
+                      StopCase{{"fw.hex", "/LX:5"}, Action::Error, "Invalid switch - /LX:5"},
+                      // Joined to a missing name, a malformed switch is still named as one.
+                      StopCase{{"two.bin/L1000"}, Action::Error, "Invalid switch - /L1000"},
+                      StopCase{{"two.bin/R/LX:5"}, Action::Error, "Invalid switch - /LX:5"},
+                      StopCase{{"two.bin/L:12G4"}, Action::Error, "Invalid address - /L:12G4"},
+                      StopCase{{"fw.hex", "/L:12G4"}, Action::Error, "Invalid address - /L:12G4"},
+                      StopCase{{"fw.hex", "/L:"}, Action::Error, "Invalid address - /L:"},
+                      StopCase{{"fw.hex", "/L:/R"}, Action::Error, "Invalid address - /L:"},
+                      StopCase{{"fw.hex", "/L:123456789"}, Action::Error, "Invalid address - /L:123456789"},
+                      StopCase{{"-L", "xyz"}, Action::Error, "Invalid address - -L xyz"},
+                      StopCase{{"-L"}, Action::Error, "Missing address after -L"},
+                      StopCase{{"--load-address="}, Action::Error, "Invalid address - --load-address="},
+                      StopCase{{"-x"}, Action::Error, "Invalid option - -x"},
+                      StopCase{{"--bogus"}, Action::Error, "Invalid option - --bogus"}));
 
 TEST(CommandLine, FormatNamesTheSourcesFormatForThisRun) {
     struct Case {

@@ -62,26 +62,19 @@ TEST_F(Environment, ResultsTellWhatWasApplied) {
         {"Cancel after changes", {key_alt('S'), key_alt('P'), key_alt('C')}, 0, defaults},
         {"swap", {key_alt('S'), key_alt('O')}, 2, with([](Settings& s) { s.display_swap = 1; })},
         {"scope", {key_alt('R'), key_alt('O')}, 4, with([](Settings& s) { s.rom_range_only = 0; })},
-        {"swap and scope",
-         {key_alt('S'), key_alt('R'), key_alt('O')},
-         4,
-         with([](Settings& s) {
+        {"swap and scope", {key_alt('S'), key_alt('R'), key_alt('O')}, 4, with([](Settings& s) {
              s.display_swap = 1;
              s.rom_range_only = 0;
          })},
         {"all characters", {key_alt('P'), key_alt('O')}, 3, with([](Settings& s) { s.show_all_chars = 1; })},
         {"reset LOW", {key_alt('L'), key_alt('O')}, 3, with([](Settings& s) { s.reset_mode = 0; })},
         {"reset HIGH", {key_alt('H'), key_alt('O')}, 3, with([](Settings& s) { s.reset_mode = 1; })},
-        {"reset HIGH then None",
-         {key_alt('H'), key_alt('N'), key_alt('O')},
-         3,
-         defaults},
-        {"hold typed, Enter in the field",
-         typed({key_alt('A')}, "250", {KEY_ENTER}),
-         3,
+        {"reset HIGH then None", {key_alt('H'), key_alt('N'), key_alt('O')}, 3, defaults},
+        {"hold typed, Enter in the field", typed({key_alt('A')}, "250", {KEY_ENTER}), 3,
          with([](Settings& s) { s.reset_hold_ms = 250; })},
-        {"empty hold field", {key_alt('A'), KEY_BACKSPACE, KEY_ENTER}, 3,
-         with([](Settings& s) { s.reset_hold_ms = 0; })},
+        {"empty hold field", {key_alt('A'), KEY_BACKSPACE, KEY_ENTER}, 3, with([](Settings& s) {
+             s.reset_hold_ms = 0;
+         })},
         {"letters refused", typed({key_alt('A')}, "1x2", {KEY_ENTER}), 3,
          with([](Settings& s) { s.reset_hold_ms = 12; })},
         {"four digits at most", typed({key_alt('A')}, "98765", {KEY_ENTER}), 3,
@@ -107,10 +100,16 @@ struct OpeningCase {
 
 TEST_F(Environment, OpensWithTheCurrentStates) {
     const OpeningCase cases[] = {
-        {-1, 1, 0, 0,
+        {-1,
+         1,
+         0,
+         0,
          {"(\x07) None", "( ) LOW on Host Access", "[X] ROM Addressable Range Only", "[X] Printing Characters Only",
           "[ ] Swap Adjacent Bytes"}},
-        {0, 0, 1, 1,
+        {0,
+         0,
+         1,
+         1,
          {"(\x07) LOW on Host Access", "( ) None", "[ ] ROM Addressable Range Only", "[ ] Printing Characters Only",
           "[X] Swap Adjacent Bytes"}},
         {1, 1, 0, 0, {"(\x07) HIGH on Host Access", "( ) None"}},

@@ -63,8 +63,8 @@ TEST_F(InteractiveRun, QuitStaysWhenTheSaveBeforeQuittingIsCancelled) {
     ASSERT_EQ(settings_write(config_file()), 1);
     const char* argv[] = {"talox"};
     const CommandLine line = cmdline_parse(1, argv);
-    RecordingKeys* keys = record_keys({KEY_TAB, key_char('1'), key_alt_f(4), KEY_ENTER, KEY_ESC, key_alt_f(4),
-                                       key_alt('N'), KEY_ENTER});
+    RecordingKeys* keys =
+        record_keys({KEY_TAB, key_char('1'), key_alt_f(4), KEY_ENTER, KEY_ESC, key_alt_f(4), key_alt('N'), KEY_ENTER});
     EXPECT_EQ(talox_run(line, RunHooks{}), 0);
     ASSERT_EQ(keys->asked(), 8u);
     EXPECT_TRUE(keys->contains(3, "Save before quitting?"));

@@ -195,7 +195,8 @@ TEST_F(MainScreen, LayoutAndAttributesInColourAndMonochrome) {
         for (const Painted& p : LAYOUT) {
             const std::string text = p.text;
             EXPECT_EQ(screen_text(p.column, p.row, static_cast<int>(text.size())), text)
-                << p.column << "," << p.row << "\n" << screen_dump();
+                << p.column << "," << p.row << "\n"
+                << screen_dump();
             for (size_t i = 0; i < text.size(); ++i)
                 EXPECT_EQ(screen_attr(p.column + static_cast<int>(i), p.row), mono ? p.mono : p.colour)
                     << text << " at " << p.column + static_cast<int>(i) << "," << p.row;
@@ -337,8 +338,12 @@ TEST_F(MainScreen, HelpShowsTheKeysAndTheScreenComesBack) {
     ASSERT_EQ(keys->asked(), 3u);
     const int left = 21;  // the 40-column window centred on 80
     const std::pair<int, const char*> lines[] = {
-        {7, "F1 - Help"},          {7, "F2 - Toggle Hex/Ascii"}, {7, "F3 - Search Again"},
-        {3, "Sht+F2 - Toggle Display Mode"}, {3, "Alt+F4 - Quit"}, {7, "F9 - Ins/Rmv Card"},
+        {7, "F1 - Help"},
+        {7, "F2 - Toggle Hex/Ascii"},
+        {7, "F3 - Search Again"},
+        {3, "Sht+F2 - Toggle Display Mode"},
+        {3, "Alt+F4 - Quit"},
+        {7, "F9 - Ins/Rmv Card"},
         {6, "F10 - Refresh View/Edit"},
     };
     for (size_t i = 0; i < std::size(lines); ++i) {

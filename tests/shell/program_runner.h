@@ -51,11 +51,9 @@ protected:
     }
 
     Bytes memory(const std::string& from, const std::string& length) {
-        const std::string command = "env TALOX_SIM=" + quoted(bench_dir()) + " " + quoted(TALOX_SIM_BINARY) +
-                                    " dump " + from + " " + length + " --raw " + quoted(path("dump.bin")) +
-                                    " >/dev/null";
+        const std::string command = "env TALOX_SIM=" + quoted(bench_dir()) + " " + quoted(TALOX_SIM_BINARY) + " dump " +
+                                    from + " " + length + " --raw " + quoted(path("dump.bin")) + " >/dev/null";
         EXPECT_EQ(std::system(command.c_str()), 0);
         return read_bytes(path("dump.bin"));
     }
 };
-

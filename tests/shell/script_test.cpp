@@ -49,7 +49,8 @@ TEST(ScriptLine, ActionsThatCannotRunAreCommandLineErrors) {
         {{"--crc", "--from=123456789", "--to=0"}, "Invalid address - --from 123456789"},
         {{"--from=0", "--to=F"}, "--from and --to go with --save, --fill or --crc"},
         {{"--crc", "--swap"}, "--save-format and --swap go with --save"},
-        {{"--save=o", "--from=0", "--to=1", "--save-format=elf"}, "Invalid format - elf (binary, intel, motorola or external)"},
+        {{"--save=o", "--from=0", "--to=1", "--save-format=elf"},
+         "Invalid format - elf (binary, intel, motorola or external)"},
         {{"--reset=fast"}, "Invalid reset time - fast (0 to 60000 milliseconds)"},
         {{"--reset=60001"}, "Invalid reset time - 60001 (0 to 60000 milliseconds)"},
         {{"--watch"}, "--watch needs a source file"},
@@ -64,9 +65,8 @@ TEST(ScriptLine, ActionsThatCannotRunAreCommandLineErrors) {
 }
 
 TEST(ScriptLine, ActionsMakeABatchRunInAnyOrder) {
-    const CommandLine line =
-        parse({"--crc", "--to", "7ff", "--reset=250", "--save", "out.s19", "--save-format=motorola", "--swap",
-               "--from=0", "--fill=a5", "-f", "auto"});
+    const CommandLine line = parse({"--crc", "--to", "7ff", "--reset=250", "--save", "out.s19",
+                                    "--save-format=motorola", "--swap", "--from=0", "--fill=a5", "-f", "auto"});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.message;
     const ScriptActions& s = line.script;
     EXPECT_TRUE(s.crc && s.save && s.fill && s.reset && s.save_swap);
@@ -145,8 +145,8 @@ TEST_F(Script, SavedRecordsConvertBackToTheSameBytes) {
     ASSERT_EQ(talox({"image.bin", "/L:100"}).status, EXIT_OK);
     Result r = talox({"--save", "part.s19", "--from", "180", "--to", "27F", "--save-format", "motorola"});
     ASSERT_EQ(r.status, EXIT_OK) << r.err;
-    const std::string command = "srec_cat " + quoted(path("part.s19")) + " -offset -0x180 -o " +
-                                quoted(path("back.bin")) + " -binary";
+    const std::string command =
+        "srec_cat " + quoted(path("part.s19")) + " -offset -0x180 -o " + quoted(path("back.bin")) + " -binary";
     ASSERT_EQ(std::system(command.c_str()), 0) << "srec_cat is needed here";
     EXPECT_EQ(read_bytes(path("back.bin")), Bytes(image.begin() + 0x80, image.begin() + 0x180));
 }
@@ -320,8 +320,7 @@ TEST_F(Script, WatchReloadsOnRenameAndOnAFinishedWriteAndKeepsMemoryOnABadFile) 
     write_text(path("fw.hex.tmp"), intel_file(second));
     std::filesystem::rename(path("fw.hex.tmp"), path("fw.hex"));
     ASSERT_TRUE(run.wait_for(true, "\n")) << run.err();
-    EXPECT_NE(run.out().find(" fw.hex 64 bytes CRC-32 " + crc_text(zlib_crc(second)) + " reset\n"),
-              std::string::npos)
+    EXPECT_NE(run.out().find(" fw.hex 64 bytes CRC-32 " + crc_text(zlib_crc(second)) + " reset\n"), std::string::npos)
         << run.out();
     EXPECT_EQ(memory("0", "40"), second);
 
@@ -405,8 +404,7 @@ TEST_F(Script, ReportAgreesWithSrecInfoAndCountsOverwrittenAndCutBytes) {
     Result gaps = talox({"-f", "motorola", "gaps.s28", "--report"});
     ASSERT_EQ(gaps.status, EXIT_OK) << gaps.err;
     const std::string info = run_output("srec_info " + quoted(path("gaps.s28")) + " 2>&1");
-    EXPECT_NE(gaps.out.find("Records cover: " + srec_info_ranges(info) + "\n"), std::string::npos)
-        << gaps.out << info;
+    EXPECT_NE(gaps.out.find("Records cover: " + srec_info_ranges(info) + "\n"), std::string::npos) << gaps.out << info;
     EXPECT_NE(gaps.out.find("Data bytes: 384\n"), std::string::npos) << gaps.out;
     EXPECT_NE(gaps.out.find("Overwritten by a later record: 0 bytes\n"), std::string::npos) << gaps.out;
 

@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "hardware/memory.h"
+#include "platform/keys/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "platform/keys/keys.h"
 #include "platform/system/signals.h"
 #include "shell/cmdline.h"
-#include "state/settings.h"
 #include "shell/shell_fixture.h"
+#include "state/settings.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
@@ -126,8 +126,7 @@ TEST_F(Startup, ReminderCheckBoxSwitchesItOffForTheNextRun) {
 }
 
 TEST_F(Startup, ScanOfTheOptionsMenuShowsTheMemoryScan) {
-    RecordingKeys* keys =
-        record_keys({key_alt('O'), KEY_DOWN, KEY_END, KEY_ENTER, KEY_ESC, key_alt_f(4), KEY_ENTER});
+    RecordingKeys* keys = record_keys({key_alt('O'), KEY_DOWN, KEY_END, KEY_ENTER, KEY_ESC, key_alt_f(4), KEY_ENTER});
     EXPECT_EQ(run({"/S"}), EXIT_OK);
     ASSERT_EQ(keys->asked(), 7u);
     EXPECT_TRUE(keys->contains(3, "Scan..."));

@@ -9,8 +9,8 @@
 
 #include "platform/board/sim/board_sim.h"
 #include "platform/board/sim/sim_bench.h"
-#include "state/settings.h"
 #include "shell/shell_fixture.h"
+#include "state/settings.h"
 #include "support/tmux.h"
 
 namespace {
@@ -228,8 +228,7 @@ TEST_F(Terminal, OutTogglesAndTheInPanelFollowTheBench) {
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
     ASSERT_TRUE(session.wait_for("User: off"));
-    const std::string command =
-        "TALOX_SIM='" + bench_dir() + "' '" TALOX_SIM_BINARY "' input user on > /dev/null";
+    const std::string command = "TALOX_SIM='" + bench_dir() + "' '" TALOX_SIM_BINARY "' input user on > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_TRUE(session.wait_for("User: on"));
     session.send_keys({"M-g"});
@@ -245,8 +244,7 @@ TEST_F(Terminal, TheTerminalIsAsItWasAfterExit) {
     TMUX_REQUIRED();
     const std::string before = path("stty-before");
     const std::string after = path("stty-after");
-    const std::string script =
-        "stty -g > '" + before + "'; \"$0\"; s=$?; stty -g > '" + after + "'; exit $s";
+    const std::string script = "stty -g > '" + before + "'; \"$0\"; s=$?; stty -g > '" + after + "'; exit $s";
     TmuxSession session({"sh", "-c", script, TALOX_BINARY}, options());
     ASSERT_TRUE(session.started());
     expect_main_screen(session);

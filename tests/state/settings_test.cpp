@@ -37,9 +37,9 @@ Bytes default_file() {
     append(b, {'*', '.', '*'});
     zeros(b, 77);
     append(b, {2, 0, 0x00, 0x03, 0, 0, 0, 0, 0, 0, 0, 0});  // memory_kb, io_base, show_all_chars
-    append(b, {0x40, 0x6D, 1, 0, 1, 0, 0xFF});               // slot_config, slot_rom, blank_value
-    zeros(b, 24);                                            // out_gbit, out_reset, out_user
-    append(b, {0, 0, 1, 0, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0});   // split_mode .. file_format
+    append(b, {0x40, 0x6D, 1, 0, 1, 0, 0xFF});              // slot_config, slot_rom, blank_value
+    zeros(b, 24);                                           // out_gbit, out_reset, out_user
+    append(b, {0, 0, 1, 0, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0});  // split_mode .. file_format
     zeros(b, 240);
     return b;
 }
@@ -52,7 +52,7 @@ Bytes changed_file() {
     append(b, {16, 0xFF, 0x7F});
     const char* path = "/home/me/fw.hex";
     b.insert(b.end(), path, path + std::strlen(path) + 1);
-    while (b.size() < 101) b.push_back(0xAA);  // after the terminator: carried, not read
+    while (b.size() < 101) b.push_back(0xAA);                           // after the terminator: carried, not read
     append(b, {0x00, 0x04, 0x10, 0x03, 0x20, 0x03, 0, 0, 0, 0, 1, 0});  // 1024 KB, two units
     append(b, {0x07, 0x47, 0, 0, 1, 0, 0x00});
     for (int i = 0; i < 12; ++i) append(b, {i % 2, 0});
@@ -169,9 +169,7 @@ struct Damage {
     std::vector<uint8_t> bytes;
 };
 
-void PrintTo(const Damage& c, std::ostream* os) {
-    *os << c.what << " (at byte " << c.offset << ")";
-}
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.what << " (at byte " << c.offset << ")"; }
 
 class DamagedSettings : public TaloxTest, public ::testing::WithParamInterface<Damage> {};
 
@@ -192,19 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Damage{"unit_count 0", 149, {0, 0}}, Damage{"unit_count 5", 149, {5, 0}},
                       Damage{"data_width 7", 18, {7}}, Damage{"data_width 0", 18, {0}},
                       Damage{"data_width 32", 18, {32}}, Damage{"memory_kb 0", 101, {0, 0}},
-                      Damage{"memory_kb 8193 on one unit", 101, {0x01, 0x20}},
-                      Damage{"file_format 4", 155, {4, 0}}, Damage{"file_format -1", 155, {0xFF, 0xFF}},
-                      Damage{"split_mode 2", 144, {2, 0}}, Damage{"reset_mode 2", 148, {2}},
-                      Damage{"memory_kb 20 on one unit", 101, {20, 0}},
+                      Damage{"memory_kb 8193 on one unit", 101, {0x01, 0x20}}, Damage{"file_format 4", 155, {4, 0}},
+                      Damage{"file_format -1", 155, {0xFF, 0xFF}}, Damage{"split_mode 2", 144, {2, 0}},
+                      Damage{"reset_mode 2", 148, {2}}, Damage{"memory_kb 20 on one unit", 101, {20, 0}},
                       Damage{"memory_kb 3000 on one unit", 101, {0xB8, 0x0B}},
                       Damage{"reset_hold_ms -1", 146, {0xFF, 0xFF}}, Damage{"reset_hold_ms 10000", 146, {0x10, 0x27}},
                       Damage{"verify_load 2", 2, {2, 0}}, Damage{"rom_range_only -1", 8, {0xFF, 0xFF}},
                       Damage{"show_all_chars 7", 111, {7, 0}}, Damage{"io_base 305h", 105, {0x05, 0x03}},
                       Damage{"slot_config 80h", 113, {0x80}}, Damage{"slot_config code 25", 114, {0x19}},
                       Damage{"slot_rom 2", 117, {2, 0}}, Damage{"out_reset 3", 130, {3, 0}},
-                      Damage{"split_mode 1 on one unit", 144, {1, 0}},
-                      text_without_nul("file_path", 21), text_without_nul("ext_load_program", 157),
-                      text_without_nul("ext_save_program", 237), text_without_nul("ext_switch", 317)),
+                      Damage{"split_mode 1 on one unit", 144, {1, 0}}, text_without_nul("file_path", 21),
+                      text_without_nul("ext_load_program", 157), text_without_nul("ext_save_program", 237),
+                      text_without_nul("ext_switch", 317)),
     [](const ::testing::TestParamInfo<Damage>& info) {
         std::string name = info.param.what;
         for (char& c : name)
@@ -244,20 +241,21 @@ TEST_P(PossibleSettings, AreKept) {
     EXPECT_EQ(read_bytes(config_file()), file) << k.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, PossibleSettings,
-    ::testing::Values(Kept{"memory_kb 16", 101, {16, 0}}, Kept{"memory_kb 8192", 101, {0x00, 0x20}},
-                      Kept{"memory_kb 2050 from Advanced Setup", 101, {0x02, 0x08}},
-                      Kept{"memory_kb 6144 from Advanced Setup", 101, {0x00, 0x18}},
-                      Kept{"reset_hold_ms 0", 146, {0, 0}}, Kept{"reset_hold_ms 9999", 146, {0x0F, 0x27}},
-                      Kept{"slot_config off and combined code 24 protected", 113, {0x6D, 0x58}},
-                      Kept{"io_base 330h 0 0 310h", 103, {0x30, 0x03, 0, 0, 0, 0, 0x10, 0x03}}),
-    [](const ::testing::TestParamInfo<Kept>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Fields, PossibleSettings,
+                         ::testing::Values(Kept{"memory_kb 16", 101, {16, 0}},
+                                           Kept{"memory_kb 8192", 101, {0x00, 0x20}},
+                                           Kept{"memory_kb 2050 from Advanced Setup", 101, {0x02, 0x08}},
+                                           Kept{"memory_kb 6144 from Advanced Setup", 101, {0x00, 0x18}},
+                                           Kept{"reset_hold_ms 0", 146, {0, 0}},
+                                           Kept{"reset_hold_ms 9999", 146, {0x0F, 0x27}},
+                                           Kept{"slot_config off and combined code 24 protected", 113, {0x6D, 0x58}},
+                                           Kept{"io_base 330h 0 0 310h", 103, {0x30, 0x03, 0, 0, 0, 0, 0x10, 0x03}}),
+                         [](const ::testing::TestParamInfo<Kept>& info) {
+                             std::string name = info.param.what;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST_F(Settings, MemoryOfSeveralUnitsIsAMultipleOfSixteenKilobytesEach) {
     struct Case {

@@ -42,8 +42,8 @@ public:
     bool ready() const { return ready_; }
 
     // What the test sets.
-    int permit_error = 0;  // errno of a failing ioperm(on)
-    int open_error = 0;    // errno of a failing open of /dev/mem
+    int permit_error = 0;   // errno of a failing ioperm(on)
+    int open_error = 0;     // errno of a failing open of /dev/mem
     off_t refuse_map = -1;  // a physical offset the kernel will not map
     bool rawio = true;
     bool memory_writable = true;

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/board/board.h"
-#include "platform/system/clock.h"
 #include "platform/display/cp437.h"
+#include "platform/display/screen.h"
+#include "platform/keys/keys.h"
+#include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "platform/keys/keys.h"
-#include "platform/display/screen.h"
 #include "platform/system/signals.h"
 #include "state/settings.h"
 #include "ui/message_box.h"

@@ -41,13 +41,13 @@ bool tool_present(const std::string& name);  // on PATH
 bool tool_skip_allowed();
 
 // The first statement of a test (or its SetUp) that runs tool from package.
-#define TOOL_REQUIRED(tool, package)                                                                   \
-    do {                                                                                               \
-        if (!tool_present(tool)) {                                                                     \
-            if (tool_skip_allowed()) GTEST_SKIP() << (tool) << " is not installed";                    \
-            FAIL() << (tool) << " is not installed: install package " << (package)                     \
-                   << " (make test does), or set TALOX_ALLOW_SKIP=1 to skip the tests that need it";    \
-        }                                                                                              \
+#define TOOL_REQUIRED(tool, package)                                                                 \
+    do {                                                                                             \
+        if (!tool_present(tool)) {                                                                   \
+            if (tool_skip_allowed()) GTEST_SKIP() << (tool) << " is not installed";                  \
+            FAIL() << (tool) << " is not installed: install package " << (package)                   \
+                   << " (make test does), or set TALOX_ALLOW_SKIP=1 to skip the tests that need it"; \
+        }                                                                                            \
     } while (0)
 
 // Whole files as bytes, for tests that compare what the program wrote.
@@ -63,9 +63,9 @@ public:
 
     // Scripted keys, taken in order by key_read and key_pressed.
     void keys(std::initializer_list<KeyCode> list);
-    void type(const std::string& text);                  // each character as its key
-    void pause(unsigned ms);                              // key_read waits this long, with ticks
-    size_t keys_left() const;                            // script items not yet taken
+    void type(const std::string& text);  // each character as its key
+    void pause(unsigned ms);             // key_read waits this long, with ticks
+    size_t keys_left() const;            // script items not yet taken
 
     // Reinstalls the headless display (cleared) in colour or monochrome and
     // runs screen_init() again.
@@ -73,15 +73,15 @@ public:
     HeadlessDisplay& display() { return *display_; }
 
     // The virtual screen, by 1-based column and row.
-    std::string screen_text(int row) const;              // the row's cells as CP437 bytes
+    std::string screen_text(int row) const;  // the row's cells as CP437 bytes
     std::string screen_text(int col, int row, int len) const;
     uint8_t screen_char(int col, int row) const;
     uint8_t screen_attr(int col, int row) const;
     bool screen_contains(const std::string& text) const;  // on any one row
-    std::string screen_dump() const;                     // the whole screen in UTF-8, for messages
+    std::string screen_dump() const;                      // the whole screen in UTF-8, for messages
 
-    const std::string& dir() const { return dir_; }      // the temporary directory
-    std::string path(const std::string& name) const;     // a path inside it
+    const std::string& dir() const { return dir_; }   // the temporary directory
+    std::string path(const std::string& name) const;  // a path inside it
     const std::string& config_file() const { return config_file_; }
     const std::string& bench_dir() const { return bench_dir_; }
 

@@ -15,7 +15,7 @@ public:
         int rows = 25;
         std::string term = "xterm-256color";
         std::vector<std::pair<std::string, std::string>> env;  // set for the program
-        std::string stdout_file;  // standard output goes here instead of the terminal
+        std::string stdout_file;                               // standard output goes here instead of the terminal
     };
 
     // Starts argv[0] (an exact path) with the terminal as its controlling terminal.

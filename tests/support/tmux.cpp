@@ -50,8 +50,7 @@ bool run(const std::vector<std::string>& argv, std::string* output) {
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (output) *output = text;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
@@ -96,8 +95,18 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, const Options& op
     // tmux itself sometimes loses a dead pane's status, so the shell keeps it.
     const std::string status_file = shell_quote(config_dir_ + "/status");
     command += "; s=$?; echo $s > " + status_file + ".new; mv " + status_file + ".new " + status_file;
-    std::vector<std::string> args{"tmux", "-S", socket_, "-f", config_dir_ + "/tmux.conf", "new-session", "-d",
-                                  "-s", target_, "-x", std::to_string(options.columns), "-y",
+    std::vector<std::string> args{"tmux",
+                                  "-S",
+                                  socket_,
+                                  "-f",
+                                  config_dir_ + "/tmux.conf",
+                                  "new-session",
+                                  "-d",
+                                  "-s",
+                                  target_,
+                                  "-x",
+                                  std::to_string(options.columns),
+                                  "-y",
                                   std::to_string(options.rows)};
     if (!options.dir.empty()) {
         args.push_back("-c");

@@ -59,7 +59,8 @@ protected:
         size_t v = 0;
         for (const SimWindowAccess& a : copies)
             for (size_t i = 0; i < a.count; ++i)
-                bytes.push_back({a.write ? "store" : "load", uint32_t{a.segment} * 16 + a.offset + i, values.at(v++), 1});
+                bytes.push_back(
+                    {a.write ? "store" : "load", uint32_t{a.segment} * 16 + a.offset + i, values.at(v++), 1});
         return bytes;
     }
 };
@@ -116,12 +117,15 @@ TEST_P(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
         } else if (c.what == "out" && c.a == BASE + REG_PAGE) {
             paged = true;
         } else if (c.what == "load" || c.what == "store") {
-            if (mode != SIM_MODE_HOST) { size_t i = &c - &layer.accesses()[0]; (void)i; }
+            if (mode != SIM_MODE_HOST) {
+                size_t i = &c - &layer.accesses()[0];
+                (void)i;
+            }
             ASSERT_EQ(mode, SIM_MODE_HOST) << "window access at " << std::hex << c.a << " outside host mode";
             ASSERT_TRUE(paged) << "window access at " << std::hex << c.a << " before its page select";
             if (reset_mode >= 0) {
-                ASSERT_EQ(control & CTRL_RESET_LOW, driven) << "window access at " << std::hex << c.a
-                                                            << " while reset is not driven";
+                ASSERT_EQ(control & CTRL_RESET_LOW, driven)
+                    << "window access at " << std::hex << c.a << " while reset is not driven";
                 ASSERT_GE(c.at_ms - driven_at, uint64_t(reset_hold_ms))
                     << "window access at " << std::hex << c.a << " before reset was held long enough";
             }
@@ -132,10 +136,8 @@ TEST_P(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
 }
 
 // -1: reset is left alone; 0 and 1: the level reset is driven to around host accesses.
-INSTANTIATE_TEST_SUITE_P(ResetModes, PortsTrace, ::testing::Values(-1, 0, 1),
-                         [](const auto& info) {
-                             return info.param < 0 ? std::string("ResetLeftAlone")
-                                                   : "ResetDriven" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(ResetModes, PortsTrace, ::testing::Values(-1, 0, 1), [](const auto& info) {
+    return info.param < 0 ? std::string("ResetLeftAlone") : "ResetDriven" + std::to_string(info.param);
+});
 
 }  // namespace

@@ -81,7 +81,9 @@ protected:
         EXPECT_TRUE(sim_->card_peek(BASE, 0, from, bytes.data(), count));
         return bytes;
     }
-    void poke(uint32_t at, const std::vector<uint8_t>& bytes) { ASSERT_TRUE(sim_->card_poke(BASE, 0, at, bytes.data(), bytes.size())); }
+    void poke(uint32_t at, const std::vector<uint8_t>& bytes) {
+        ASSERT_TRUE(sim_->card_poke(BASE, 0, at, bytes.data(), bytes.size()));
+    }
     void poke_all(uint8_t value) { poke(0, std::vector<uint8_t>(memory_kb * 1024u, value)); }
 
     static std::vector<uint8_t> random_bytes(size_t n, unsigned seed = 1) {
@@ -145,5 +147,4 @@ protected:
         pause(100);
         keys({KEY_ENTER});
     }
-
 };

@@ -85,23 +85,37 @@ public:
 };
 
 const FailureCase CASES[] = {
-    {"LoadOfAMissingFile", [](FailurePathTest& t) { return t.load(t.path("nope.bin")); }, 0, "Unable to find:",
-     "{dir}/nope.bin", {}},
+    {"LoadOfAMissingFile",
+     [](FailurePathTest& t) { return t.load(t.path("nope.bin")); },
+     0,
+     "Unable to find:",
+     "{dir}/nope.bin",
+     {}},
     {"LoadStartPastTheMemory",
      [](FailurePathTest& t) {
          load_start = memory_kb * 1024u;
          return t.load(t.write_file("a.bin", t.pattern(4)));
      },
-     0, "Load address out of range.", "", {}},
+     0,
+     "Load address out of range.",
+     "",
+     {}},
     {"LoadOfADirectory", [](FailurePathTest& t) { return t.load(t.dir()); }, 0, "Unable to open:", "{dir}", {}},
-    {"LoadReadError", [](FailurePathTest& t) { return t.load("/proc/self/mem"); }, 0, "Unable to read:",
-     "/proc/self/mem", {" Loading "}},
+    {"LoadReadError",
+     [](FailurePathTest& t) { return t.load("/proc/self/mem"); },
+     0,
+     "Unable to read:",
+     "/proc/self/mem",
+     {" Loading "}},
     {"LoadVerifyError",
      [](FailurePathTest& t) {
          t.stick_bit(0x8005, 0x8005, 0, 1);
          return t.load(t.write_file("zeros.bin", std::vector<uint8_t>(memory_kb * 1024u, 0)));
      },
-     -1, " Load error at 8000h.", "", {" Loading "}},
+     -1,
+     " Load error at 8000h.",
+     "",
+     {" Loading "}},
     {"LoadFillVerifyError",
      [](FailurePathTest& t) {
          t.stick_bit(0x4100, 0x4100, 7, 0);
@@ -109,33 +123,48 @@ const FailureCase CASES[] = {
          blank_value = 0xFF;
          return t.load(t.write_file("short.bin", t.pattern(0x100)));
      },
-     -1, " Fill error at 4000h.", "", {" Loading "}},
+     -1,
+     " Fill error at 4000h.",
+     "",
+     {" Loading "}},
     {"LoadThroughAConverterThatWritesNothing",
      [](FailurePathTest& t) {
          file_format = FORMAT_EXTERNAL;
          t.set_program(ext_load_program, t.write_script("conv", "true\n"));
          return t.load(t.write_file("app.x", t.pattern(0x100)));
      },
-     0, "Unable to open:", "{dir}/TEMP~~*", {}},
+     0,
+     "Unable to open:",
+     "{dir}/TEMP~~*",
+     {}},
     {"ConversionOfABadIntelChecksum",
      [](FailurePathTest& t) {
          file_format = FORMAT_INTEL;
          return t.load(t.write_text("bad.hex", ":04001000010203FFFF\r\n"));
      },
-     0, "Invalid file format.", "Line 1: checksum error.", {" Processing Intel "}},
+     0,
+     "Invalid file format.",
+     "Line 1: checksum error.",
+     {" Processing Intel "}},
     {"ConversionOfADataRecordWithoutItsS",
      [](FailurePathTest& t) {
          file_format = FORMAT_MOTOROLA;
          return t.load(t.write_text("bad.s19", "S00600004844521B\r\ns107200001020304CE\r\n"));
      },
-     0, "Invalid file format.", "Line 2: record does not start with S.", {" Processing Motorola "}},
+     0,
+     "Invalid file format.",
+     "Line 2: record does not start with S.",
+     {" Processing Motorola "}},
     {"ConversionOfASourceThatIsNoFile",
      [](FailurePathTest& t) {
          file_format = FORMAT_INTEL;
          return t.load("/dev/zero");
      },
      // Only regular files are read: a device would never end.
-     0, "Unable to open:", "/dev/zero", {}},
+     0,
+     "Unable to open:",
+     "/dev/zero",
+     {}},
     {"ConversionWithoutRoomForTheImage",
      [](FailurePathTest& t) {
          file_format = FORMAT_MOTOROLA;
@@ -143,7 +172,10 @@ const FailureCase CASES[] = {
          setenv("TMPDIR", t.path("none").c_str(), 1);
          return t.load("/proc/version");
      },
-     0, "Unable to create temporary file.", "", {}},
+     0,
+     "Unable to create temporary file.",
+     "",
+     {}},
     {"ConversionOntoAFullDisk",
      [](FailurePathTest& t) {
          file_format = FORMAT_INTEL;
@@ -151,24 +183,41 @@ const FailureCase CASES[] = {
          const FileSizeLimit limit(4096);
          return t.load(p);
      },
-     0, "Disk FULL.", "", {" Processing Intel "}},
-    {"SaveOfARangePastTheMemory", [](FailurePathTest& t) { return t.save(0, 0x10000); }, 0,
-     "Valid range: 0h - FFFFh.", "", {}},
-    {"SaveFromAfterTo", [](FailurePathTest& t) { return t.save(0x20, 0x10); }, 0,
-     "\"From:\" must be less than \"To:\".", "", {}},
+     0,
+     "Disk FULL.",
+     "",
+     {" Processing Intel "}},
+    {"SaveOfARangePastTheMemory",
+     [](FailurePathTest& t) { return t.save(0, 0x10000); },
+     0,
+     "Valid range: 0h - FFFFh.",
+     "",
+     {}},
+    {"SaveFromAfterTo",
+     [](FailurePathTest& t) { return t.save(0x20, 0x10); },
+     0,
+     "\"From:\" must be less than \"To:\".",
+     "",
+     {}},
     {"SaveOntoADirectory",
      [](FailurePathTest& t) {
          std::filesystem::create_directory(t.path("adir"));
          t.set_target(t.path("adir"));
          return t.save(0, 0xFF);
      },
-     0, "Unable to create:", "{dir}/adir", {}},
+     0,
+     "Unable to create:",
+     "{dir}/adir",
+     {}},
     {"SaveIntoAMissingDirectory",
      [](FailurePathTest& t) {
          t.set_target(t.path("missing/out.bin"));
          return t.save(0, 0xFF);
      },
-     0, "Unable to create:", "{dir}/missing/out.bin", {}},
+     0,
+     "Unable to create:",
+     "{dir}/missing/out.bin",
+     {}},
     {"SaveVerifyError",
      [](FailurePathTest& t) {
          t.set_target(t.path("out.bin"));
@@ -177,7 +226,10 @@ const FailureCase CASES[] = {
          units_configure(0);
          return t.save(0x8000, 0xFFFF);
      },
-     0, " Save error at 8000h.", "", {" Saving "}},
+     0,
+     " Save error at 8000h.",
+     "",
+     {" Saving "}},
     {"SaveThroughAConverterThatWritesNothing",
      [](FailurePathTest& t) {
          file_format = FORMAT_EXTERNAL;
@@ -185,14 +237,20 @@ const FailureCase CASES[] = {
          t.set_target(t.path("out.bin"));
          return t.save(0, 0xFF);
      },
-     0, "Converter produced no file.", "{dir}/out.bin", {" Saving "}},
+     0,
+     "Converter produced no file.",
+     "{dir}/out.bin",
+     {" Saving "}},
     {"FillVerifyError",
      [](FailurePathTest& t) {
          t.stick_bit(0x4000, 0x4000, 3, 1);
          blank_value = 0;
          return fill_memory();
      },
-     -1, " Fill error at 4000h.", "", {" Filling "}},
+     -1,
+     " Fill error at 4000h.",
+     "",
+     {" Filling "}},
 };
 
 TEST_P(FailurePathTest, SaysWhatWentWrongAndFails) {

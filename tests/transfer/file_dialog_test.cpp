@@ -323,11 +323,10 @@ TEST_P(FileTitleTest, NameBetweenBlanksCutToFit) {
     EXPECT_EQ(file_title(GetParam().name, GetParam().width), GetParam().title);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, FileTitleTest,
-                         ::testing::Values(TitleCase{"prog.hex", 31, " prog.hex "},
-                                           TitleCase{"abcdefghij", 12, " abcdefghij "},
-                                           TitleCase{"abcdefghijk", 12, " abcdefg... "},
-                                           TitleCase{"firmware_image_for_the_target_board.hex", 31,
-                                                     " firmware_image_for_the_tar... "}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileTitleTest,
+    ::testing::Values(TitleCase{"prog.hex", 31, " prog.hex "}, TitleCase{"abcdefghij", 12, " abcdefghij "},
+                      TitleCase{"abcdefghijk", 12, " abcdefg... "},
+                      TitleCase{"firmware_image_for_the_target_board.hex", 31, " firmware_image_for_the_tar... "}));
 
 }  // namespace

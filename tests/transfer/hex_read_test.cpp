@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/file.h"
-#include "platform/system/directory.h"
-#include "platform/keys/keys.h"
 #include "platform/display/screen.h"
+#include "platform/keys/keys.h"
+#include "platform/system/directory.h"
+#include "platform/system/file.h"
 #include "state/settings.h"
 #include "support/harness.h"
 #include "transfer/engine_fixture.h"
@@ -90,8 +90,7 @@ std::string s_record(int type, uint32_t address, const Bytes& data) {
     static const char* digits = "0123456789ABCDEF";
     const int width = type == 1 ? 2 : type == 2 ? 3 : 4;
     Bytes all{static_cast<uint8_t>(data.size() + width + 1)};
-    for (int i = width - 1; i >= 0; --i)
-        all.push_back(static_cast<uint8_t>(address >> (8 * i)));
+    for (int i = width - 1; i >= 0; --i) all.push_back(static_cast<uint8_t>(address >> (8 * i)));
     all.insert(all.end(), data.begin(), data.end());
     unsigned sum = 0;
     std::string line = "S" + std::to_string(type);
@@ -133,15 +132,12 @@ TEST_F(HexReadTest, MemoryOfThreeUnitsKeepsItsAddressesAndCutsTheRest) {
     struct Case {
         uint16_t kb;
         uint32_t address;
-        int64_t at;        // where the record lands; CUT: past the memory
-        size_t kept = 4;   // bytes of it inside the memory
+        int64_t at;       // where the record lands; CUT: past the memory
+        size_t kept = 4;  // bytes of it inside the memory
     } cases[] = {
-        {24576, 0x00800000, 0x00800000},
-        {24576, 0x017FFFFE, 0x017FFFFE, 2},
-        {24576, 0x01900000, CUT},
-        {24576, 0x02800000, 0x00800000},
-        {12288, 0x00C00000, CUT},
-        {16384, 0x01800000, 0x00800000},  // a power of two as ever
+        {24576, 0x00800000, 0x00800000}, {24576, 0x017FFFFE, 0x017FFFFE, 2},
+        {24576, 0x01900000, CUT},        {24576, 0x02800000, 0x00800000},
+        {12288, 0x00C00000, CUT},        {16384, 0x01800000, 0x00800000},  // a power of two as ever
     };
     const Bytes data{1, 2, 3, 4};
     for (const Case& c : cases) {
@@ -151,8 +147,8 @@ TEST_F(HexReadTest, MemoryOfThreeUnitsKeepsItsAddressesAndCutsTheRest) {
             intel_record(4, 0, {static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high)}) +
             intel_record(0, static_cast<uint16_t>(c.address), data) + INTEL_EOF;
         for (const bool is_intel : {true, false}) {
-            const std::string name = std::string(is_intel ? "Intel " : "S3 ") + std::to_string(c.kb) + " KB at " +
-                                     std::to_string(c.address);
+            const std::string name =
+                std::string(is_intel ? "Intel " : "S3 ") + std::to_string(c.kb) + " KB at " + std::to_string(c.address);
             ASSERT_EQ(is_intel ? intel(intel_text) : motorola(s_record(3, c.address, data)), CONVERT_OK) << name;
             const Bytes got = image();
             if (c.at == CUT) {
@@ -213,8 +209,7 @@ TEST_F(HexReadTest, RecordBelowCurrentDoesNotRefillTheGap) {
 TEST_F(HexReadTest, CrLfAndLfConvertAlike) {
     const std::string lf = intel_record(0, 0x0100, {1, 2, 3}) + intel_record(0, 0x0000, {4}) + INTEL_EOF;
     std::string crlf;
-    for (char c : lf)
-        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
     ASSERT_EQ(intel(lf), CONVERT_OK);
     const Bytes from_lf = image();
     ASSERT_EQ(intel(crlf), CONVERT_OK);
@@ -223,8 +218,7 @@ TEST_F(HexReadTest, CrLfAndLfConvertAlike) {
 
     std::string s_crlf = s_record(1, 0x20, {5}) + "S9030000FC\n";
     const std::string s_lf = s_crlf;
-    for (size_t at = 0; (at = s_crlf.find('\n', at)) != std::string::npos; at += 2)
-        s_crlf.insert(at, "\r");
+    for (size_t at = 0; (at = s_crlf.find('\n', at)) != std::string::npos; at += 2) s_crlf.insert(at, "\r");
     ASSERT_EQ(motorola(s_lf), CONVERT_OK);
     const Bytes s_from_lf = image();
     ASSERT_EQ(motorola(s_crlf), CONVERT_OK);
@@ -253,8 +247,8 @@ TEST_F(HexReadTest, OtherIntelTypesAndNonRecordLinesAreSkipped) {
 TEST_F(HexReadTest, SRecordsWithoutDataProduceNothing) {
     memory_kb = 128;
     const std::string text = "S00F000068656C6C6F202020202000003C\n" + s_record(1, 0x10, {1}) +
-                             s_record(2, 0x010000, {2}) + s_record(3, 0x10002, {3}) + "S5030003F9\n" +
-                             "S9030000FC\n" + s_record(1, 0x11, {4});
+                             s_record(2, 0x010000, {2}) + s_record(3, 0x10002, {3}) + "S5030003F9\n" + "S9030000FC\n" +
+                             s_record(1, 0x11, {4});
     ASSERT_EQ(motorola(text), CONVERT_OK);
     EXPECT_EQ(image(), (filled(0x10, 0) + Bytes{1, 4} + filled(0x10000 - 0x12, 0) + Bytes{2, 0, 3}));
 }
@@ -276,8 +270,7 @@ TEST_F(HexReadTest, LowerCaseDigitsDecodeAsTheirValues) {
 
 TEST_F(HexReadTest, LongestRecordsAreReadWhole) {
     Bytes data(255);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
     const std::string intel_line = intel_record(0, 0x0100, data);
     ASSERT_EQ(intel_line.size(), 522u);  // 521 characters and the LF
     ASSERT_EQ(intel(intel_line), CONVERT_OK);
@@ -306,21 +299,17 @@ TEST_F(HexReadTest, FilesOfAnotherToolReadIntoTheirBinary) {
     auto read_all = [](const std::string& name) {
         Bytes bytes;
         auto file = File::open(std::string(TALOX_TEST_DATA) + "/" + name);
-        if (!file)
-            return bytes;
+        if (!file) return bytes;
         bytes.resize(file->size());
-        if (file->read(bytes.data(), bytes.size()) != static_cast<long>(bytes.size()))
-            bytes.clear();
+        if (file->read(bytes.data(), bytes.size()) != static_cast<long>(bytes.size())) bytes.clear();
         return bytes;
     };
     const Bytes binary = read_all("sample.bin");
     ASSERT_EQ(binary.size(), 1500u);
-    ASSERT_EQ(convert_intel_hex(std::string(TALOX_TEST_DATA) + "/sample.hex", image_, &detail_), CONVERT_OK)
-        << detail_;
+    ASSERT_EQ(convert_intel_hex(std::string(TALOX_TEST_DATA) + "/sample.hex", image_, &detail_), CONVERT_OK) << detail_;
     EXPECT_TRUE(image() == filled(0xFF40, 0) + binary);
     file_delete(image_);
-    ASSERT_EQ(convert_s_records(std::string(TALOX_TEST_DATA) + "/sample.s28", image_, &detail_), CONVERT_OK)
-        << detail_;
+    ASSERT_EQ(convert_s_records(std::string(TALOX_TEST_DATA) + "/sample.s28", image_, &detail_), CONVERT_OK) << detail_;
     EXPECT_TRUE(image() == filled(0x12345, 0) + binary);
 }
 
@@ -347,28 +336,28 @@ const std::string GOOD_S1 = "S104000005F6\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, HexReadFault,
-    ::testing::Values(
-        FaultCase{"IntelChecksum", true, GOOD_INTEL + ":0100010005FA\n", "Line 2: checksum error."},
-        FaultCase{"IntelChecksumOfEof", true, GOOD_INTEL + ":00000001FE\n", "Line 2: checksum error."},
-        FaultCase{"IntelShortData", true, ":0400000001020304F2\n" + GOOD_INTEL + ":04000000010203F6\n",
-                  "Line 3: record shorter than its count."},
-        FaultCase{"IntelLongData", true, ":0100000005FA00\n", "Line 1: characters after the checksum."},
-        FaultCase{"IntelOddDigits", true, ":0100000005FA0\n", "Line 1: characters after the checksum."},
-        FaultCase{"IntelNoChecksum", true, ":01000000\n", "Line 1: record too short."},
-        FaultCase{"IntelOnlyColon", true, GOOD_INTEL + ":\n", "Line 2: record too short."},
-        FaultCase{"IntelNonHex", true, ":01000000G5FA\n", "Line 1: invalid character."},
-        FaultCase{"IntelInnerBlank", true, ":01000000 05FA\n", "Line 1: invalid character."},
-        FaultCase{"IntelShortBase", true, ":0100000400FB\n", "Line 1: count too small."},
-        FaultCase{"IntelTooLong", true, ":" + std::string(1100, '0') + "\n", "Line 1: line too long."},
-        FaultCase{"S1Checksum", false, GOOD_S1 + "S104000105F6\n", "Line 2: checksum error."},
-        FaultCase{"S9Checksum", false, GOOD_S1 + "S9030000FD\n", "Line 2: checksum error."},
-        FaultCase{"S1CountBelow3", false, "S1020000FD\n", "Line 1: count too small."},
-        FaultCase{"S2CountBelow4", false, "S203000000FC\n", "Line 1: count too small."},
-        FaultCase{"S3CountBelow5", false, "S30400000000FB\n", "Line 1: count too small."},
-        FaultCase{"S1ShortData", false, "S1070000010203F2\n", "Line 1: record shorter than its count."},
-        FaultCase{"S1NonHex", false, "S10400000XF6\n", "Line 1: invalid character."},
-        FaultCase{"S2NoFields", false, "S2\n", "Line 1: record too short."},
-        FaultCase{"DataTypeWithoutS", false, GOOD_S1 + "X104000005F6\n", "Line 2: record does not start with S."}),
+    ::testing::Values(FaultCase{"IntelChecksum", true, GOOD_INTEL + ":0100010005FA\n", "Line 2: checksum error."},
+                      FaultCase{"IntelChecksumOfEof", true, GOOD_INTEL + ":00000001FE\n", "Line 2: checksum error."},
+                      FaultCase{"IntelShortData", true, ":0400000001020304F2\n" + GOOD_INTEL + ":04000000010203F6\n",
+                                "Line 3: record shorter than its count."},
+                      FaultCase{"IntelLongData", true, ":0100000005FA00\n", "Line 1: characters after the checksum."},
+                      FaultCase{"IntelOddDigits", true, ":0100000005FA0\n", "Line 1: characters after the checksum."},
+                      FaultCase{"IntelNoChecksum", true, ":01000000\n", "Line 1: record too short."},
+                      FaultCase{"IntelOnlyColon", true, GOOD_INTEL + ":\n", "Line 2: record too short."},
+                      FaultCase{"IntelNonHex", true, ":01000000G5FA\n", "Line 1: invalid character."},
+                      FaultCase{"IntelInnerBlank", true, ":01000000 05FA\n", "Line 1: invalid character."},
+                      FaultCase{"IntelShortBase", true, ":0100000400FB\n", "Line 1: count too small."},
+                      FaultCase{"IntelTooLong", true, ":" + std::string(1100, '0') + "\n", "Line 1: line too long."},
+                      FaultCase{"S1Checksum", false, GOOD_S1 + "S104000105F6\n", "Line 2: checksum error."},
+                      FaultCase{"S9Checksum", false, GOOD_S1 + "S9030000FD\n", "Line 2: checksum error."},
+                      FaultCase{"S1CountBelow3", false, "S1020000FD\n", "Line 1: count too small."},
+                      FaultCase{"S2CountBelow4", false, "S203000000FC\n", "Line 1: count too small."},
+                      FaultCase{"S3CountBelow5", false, "S30400000000FB\n", "Line 1: count too small."},
+                      FaultCase{"S1ShortData", false, "S1070000010203F2\n", "Line 1: record shorter than its count."},
+                      FaultCase{"S1NonHex", false, "S10400000XF6\n", "Line 1: invalid character."},
+                      FaultCase{"S2NoFields", false, "S2\n", "Line 1: record too short."},
+                      FaultCase{"DataTypeWithoutS", false, GOOD_S1 + "X104000005F6\n",
+                                "Line 2: record does not start with S."}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HexReadTest, ReadingStopsAtTheFaultyLine) {
@@ -378,9 +367,9 @@ TEST_F(HexReadTest, ReadingStopsAtTheFaultyLine) {
 
 TEST(ConversionMessages, TextOfEveryCode) {
     const std::vector<std::string> texts(conversion_messages, conversion_messages + CONVERSION_CODES);
-    EXPECT_EQ(texts, (std::vector<std::string>{"No Error.", "Unable to open source file.",
-                                               "Unable to create temporary file.", "Invalid file format.",
-                                               "Disk FULL.", "User ABORT."}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"No Error.", "Unable to open source file.", "Unable to create temporary file.",
+                                        "Invalid file format.", "Disk FULL.", "User ABORT."}));
     EXPECT_EQ(conversion_messages[CONVERT_WRITE_FAILED], std::string("Disk FULL."));
 }
 
@@ -411,8 +400,7 @@ TEST_F(HexReadTest, CallersEmptyTemporaryFileIsUsed) {
 }
 
 TEST_F(HexReadTest, FullDiskIsCodeFour) {
-    if (!file_exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     source(GOOD_INTEL);
     EXPECT_EQ(convert_intel_hex(source_, "/dev/full"), CONVERT_WRITE_FAILED);
     // Only a gap, written when the file is finished.
@@ -452,8 +440,7 @@ public:
         return true;
     }
     bool poll(KeyCode& key) override {
-        if (!escape_on_poll_)
-            return false;
+        if (!escape_on_poll_) return false;
         snapshot();
         key = KEY_ESC;
         return true;
@@ -479,11 +466,9 @@ TEST_F(HexReadTest, EscDuringConversionLoadsNothingAndLeavesNoTemporaryFile) {
     EXPECT_EQ(screen_dump(), before) << "no message";
     std::vector<DirEntry> entries;
     ASSERT_TRUE(dir_list(dir(), entries));
-    for (const DirEntry& entry : entries)
-        EXPECT_FALSE(entry.name.ends_with(".QOR")) << entry.name;
+    for (const DirEntry& entry : entries) EXPECT_FALSE(entry.name.ends_with(".QOR")) << entry.name;
     ASSERT_TRUE(dir_list(path("tmp"), entries));
-    for (const DirEntry& entry : entries)
-        EXPECT_FALSE(entry.name.ends_with(".QOR")) << entry.name;
+    for (const DirEntry& entry : entries) EXPECT_FALSE(entry.name.ends_with(".QOR")) << entry.name;
 }
 
 TEST_F(HexReadTest, FaultyFileShowsTheLineInTheMessage) {
@@ -530,14 +515,12 @@ TEST_F(HexReadTest, NonDigitAnywhereInALongRecordIsInvalid) {
 
 TEST_F(HexReadTest, EveryByteDecodesFromEitherCaseInLongRecords) {
     Bytes data(256);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
     std::string text;
     for (size_t at = 0; at < data.size(); at += 32)
         text += intel_record(0, static_cast<uint16_t>(at), Bytes(data.begin() + at, data.begin() + at + 32));
     std::string lower = text;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     ASSERT_EQ(intel(text), CONVERT_OK);
     EXPECT_EQ(image(), data);
     ASSERT_EQ(intel(lower), CONVERT_OK);
@@ -575,10 +558,8 @@ TEST_F(HexReadTest, LinesAcrossReadPiecesAreWhole) {
             text += intel_record(4, 0, {static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16)});
         }
         // Now and then a gap, a comment longer than any record, trailing blanks or CR LF.
-        if (i % 97 == 0)
-            address += 5;
-        if (i % 211 == 0)
-            text += "#" + std::string(1500 + i % 7, 'c') + "\n";
+        if (i % 97 == 0) address += 5;
+        if (i % 211 == 0) text += "#" + std::string(1500 + i % 7, 'c') + "\n";
         std::string line = intel_record(0, static_cast<uint16_t>(address), data);
         line.insert(line.size() - 1, std::string(i % 3, ' ') + (i % 2 ? "\r" : ""));
         text += line;
@@ -592,8 +573,7 @@ TEST_F(HexReadTest, LinesAcrossReadPiecesAreWhole) {
 
     // A fault far into the file still names its line.
     size_t lines = 0;
-    for (char c : text)
-        lines += c == '\n';
+    for (char c : text) lines += c == '\n';
     ASSERT_EQ(intel(text + ":0100010005FA\n"), CONVERT_BAD_FORMAT);
     EXPECT_EQ(detail_, "Line " + std::to_string(lines + 1) + ": checksum error.");
 }
@@ -607,8 +587,7 @@ public:
         return true;
     }
     bool poll(KeyCode& key) override {
-        if (--left_ != 0)
-            return false;
+        if (--left_ != 0) return false;
         key = KEY_ESC;
         return true;
     }

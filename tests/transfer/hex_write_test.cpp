@@ -32,8 +32,7 @@ protected:
         auto in = File::open(path_);
         char buffer[4096];
         long got;
-        while ((got = in->read(buffer, sizeof buffer)) > 0)
-            result.append(buffer, static_cast<size_t>(got));
+        while ((got = in->read(buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(got));
         return result;
     }
     std::vector<std::string> lines() {
@@ -43,8 +42,7 @@ protected:
         while (at < all.size()) {
             const size_t end = all.find("\r\n", at);
             EXPECT_NE(end, std::string::npos) << "every line ends in CR LF";
-            if (end == std::string::npos)
-                break;
+            if (end == std::string::npos) break;
             result.push_back(all.substr(at, end - at));
             at = end + 2;
         }
@@ -152,8 +150,7 @@ TEST_F(HexWriteTest, IntelAt128KbStartsWithExtendedAddressAndChangesAt64Kb) {
     EXPECT_EQ(got.front(), ":020000040000FA");
     std::vector<size_t> extended;
     for (size_t i = 0; i < got.size(); ++i)
-        if (got[i].substr(7, 2) == "04")
-            extended.push_back(i);
+        if (got[i].substr(7, 2) == "04") extended.push_back(i);
     // 65536 / 32 data records lie between the two.
     ASSERT_EQ(extended.size(), 2u);
     EXPECT_EQ(extended[1], 2049u);
@@ -165,8 +162,7 @@ TEST_F(HexWriteTest, IntelAt64KbHasNoExtendedAddress) {
     memory_kb = 64;
     std::vector<uint8_t> page(16384, 0);
     ASSERT_EQ(write_intel_records(*out_, page.data(), 16384, 0), 0);
-    for (const auto& line : lines())
-        EXPECT_EQ(line.substr(7, 2), "00") << line;
+    for (const auto& line : lines()) EXPECT_EQ(line.substr(7, 2), "00") << line;
 }
 
 TEST_F(HexWriteTest, IntelRecordSplitAtSegmentBoundary) {
@@ -188,8 +184,8 @@ TEST_F(HexWriteTest, IntelBlockAtSegmentStartRepeatsExtendedAddress) {
     const uint8_t byte = 1;
     ASSERT_EQ(write_intel_records(*out_, &byte, 1, 0x1FFFF), 0);
     ASSERT_EQ(write_intel_records(*out_, &byte, 1, 0x20000), 0);
-    EXPECT_EQ(lines(), (std::vector<std::string>{":020000040001F9", ":01FFFF000100", ":020000040002F8",
-                                                 ":0100000001FE"}));
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{":020000040001F9", ":01FFFF000100", ":020000040002F8", ":0100000001FE"}));
 }
 
 // Records worked out one by one here, for a block far larger than the lines
@@ -251,8 +247,7 @@ struct LargeCase {
 };
 
 void PrintTo(const LargeCase& c, std::ostream* os) {
-    *os << c.memory_kb << " KB " << (c.intel ? "Intel HEX" : "S-records") << ", from " << std::hex << c.address
-        << "h";
+    *os << c.memory_kb << " KB " << (c.intel ? "Intel HEX" : "S-records") << ", from " << std::hex << c.address << "h";
 }
 
 class LargeBlock : public HexWriteTest, public ::testing::WithParamInterface<LargeCase> {};
@@ -261,8 +256,7 @@ TEST_P(LargeBlock, IsWrittenRecordByRecord) {
     const LargeCase& c = GetParam();
     memory_kb = c.memory_kb;
     std::vector<uint8_t> data(65535);
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
     const int result = c.intel ? write_intel_records(*out_, data.data(), 65535, c.address)
                                : write_s_records(*out_, data.data(), 65535, c.address);
     ASSERT_EQ(result, 0);
@@ -278,8 +272,7 @@ TEST_F(HexWriteTest, ShortWritesReportOne) {
     memory_kb = 128;
     const auto data = counting(64);
     auto full = File::open("/dev/full", File::Mode::ReadWrite);
-    if (!full)
-        GTEST_SKIP() << "no /dev/full";
+    if (!full) GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(write_s_records(*full, data.data(), 64, 0), 1);
     EXPECT_EQ(write_intel_records(*full, data.data(), 64, 0), 1);
     EXPECT_EQ(write_intel_records(*full, data.data(), 64, 0x10), 1);

@@ -56,8 +56,10 @@ TEST_P(LoadPartialTest, KeepsBytesAroundTheDataAndFillsBehindIt) {
     const auto mem = memory(0, memory_kb * 1024u);
     for (uint32_t a = 0; a < mem.size(); ++a) {
         uint8_t want = 0x55;
-        if (a >= c.start && a < c.start + c.length) want = data[a - c.start];
-        else if (a >= c.start + c.length && c.fill) want = 0xA5;
+        if (a >= c.start && a < c.start + c.length)
+            want = data[a - c.start];
+        else if (a >= c.start + c.length && c.fill)
+            want = 0xA5;
         ASSERT_EQ(mem[a], want) << "at " << std::hex << a;
     }
     EXPECT_TRUE(leftovers().empty());
@@ -313,7 +315,8 @@ TEST_F(LoadTest, QuitSignalDuringALoadLeavesNoTemporaryFile) {
 
 TEST_F(LoadTest, ExternalConverterGetsSwitchSourceAndTemporaryPath) {
     file_format = FORMAT_EXTERNAL;
-    const std::string conv = write_script("conv", "printf '%s\\n' \"$@\" > \"" + path("args") + "\"\ncp \"$3\" \"$4\"\n");
+    const std::string conv =
+        write_script("conv", "printf '%s\\n' \"$@\" > \"" + path("args") + "\"\ncp \"$3\" \"$4\"\n");
     std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
     std::snprintf(ext_switch, sizeof ext_switch, "%s", "/I -q");
     const auto data = pattern(0x100);

@@ -34,11 +34,7 @@ TEST(PageSteps, EndAtPageEndsAndCountTheKilobytesOn) {
         {"nothing", 0x4000, 0, 0, {}},
         {"within one page", 0x4010, 0x20, 0, {{1, 0x10, 0x20, 0}}},
         {"a whole page", 0x8000, BLOCK_BYTES, 0, {{2, 0, BLOCK_BYTES, 16}}},
-        {"across a page end",
-         0x3FFF,
-         0x4002,
-         5,
-         {{0, 0x3FFF, 1, 5}, {1, 0, BLOCK_BYTES, 21}, {2, 0, 1, 21}}},
+        {"across a page end", 0x3FFF, 0x4002, 5, {{0, 0x3FFF, 1, 5}, {1, 0, BLOCK_BYTES, 21}, {2, 0, 1, 21}}},
         {"from inside a page to a page end", 0x2000, 0x6000, 0, {{0, 0x2000, 0x2000, 8}, {1, 0, BLOCK_BYTES, 24}}},
     };
     for (const Case& c : cases) EXPECT_EQ(walk(c.start, c.length, c.kilobytes), c.want) << c.name;

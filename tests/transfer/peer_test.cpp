@@ -28,8 +28,7 @@ protected:
     static Bytes random_bytes(size_t n, unsigned seed) {
         std::mt19937 generator(seed);
         Bytes bytes(n);
-        for (auto& b : bytes)
-            b = static_cast<uint8_t>(generator());
+        for (auto& b : bytes) b = static_cast<uint8_t>(generator());
         return bytes;
     }
     void save(const std::string& name, const Bytes& bytes) {
@@ -52,8 +51,7 @@ protected:
     bool run(const std::string& command) {
         const std::string line = "cd '" + dir() + "' && " + command + " 2>tool.err";
         const bool ok = std::system(line.c_str()) == 0;
-        if (!ok)
-            ADD_FAILURE() << command << " failed";
+        if (!ok) ADD_FAILURE() << command << " failed";
         return ok;
     }
 };
@@ -167,8 +165,7 @@ TEST_P(WritePeerFile, ToolReadsBackTheInput) {
         ASSERT_EQ(w.intel ? write_intel_end(*out) : write_s_end(*out), 0);
     }
     const std::string format = w.intel ? "-intel" : "-motorola";
-    ASSERT_TRUE(run("srec_cat ours.txt " + format + " -offset -" + std::to_string(w.address) +
-                    " -o back.bin -binary"));
+    ASSERT_TRUE(run("srec_cat ours.txt " + format + " -offset -" + std::to_string(w.address) + " -o back.bin -binary"));
     EXPECT_TRUE(load("back.bin") == data);
 }
 

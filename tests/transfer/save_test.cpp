@@ -70,7 +70,8 @@ TEST_F(SaveTest, PathLongerThanTheSettingsFieldIsSavedTo) {
 }
 
 TEST_F(SaveTest, BinaryRangesAcrossPages) {
-    for (auto [from, to] : {std::pair<uint32_t, uint32_t>{0x10, 0x800F}, {0, 0xFFFF}, {0x1234, 0x1234}, {0x3FFF, 0x4000}}) {
+    for (auto [from, to] :
+         {std::pair<uint32_t, uint32_t>{0x10, 0x800F}, {0, 0xFFFF}, {0x1234, 0x1234}, {0x3FFF, 0x4000}}) {
         ASSERT_EQ(save(from, to), 1) << from;
         EXPECT_EQ(read_bytes(target_), image(from, to)) << from;
     }

@@ -38,7 +38,6 @@ protected:
     PushButton* no = nullptr;
 };
 
-
 TEST_F(DialogTest, MessageBoxFocusOrderAndWrapping) {
     struct Case {
         std::vector<KeyCode> keys;
@@ -70,8 +69,8 @@ TEST_F(DialogTest, PlainLettersAndAltCodesAreHotKeys) {
         int buttons;
         int16_t want;
     } cases[] = {
-        {key_char('n'), 3, 2}, {key_char('N'), 3, 2}, {key_alt('N'), 3, 2}, {key_char('c'), 3, 0},
-        {key_alt('C'), 2, 0},     {key_char('o'), 2, 1}, {key_char('o'), 1, 0}, {key_char('O'), 3, 1},
+        {key_char('n'), 3, 2}, {key_char('N'), 3, 2}, {key_alt('N'), 3, 2},  {key_char('c'), 3, 0},
+        {key_alt('C'), 2, 0},  {key_char('o'), 2, 1}, {key_char('o'), 1, 0}, {key_char('O'), 3, 1},
     };
     for (const Case& c : cases) {
         keys({c.key});

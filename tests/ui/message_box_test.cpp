@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/clock.h"
 #include "platform/keys/keys.h"
+#include "platform/system/clock.h"
 #include "support/harness.h"
 #include "support/recorder.h"
 #include "ui/message_box.h"
@@ -36,7 +36,9 @@ protected:
         pause(60);
         keys(list);
     }
-    uint8_t shot_char(int col, int row) const { return static_cast<uint8_t>(shot[static_cast<size_t>((row - 1) * 80 + col - 1)]); }
+    uint8_t shot_char(int col, int row) const {
+        return static_cast<uint8_t>(shot[static_cast<size_t>((row - 1) * 80 + col - 1)]);
+    }
     uint8_t shot_attr(int col, int row) const {
         return static_cast<uint8_t>(shot[static_cast<size_t>((row - 1) * 80 + col - 1)] >> 8);
     }
@@ -272,8 +274,8 @@ TEST_F(MessageBoxTest, ReporterGetsButtonsInRangeAndATextAlways) {
     EXPECT_EQ(message_box("Overwrite?", "/tmp/x.hex", 7), 2);
     EXPECT_EQ(message_box(nullptr, nullptr, 0), -1);
     EXPECT_EQ(message_box("Done.", nullptr, 1), 0) << "no answer left";
-    EXPECT_EQ(recorder.messages, (std::vector<RecordedMessage>{
-                                     {"Overwrite?", "/tmp/x.hex", 3, 2}, {"", "", 1, -1}, {"Done.", "", 1, 0}}));
+    EXPECT_EQ(recorder.messages,
+              (std::vector<RecordedMessage>{{"Overwrite?", "/tmp/x.hex", 3, 2}, {"", "", 1, -1}, {"Done.", "", 1, 0}}));
 }
 
 TEST_F(MessageBoxTest, OnlyAWaitOfSomeSecondsReachesTheReporter) {

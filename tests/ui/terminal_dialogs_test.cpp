@@ -334,8 +334,13 @@ public:
         TmuxSession::Options options;
         options.env = {{RESULT_VARIABLE, result_path()}};
         session_ = std::make_unique<TmuxSession>(child_command(), options);
-        EXPECT_TRUE(wait(Look{{{ADDRESS, LABEL_FOCUSED}, {VERIFY, BOX}, {FORMAT, LABEL}, {{"Item 00", 0}, CURSOR_IDLE},
-                               {{"FILE00.HEX", 0}, CURSOR_IDLE}, {OK, BUTTON}, {CANCEL, BUTTON}},
+        EXPECT_TRUE(wait(Look{{{ADDRESS, LABEL_FOCUSED},
+                               {VERIFY, BOX},
+                               {FORMAT, LABEL},
+                               {{"Item 00", 0}, CURSOR_IDLE},
+                               {{"FILE00.HEX", 0}, CURSOR_IDLE},
+                               {OK, BUTTON},
+                               {CANCEL, BUTTON}},
                               {" Demo ", "(\u2022) Intel hex", "Item 05", "FILE11.HEX"},
                               {}}));
         return *session_;
@@ -404,30 +409,35 @@ TEST_F(DialogTerminal, EachControlAnswersItsKeysAndEnterAcceptsTheValues) {
         << "moving through the group chooses nothing";
     ASSERT_TRUE(press("Space", Look{{}, {"( ) Intel hex", "(\u2022) Motorola S", "( ) Binary"}, {}}));
 
-    ASSERT_TRUE(press("Tab", Look{{{FORMAT, LABEL}, {{"Motorola S", 1}, BOX}, {RECORDS, LABEL_FOCUSED},
-                                   {{"Item 00", 0}, CURSOR_FOCUSED}},
-                                  {},
-                                  {}}));
+    ASSERT_TRUE(press(
+        "Tab",
+        Look{{{FORMAT, LABEL}, {{"Motorola S", 1}, BOX}, {RECORDS, LABEL_FOCUSED}, {{"Item 00", 0}, CURSOR_FOCUSED}},
+             {},
+             {}}));
     ASSERT_TRUE(press("Down", Look{{{{"Item 00", 0}, LIST_AREA}, {{"Item 01", 0}, CURSOR_FOCUSED}}, {}, {}}));
     // A page on: the view starts six records later with the cursor on the same row.
-    ASSERT_TRUE(press("PageDown", Look{{{{"Item 06", 0}, LIST_AREA}, {{"Item 07", 0}, CURSOR_FOCUSED}},
-                                       {"Item 11"},
-                                       {"Item 05", "Item 12"}}));
+    ASSERT_TRUE(press(
+        "PageDown",
+        Look{{{{"Item 06", 0}, LIST_AREA}, {{"Item 07", 0}, CURSOR_FOCUSED}}, {"Item 11"}, {"Item 05", "Item 12"}}));
 
-    ASSERT_TRUE(press("Tab", Look{{{RECORDS, LABEL}, {{"Item 07", 0}, CURSOR_IDLE}, {NAMES, LABEL_FOCUSED},
+    ASSERT_TRUE(press("Tab", Look{{{RECORDS, LABEL},
+                                   {{"Item 07", 0}, CURSOR_IDLE},
+                                   {NAMES, LABEL_FOCUSED},
                                    {{"FILE00.HEX", 0}, CURSOR_FOCUSED}},
                                   {},
                                   {}}));
     ASSERT_TRUE(press("Down", Look{{{{"FILE00.HEX", 0}, LIST_AREA}, {{"FILE01.HEX", 0}, CURSOR_FOCUSED}}, {}, {}}));
     // Down the columns: a page on shows the next two columns, the cursor on the same row.
-    ASSERT_TRUE(press("PageDown", Look{{{{"FILE13.HEX", 0}, CURSOR_FOCUSED}},
-                                       {"FILE12.HEX", "FILE23.HEX"},
-                                       {"FILE11.HEX", "FILE24.HEX"}}));
+    ASSERT_TRUE(
+        press("PageDown",
+              Look{{{{"FILE13.HEX", 0}, CURSOR_FOCUSED}}, {"FILE12.HEX", "FILE23.HEX"}, {"FILE11.HEX", "FILE24.HEX"}}));
 
     ASSERT_TRUE(press("Tab", Look{{{NAMES, LABEL}, {{"FILE13.HEX", 0}, CURSOR_IDLE}, {OK, BUTTON_FOCUSED}}, {}, {}}));
     ASSERT_TRUE(press("Tab", Look{{{OK, BUTTON}, {CANCEL, BUTTON_FOCUSED}}, {}, {}}));
     // Past the last control the focus comes round to the first; every control keeps its value.
-    ASSERT_TRUE(press("Tab", Look{{{CANCEL, BUTTON}, {ADDRESS, LABEL_FOCUSED}, {{"Item 07", 0}, CURSOR_IDLE},
+    ASSERT_TRUE(press("Tab", Look{{{CANCEL, BUTTON},
+                                   {ADDRESS, LABEL_FOCUSED},
+                                   {{"Item 07", 0}, CURSOR_IDLE},
                                    {{"FILE13.HEX", 0}, CURSOR_IDLE}},
                                   {"1A23", "[X] Verify", "(\u2022) Motorola S"},
                                   {}}));
@@ -468,8 +478,8 @@ TEST_F(DialogTerminal, EscCancelAndHotKeysEndTheDialog) {
              ASSERT_TRUE(
                  t.press("M-v", Look{{{ADDRESS, LABEL}, {VERIFY, BOX_FOCUSED}}, {"[X] Verify after load"}, {}}));
              ASSERT_TRUE(t.press("M-b", Look{{{VERIFY, BOX}, {FORMAT, LABEL_FOCUSED}, {{"Binary", 1}, BOX_FOCUSED}},
-                                            {"( ) Intel hex", "(\u2022) Binary"},
-                                            {}}));
+                                             {"( ) Intel hex", "(\u2022) Binary"},
+                                             {}}));
              t.session().send_keys({"M-o"});
          },
          "edit= check=1 radio=2 list=0 grid=0 button=OK"},

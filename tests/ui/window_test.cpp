@@ -31,7 +31,9 @@ protected:
     }
 };
 
-uint8_t ch(const Canvas& c, int x, int y) { return static_cast<uint8_t>(c.cells[static_cast<size_t>(y * c.width + x)]); }
+uint8_t ch(const Canvas& c, int x, int y) {
+    return static_cast<uint8_t>(c.cells[static_cast<size_t>(y * c.width + x)]);
+}
 uint8_t attr(const Canvas& c, int x, int y) {
     return static_cast<uint8_t>(c.cells[static_cast<size_t>(y * c.width + x)] >> 8);
 }
@@ -53,7 +55,8 @@ TEST_F(WindowTest, CentresWhenXOrYBelowOne) {
     struct Case {
         int x, y, width, height, want_x, want_y;
     } cases[] = {
-        {0, 5, 41, 5, 20, 11}, {0, 5, 40, 5, 21, 11}, {3, 0, 40, 25, 21, 1}, {10, 0, 40, 5, 21, 11}, {7, 4, 40, 5, 7, 4},
+        {0, 5, 41, 5, 20, 11},  {0, 5, 40, 5, 21, 11}, {3, 0, 40, 25, 21, 1},
+        {10, 0, 40, 5, 21, 11}, {7, 4, 40, 5, 7, 4},
     };
     for (const Case& c : cases) {
         WindowPtr w = window_create(c.x, c.y, c.width, c.height, 3, 3, "", false, false, nullptr);
@@ -105,8 +108,9 @@ TEST_F(WindowTest, LongTitleIsCutAndCentred) {
 TEST_F(WindowTest, NewTitleErasesOldAndEmptyTitleKeepsIt) {
     WindowPtr w = window_create(0, 0, 30, 5, 3, 3, " Long Title Here ", false, false, nullptr);
     window_set_title(w.get(), " Hi ");
-    EXPECT_EQ(row_text(w->canvas, 0, 0, 30),
-              "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD Hi \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
+    EXPECT_EQ(
+        row_text(w->canvas, 0, 0, 30),
+        "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD Hi \xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
     const std::string before = row_text(w->canvas, 0, 0, 30);
     window_set_title(w.get(), "");
     EXPECT_STREQ(w->title, "");
@@ -264,8 +268,8 @@ TEST_F(WindowTest, CanvasTextAtClipsAndCentres) {
         const char* text;
         const char* want;
     } cases[] = {
-        {0, 1, "AB", "....AB...."}, {0, 1, "ABC", "...ABC...."}, {7, 0, "ABCDE", ".......ABC"},
-        {0, 1, "ABCDEFGHIJKL", "ABCDEFGHIJ"}, {10, 0, "A", ".........."}, {3, 1, "", ".........."},
+        {0, 1, "AB", "....AB...."},           {0, 1, "ABC", "...ABC...."}, {7, 0, "ABCDE", ".......ABC"},
+        {0, 1, "ABCDEFGHIJKL", "ABCDEFGHIJ"}, {10, 0, "A", ".........."},  {3, 1, "", ".........."},
     };
     for (const Case& c : cases) {
         Canvas canvas = make_canvas(10, 1, '.');

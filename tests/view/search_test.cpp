@@ -121,9 +121,11 @@ TEST_F(Search, FindHexPositionsTheViewOnTheMatch) {
 
 // Bytes that start like the pattern but do not end like it, just before the match.
 TEST_F(Search, NearMissesBeforeTheMatchAreSkipped) {
-    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> misses = {
-        {0x6000, {0xDE, 0xAD, 0xBE, 0x00}}, {0x6004, {0xDE, 0xAD}}, {0x6010, {0xDE, 0xAD, 0xBE}},
-        {0x6030, {0xDE, 0x00, 0xBE, 0xEF}}, {0x6040, {0xAD, 0xBE, 0xEF}}};
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> misses = {{0x6000, {0xDE, 0xAD, 0xBE, 0x00}},
+                                                                           {0x6004, {0xDE, 0xAD}},
+                                                                           {0x6010, {0xDE, 0xAD, 0xBE}},
+                                                                           {0x6030, {0xDE, 0x00, 0xBE, 0xEF}},
+                                                                           {0x6040, {0xAD, 0xBE, 0xEF}}};
     auto placed = misses;
     placed.push_back({0x6047, DEADBEEF});
     memory(128, placed);
@@ -174,10 +176,8 @@ struct CursorOriginCase {
 // The first position tried is the byte under the cursor, on either side.
 TEST_F(Search, FromCursorStartsAtTheByteUnderTheCursor) {
     const CursorOriginCase cases[] = {
-        {"hex side, high nibble", 0, 10, 0x105},
-        {"hex side, low nibble", 0, 11, 0x105},
-        {"hex side, past the byte", 0, 12, 0x10A},
-        {"character side", 1, 5, 0x105},
+        {"hex side, high nibble", 0, 10, 0x105},        {"hex side, low nibble", 0, 11, 0x105},
+        {"hex side, past the byte", 0, 12, 0x10A},      {"character side", 1, 5, 0x105},
         {"character side, past the byte", 1, 6, 0x10A},
     };
     for (const CursorOriginCase& c : cases) {

@@ -35,7 +35,9 @@ TEST(ViewLine, Format) {
         {0x3FA0B0C0, counting(0, 16), 0, "FA0B0C0:00 01 02 03 04 05 06 07-08 09 0A 0B 0C 0D 0E 0F ................"},
         {0x0000010, odd, 0, "0000010:00 0A FF 20 7E 7F 80 41-B0 01 61 2E 39 FE 1B 7B ... ~..A..a.9..{"},
         {0x0000010, odd, 1,
-         std::string("0000010:00 0A FF 20 7E 7F 80 41-B0 01 61 2E 39 FE 1B 7B .\x0A. ~\x7F\x80" "A\xB0\x01" "a.9\xFE\x1B{")},
+         std::string("0000010:00 0A FF 20 7E 7F 80 41-B0 01 61 2E 39 FE 1B 7B .\x0A. ~\x7F\x80"
+                     "A\xB0\x01"
+                     "a.9\xFE\x1B{")},
     };
     for (const LineCase& c : cases) {
         char out[VIEW_LINE] = {};
@@ -60,8 +62,8 @@ TEST_F(ViewEdit, ShowsTheViewPagesWithAddressesAndAttributes) {
         int row, list_column;
         uint8_t want;
     };
-    const AttrCase focused[] = {{0, 0, 0x5F}, {0, 55, 0x5F}, {0, 56, 0x1F}, {0, 73, 0x1F},
-                                {1, 0, 0x30}, {1, 56, 0x30}, {1, 57, 0x38}, {1, 72, 0x38}, {1, 73, 0x30}};
+    const AttrCase focused[] = {{0, 0, 0x5F},  {0, 55, 0x5F}, {0, 56, 0x1F}, {0, 73, 0x1F}, {1, 0, 0x30},
+                                {1, 56, 0x30}, {1, 57, 0x38}, {1, 72, 0x38}, {1, 73, 0x30}};
     for (const AttrCase& c : focused)
         EXPECT_EQ(screen_attr(4 + c.list_column, 5 + c.row), c.want) << "row " << c.row << " column " << c.list_column;
 
@@ -260,8 +262,8 @@ struct CursorCase {
 
 TEST_F(ViewEdit, TheCursorSitsOnTheEditedNibbleOrCharacter) {
     const CursorCase cases[] = {
-        {0, 0, 0, 13}, {0, 1, 0, 14}, {0, 2, 2, 16}, {0, 7, 5, 23}, {0, 31, 15, 59},
-        {1, 0, 0, 61}, {1, 3, 4, 64}, {1, 15, 15, 76},
+        {0, 0, 0, 13},   {0, 1, 0, 14}, {0, 2, 2, 16}, {0, 7, 5, 23},
+        {0, 31, 15, 59}, {1, 0, 0, 61}, {1, 3, 4, 64}, {1, 15, 15, 76},
     };
     bench(128);
     for (const CursorCase& c : cases) {

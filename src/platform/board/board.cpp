@@ -28,8 +28,7 @@ uint8_t port_in(uint16_t port) {
 }
 
 void port_out(uint16_t port, uint8_t value) {
-    if (BoardBackend* backend = installed().get())
-        backend->out(port, value);
+    if (BoardBackend* backend = installed().get()) backend->out(port, value);
 }
 
 void window_read(uint16_t segment, uint16_t offset, void* dst, size_t count) {
@@ -40,8 +39,7 @@ void window_read(uint16_t segment, uint16_t offset, void* dst, size_t count) {
 }
 
 void window_write(uint16_t segment, uint16_t offset, const void* src, size_t count) {
-    if (BoardBackend* backend = installed().get())
-        backend->write(segment, offset, src, count);
+    if (BoardBackend* backend = installed().get()) backend->write(segment, offset, src, count);
 }
 
 void board_backend_set(std::unique_ptr<BoardBackend> backend) {
@@ -49,9 +47,7 @@ void board_backend_set(std::unique_ptr<BoardBackend> backend) {
     bench_lock().reset();
 }
 
-BoardBackend* board_backend_get() {
-    return installed().get();
-}
+BoardBackend* board_backend_get() { return installed().get(); }
 
 bool board_open(std::string& error) {
     const char* choice = std::getenv("TALOX_BOARD");
@@ -62,8 +58,7 @@ bool board_open(std::string& error) {
         board_backend_set(nullptr);
         const std::string dir = sim_dir();
         FileDescriptor lock;
-        if (!sim_bench_lock(dir, lock, error))
-            return false;
+        if (!sim_bench_lock(dir, lock, error)) return false;
         auto sim = std::make_unique<SimBoard>(dir);
         if (!sim->ok()) {
             error = sim->error();
@@ -78,8 +73,7 @@ bool board_open(std::string& error) {
     if (name == "ports") {
         std::string warning;
         auto ports = board_ports_open(error, warning);
-        if (!ports)
-            return false;
+        if (!ports) return false;
         if (!warning.empty()) std::fprintf(stderr, "talox: warning: %s\n", warning.c_str());
         board_backend_set(std::move(ports));
         return true;

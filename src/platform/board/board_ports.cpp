@@ -55,8 +55,8 @@ std::string mtrr_warning(const std::string& mtrr) {
         unsigned long base = 0, size = 0;
         char unit = 0;
         char type[32] = "";
-        if (std::sscanf(line.c_str(), "reg%*d: base=0x%lx (%*[^)]), size=%lu%cB, count=%*d: %31s", &base, &size,
-                        &unit, type) != 4)
+        if (std::sscanf(line.c_str(), "reg%*d: base=0x%lx (%*[^)]), size=%lu%cB, count=%*d: %31s", &base, &size, &unit,
+                        type) != 4)
             continue;
         const unsigned long bytes = size << (unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0);
         const bool over = base < WINDOW_END && base + bytes > WINDOW_FIRST;

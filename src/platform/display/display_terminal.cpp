@@ -19,11 +19,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/system/clock.h"
 #include "platform/display/cp437.h"
+#include "platform/display/screen.h"
 #include "platform/keys/key_decode.h"
 #include "platform/keys/keyboard.h"
-#include "platform/display/screen.h"
+#include "platform/system/clock.h"
 #include "platform/system/signals.h"
 #include "platform/system/terminal_hooks.h"
 
@@ -133,7 +133,7 @@ public:
 
 private:
     static short curses_colour(int pc) {
-        constexpr short BASE[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+        constexpr short BASE[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
         return static_cast<short>(BASE[pc & 7] + (pc & 8));
     }
@@ -239,8 +239,8 @@ private:
             }
         }
         full_ = false;
-        const bool visible = cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 &&
-                             cursor_row_ < rows_;
+        const bool visible =
+            cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 && cursor_row_ < rows_;
         set_cursor_visible(visible);
         std::string style;
         if (visible) {
@@ -404,8 +404,7 @@ bool terminal_start(bool force_mono, std::string& error) {
     }
     set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
-    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") +
-                                        capability("Se"));
+    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se"));
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();

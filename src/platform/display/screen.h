@@ -9,7 +9,7 @@
 using Cell = uint16_t;
 
 struct VideoInfo {
-    int mode;     // 3 colour text, 7 monochrome
+    int mode;  // 3 colour text, 7 monochrome
     int columns;
     int rows;
 };

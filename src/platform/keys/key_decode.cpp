@@ -28,8 +28,8 @@ Step key(size_t used, KeyCode k) { return k ? Step{Status::Key, used, k} : Step{
 KeyCode nav_key(Nav nav, int mods) {
     // Shift leaves the grey keys as they are, as the BIOS does.
     if (mods == 0 || mods == SHIFT) {
-        constexpr KeyCode plain[] = {KEY_UP,   KEY_DOWN,   KEY_RIGHT,  KEY_LEFT, KEY_HOME,
-                                     KEY_END,  KEY_INSERT, KEY_DELETE, KEY_PGUP, KEY_PGDN};
+        constexpr KeyCode plain[] = {KEY_UP,  KEY_DOWN,   KEY_RIGHT,  KEY_LEFT, KEY_HOME,
+                                     KEY_END, KEY_INSERT, KEY_DELETE, KEY_PGUP, KEY_PGDN};
         return plain[static_cast<int>(nav)];
     }
     if (mods != CTRL) return 0;
@@ -90,8 +90,16 @@ KeyCode tilde_key(int code, int mods) {
     case 8: return nav_key(Nav::End, mods);
     case 5: return nav_key(Nav::PgUp, mods);
     case 6: return nav_key(Nav::PgDn, mods);
-    case 11: case 12: case 13: case 14: case 15: return function_key(code - 10, mods);
-    case 17: case 18: case 19: case 20: case 21: return function_key(code - 11, mods);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return function_key(code - 10, mods);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return function_key(code - 11, mods);
     default: return 0;
     }
 }
@@ -152,7 +160,7 @@ Step ss3(std::string_view s, bool final) {
     const char c = s[i];
     const size_t used = i + 1;
     switch (c) {
-    case 'M': return key(used, KEY_ENTER);  // keypad in application mode
+    case 'M': return key(used, KEY_ENTER);       // keypad in application mode
     case 'c': return key(used, KEY_CTRL_RIGHT);  // rxvt
     case 'd': return key(used, KEY_CTRL_LEFT);
     default: break;

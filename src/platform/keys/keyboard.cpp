@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/system/clock.h"
-#include "platform/keys/keys.h"
 #include "platform/display/screen.h"
+#include "platform/keys/keys.h"
+#include "platform/system/clock.h"
 #include "platform/system/signals.h"
 
 namespace {

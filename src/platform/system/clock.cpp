@@ -28,8 +28,7 @@ void clock_delay_ms(unsigned ms) {
     // A quit signal cuts the pause short: a long reset hold must not keep
     // the shutdown waiting.
     timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (signal_quit_pending() == 0 && nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (signal_quit_pending() == 0 && nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
 void clock_use_virtual(bool on) {

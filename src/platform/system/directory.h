@@ -8,7 +8,7 @@
 struct DirEntry {
     std::string name;
     bool directory = false;
-    bool hidden = false;   // name starts with '.'
+    bool hidden = false;  // name starts with '.'
     uint64_t size = 0;
     int64_t mtime = 0;
 };

@@ -12,8 +12,7 @@ public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor() {
-        if (fd_ >= 0)
-            close(fd_);
+        if (fd_ >= 0) close(fd_);
     }
     FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     FileDescriptor& operator=(FileDescriptor&& other) noexcept {
@@ -40,8 +39,7 @@ public:
         }
     }
     ~MappedMemory() {
-        if (address_)
-            munmap(address_, bytes_);
+        if (address_) munmap(address_, bytes_);
     }
     MappedMemory(MappedMemory&& other) noexcept
         : address_(std::exchange(other.address_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}

@@ -31,17 +31,12 @@ bool file_internal::critical_retry(int code, const std::string& path) {
 
 int critical_error_code(int error, FileDirection direction) {
     switch (error) {
-    case EROFS:
-        return 0;
+    case EROFS: return 0;
     case ENXIO:
-    case ENODEV:
-        return 1;
-    case ENOMEDIUM:
-        return 2;
-    case EIO:
-        return direction == FileDirection::Write ? 10 : direction == FileDirection::Read ? 11 : 12;
-    default:
-        return -1;
+    case ENODEV: return 1;
+    case ENOMEDIUM: return 2;
+    case EIO: return direction == FileDirection::Write ? 10 : direction == FileDirection::Read ? 11 : 12;
+    default: return -1;
     }
 }
 
@@ -103,7 +98,8 @@ long File::read(void* buffer, size_t count) {
     auto* p = static_cast<char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = guarded(path_, FileDirection::Read, [&] { return ::read(fd_.get(), p + done, count - done); });
+        const ssize_t n =
+            guarded(path_, FileDirection::Read, [&] { return ::read(fd_.get(), p + done, count - done); });
         if (n < 0) return -1;
         if (n == 0) break;
         done += static_cast<size_t>(n);
@@ -115,7 +111,8 @@ long File::write(const void* buffer, size_t count) {
     const auto* p = static_cast<const char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = guarded(path_, FileDirection::Write, [&] { return ::write(fd_.get(), p + done, count - done); });
+        const ssize_t n =
+            guarded(path_, FileDirection::Write, [&] { return ::write(fd_.get(), p + done, count - done); });
         if (n < 0) return -1;
         done += static_cast<size_t>(n);
     }
@@ -140,7 +137,9 @@ uint64_t File::size() const {
     return fstat(fd_.get(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-bool File::sync() { return guarded(path_, FileDirection::Write, [&] { return fsync(fd_.get()); }) == 0; }
+bool File::sync() {
+    return guarded(path_, FileDirection::Write, [&] { return fsync(fd_.get()); }) == 0;
+}
 
 namespace {
 
@@ -186,7 +185,6 @@ bool file_mode_copy(const std::string& path, const std::string& model) {
     return chmod(path.c_str(), mode) == 0;
 }
 
-
 uint64_t file_size(const std::string& path) {
     struct stat st {};
     return stat_of(path, st) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -203,9 +201,8 @@ std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string
         // Not through the critical-error hook: a read-only directory is an
         // ordinary failure here (a load falls back to $TMPDIR), and the name
         // it would show never existed.
-        FileDescriptor fd(retried([&] {
-            return ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        }));
+        FileDescriptor fd(retried(
+            [&] { return ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); }));
         if (fd) {
             path = candidate;
             return FileFactory::make(std::move(fd), candidate);
@@ -217,7 +214,6 @@ std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string
     }
     return nullptr;
 }
-
 
 bool verify_flag_get() { return verify_on; }
 void verify_flag_set(bool on) { verify_on = on; }

@@ -44,7 +44,7 @@ private:
 int file_error();
 std::string file_error_text();
 
-bool file_exists(const std::string& path);      // anything: file or directory
+bool file_exists(const std::string& path);  // anything: file or directory
 bool file_is_regular(const std::string& path);
 bool file_is_directory(const std::string& path);
 bool file_is_executable(const std::string& path);

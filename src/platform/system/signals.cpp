@@ -1,7 +1,7 @@
 #include "platform/system/signals.h"
 
-#include <csignal>
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 
 #include <unistd.h>

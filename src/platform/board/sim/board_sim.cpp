@@ -109,7 +109,8 @@ FileDescriptor sized_file(const std::string& path, size_t bytes, unsigned char f
     }
     if (had < bytes) {
         const std::vector<unsigned char> blank(bytes - had, fill);
-        if (pwrite(fd.get(), blank.data(), blank.size(), static_cast<off_t>(had)) != static_cast<ssize_t>(blank.size())) {
+        if (pwrite(fd.get(), blank.data(), blank.size(), static_cast<off_t>(had)) !=
+            static_cast<ssize_t>(blank.size())) {
             error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
             return {};
         }
@@ -119,8 +120,7 @@ FileDescriptor sized_file(const std::string& path, size_t bytes, unsigned char f
 
 bool map_file(const std::string& path, size_t bytes, MappedMemory& mapping, std::string& error) {
     FileDescriptor fd = sized_file(path, bytes, 0, error);
-    if (!fd)
-        return false;
+    if (!fd) return false;
     mapping = MappedMemory(fd.get(), bytes, 0);
     if (!mapping) {
         error = "Cannot map " + path + ": " + std::strerror(errno) + ".";
@@ -148,10 +148,8 @@ public:
         size_t done = 0;
         while (done < count) {
             const ssize_t n = pread(fd_.get(), out + done, count - done, static_cast<off_t>(addr + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
         std::memset(out + done, 0xFF, count - done);
@@ -162,11 +160,9 @@ public:
         size_t done = 0;
         while (done < count) {
             const ssize_t n = pwrite(fd_.get(), in + done, count - done, static_cast<off_t>(addr + done));
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             // Lost, as a write to a failed card is; a verify finds it.
-            if (n <= 0)
-                return;
+            if (n <= 0) return;
             done += static_cast<size_t>(n);
         }
     }
@@ -210,21 +206,18 @@ struct SimBoard::Impl {
     RegisterFile* register_file() const { return reinterpret_cast<RegisterFile*>(register_map.data()); }
 
     BoardRegisters* registers_of(uint16_t base) const {
-        if (base < SIM_BASE_FIRST || base > SIM_BASE_LAST || (base & 0xF) != 0)
-            return nullptr;
+        if (base < SIM_BASE_FIRST || base > SIM_BASE_LAST || (base & 0xF) != 0) return nullptr;
         return &register_file()->boards[(base - SIM_BASE_FIRST) >> 4];
     }
 
     bool open_registers() {
-        if (!map_file(dir + "/registers.bin", sizeof(RegisterFile), register_map, error))
-            return false;
+        if (!map_file(dir + "/registers.bin", sizeof(RegisterFile), register_map, error)) return false;
         RegisterFile* file = register_file();
         if (std::memcmp(file->magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC) != 0 || file->version != REGISTER_VERSION) {
             std::memset(file, 0, sizeof *file);
             std::memcpy(file->magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC);
             file->version = REGISTER_VERSION;
-            for (BoardRegisters& regs : file->boards)
-                power_on(regs);
+            for (BoardRegisters& regs : file->boards) power_on(regs);
         }
         return true;
     }
@@ -237,8 +230,7 @@ struct SimBoard::Impl {
 
     // Puts a freshly read bench in force, mapping every card it holds.
     bool apply(SimBench next, ConfIdentity id, std::string& why) {
-        if (id.size < 0)
-            id = conf_identity(conf_path());
+        if (id.size < 0) id = conf_identity(conf_path());
         std::vector<Unit> next_units;
         for (const SimUnit& desc : next.units) {
             Unit unit;
@@ -246,14 +238,11 @@ struct SimBoard::Impl {
             unit.regs = registers_of(desc.base);
             for (int slot = 0; slot < 2; ++slot) {
                 uint32_t bytes = sim_card_bytes(desc.cards[slot]);
-                if (bytes == 0)
-                    continue;
-                if (!unit.cards[slot].open(sim_card_path(dir, desc.base, slot), bytes, why))
-                    return false;
+                if (bytes == 0) continue;
+                if (!unit.cards[slot].open(sim_card_path(dir, desc.base, slot), bytes, why)) return false;
             }
             for (const SimFault& fault : next.faults)
-                if (fault.base == desc.base)
-                    unit.faults[fault.slot].push_back(fault);
+                if (fault.base == desc.base) unit.faults[fault.slot].push_back(fault);
             next_units.push_back(std::move(unit));
         }
         bench = std::move(next);
@@ -267,32 +256,27 @@ struct SimBoard::Impl {
     // within a tick, while block transfers pay nothing for it.
     void follow_conf() {
         ConfIdentity id = conf_identity(conf_path());
-        if (id == conf_id)
-            return;
+        if (id == conf_id) return;
         std::string ignored;
         // A half-edited file keeps the last good bench until it changes again.
-        if (!load(ignored))
-            conf_id = id;
+        if (!load(ignored)) conf_id = id;
     }
 
     Unit* unit_at_port(uint16_t port) {
         for (Unit& unit : units)
-            if (port >= unit.desc.base && port < unit.desc.base + 16)
-                return &unit;
+            if (port >= unit.desc.base && port < unit.desc.base + 16) return &unit;
         return nullptr;
     }
 
     Unit* unit_of(uint16_t base) {
         for (Unit& unit : units)
-            if (unit.desc.base == base)
-                return &unit;
+            if (unit.desc.base == base) return &unit;
         return nullptr;
     }
 
     static uint32_t repeat_bytes(SimCard card, uint8_t code) {
         uint32_t capacity = sim_card_bytes(card);
-        if (card == SimCard::PXA && code == 0x0D)
-            return PXA_SIZE_0D_BYTES;
+        if (card == SimCard::PXA && code == 0x0D) return PXA_SIZE_0D_BYTES;
         uint64_t bytes = uint64_t{1024} << (code + 1);
         return bytes < capacity ? static_cast<uint32_t>(bytes) : capacity;
     }
@@ -304,8 +288,7 @@ struct SimBoard::Impl {
         bool used0 = slot_reg[0] != SIM_SLOT_OFF;
         bool used1 = slot_reg[1] != SIM_SLOT_OFF;
         uint32_t len = std::min(max_len, SIM_UNIT_BYTES - addr);
-        if (!used0 && !used1)
-            return {-1, 0, len};
+        if (!used0 && !used1) return {-1, 0, len};
         int slot = used0 ? 0 : 1;
         uint32_t start = 0;
         if (used0 && used1) {
@@ -318,10 +301,8 @@ struct SimBoard::Impl {
             }
         }
         SimCard card = unit.desc.cards[slot];
-        if (card == SimCard::None)
-            return {-1, 0, len};
-        if (card == SimCard::PXB && !(addr & PXB_BIT))
-            return {-1, 0, std::min(len, PXB_BIT - (addr & (PXB_BIT - 1)))};
+        if (card == SimCard::None) return {-1, 0, len};
+        if (card == SimCard::PXB && !(addr & PXB_BIT)) return {-1, 0, std::min(len, PXB_BIT - (addr & (PXB_BIT - 1)))};
         uint32_t repeat = repeat_bytes(card, slot_reg[slot] & SLOT_SIZE);
         uint32_t within = (addr - start) % repeat;
         return {slot, within, std::min(len, repeat - within)};
@@ -393,62 +374,43 @@ struct SimBoard::Impl {
     }
 
     uint8_t port_read(uint16_t port) {
-        if ((port & 0xF) == 2)
-            follow_conf();
+        if ((port & 0xF) == 2) follow_conf();
         Unit* unit = unit_at_port(port);
-        if (!unit || !unit->regs->initialised)
-            return 0xFF;
+        if (!unit || !unit->regs->initialised) return 0xFF;
         const BoardRegisters& regs = *unit->regs;
         switch (port - unit->desc.base) {
-        case 0:
-            return regs.page;
-        case 1:
-            return regs.control;
+        case 0: return regs.page;
+        case 1: return regs.control;
         case 2:
             return static_cast<uint8_t>((bench.gbit_high ? STATUS_GBIT : 0) |
                                         (unit->desc.window == WINDOW_SEGMENT_LOW ? STATUS_D400 : 0) |
                                         (bench.user_on ? STATUS_USER : 0));
-        default:
-            return 0xFF;
+        default: return 0xFF;
         }
     }
 
     void port_write(uint16_t port, uint8_t value) {
         Unit* unit = unit_at_port(port);
-        if (!unit)
-            return;
+        if (!unit) return;
         BoardRegisters& regs = *unit->regs;
         int offset = port - unit->desc.base;
         if (offset == 3 && value == INIT_VALUE) {
             initialise(regs);
             return;
         }
-        if (!regs.initialised)
-            return;
+        if (!regs.initialised) return;
         switch (offset) {
-        case 0:
-            regs.page = value;
-            break;
-        case 1:
-            regs.control = static_cast<uint8_t>((value & CONTROL_KEPT) | SIM_CONTROL_FIXED);
-            break;
-        case 2:
-            regs.mode = value;
-            break;
-        case 4:
-            regs.slot[0] = regs.page;
-            break;
-        case 5:
-            regs.slot[unit->desc.doubler ? 1 : 0] = regs.page;
-            break;
+        case 0: regs.page = value; break;
+        case 1: regs.control = static_cast<uint8_t>((value & CONTROL_KEPT) | SIM_CONTROL_FIXED); break;
+        case 2: regs.mode = value; break;
+        case 4: regs.slot[0] = regs.page; break;
+        case 5: regs.slot[unit->desc.doubler ? 1 : 0] = regs.page; break;
         case 8:
         case 9:
             // With a doubler both slots hang off +4/+5; nothing answers here.
-            if (!unit->desc.doubler)
-                regs.slot[1] = regs.page;
+            if (!unit->desc.doubler) regs.slot[1] = regs.page;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 };
@@ -485,21 +447,17 @@ const std::string& SimBoard::dir() const { return impl_->dir; }
 
 uint8_t SimBoard::in(uint16_t port) {
     uint8_t value = impl_->ok ? impl_->port_read(port) : 0xFF;
-    if (impl_->tracing)
-        impl_->trace.push_back({port, value, false});
+    if (impl_->tracing) impl_->trace.push_back({port, value, false});
     return value;
 }
 
 void SimBoard::out(uint16_t port, uint8_t value) {
-    if (impl_->ok)
-        impl_->port_write(port, value);
-    if (impl_->tracing)
-        impl_->trace.push_back({port, value, true});
+    if (impl_->ok) impl_->port_write(port, value);
+    if (impl_->tracing) impl_->trace.push_back({port, value, true});
 }
 
 void SimBoard::read(uint16_t segment, uint16_t offset, void* dst, size_t count) {
-    if (impl_->tracing)
-        impl_->window_trace.push_back({segment, offset, count, false});
+    if (impl_->tracing) impl_->window_trace.push_back({segment, offset, count, false});
     auto* out = static_cast<uint8_t*>(dst);
     size_t inside = offset < WINDOW_BYTES ? std::min(count, WINDOW_BYTES - offset) : 0;
     std::memset(out + inside, 0xFF, count - inside);
@@ -513,8 +471,7 @@ void SimBoard::read(uint16_t segment, uint16_t offset, void* dst, size_t count) 
 }
 
 void SimBoard::write(uint16_t segment, uint16_t offset, const void* src, size_t count) {
-    if (impl_->tracing)
-        impl_->window_trace.push_back({segment, offset, count, true});
+    if (impl_->tracing) impl_->window_trace.push_back({segment, offset, count, true});
     size_t inside = offset < WINDOW_BYTES ? std::min(count, WINDOW_BYTES - offset) : 0;
     for (const Impl::Unit& unit : impl_->units)
         if (Impl::hosts(unit, segment))
@@ -531,8 +488,7 @@ void SimBoard::clear_trace() {
 
 void SimBoard::trace_enable(bool on) {
     impl_->tracing = on;
-    if (!on)
-        clear_trace();
+    if (!on) clear_trace();
 }
 
 const SimBench& SimBoard::bench() const { return impl_->bench; }
@@ -546,24 +502,20 @@ bool SimBoard::reload(std::string& error) {
 }
 
 void SimBoard::power_cycle() {
-    if (!impl_->ok)
-        return;
-    for (BoardRegisters& regs : impl_->register_file()->boards)
-        power_on(regs);
+    if (!impl_->ok) return;
+    for (BoardRegisters& regs : impl_->register_file()->boards) power_on(regs);
 }
 
 bool SimBoard::power_cycle(uint16_t base) {
     BoardRegisters* regs = impl_->ok ? impl_->registers_of(base) : nullptr;
-    if (!regs)
-        return false;
+    if (!regs) return false;
     power_on(*regs);
     return true;
 }
 
 bool SimBoard::registers(uint16_t base, SimRegisters& out) const {
     const BoardRegisters* regs = impl_->ok ? impl_->registers_of(base) : nullptr;
-    if (!regs)
-        return false;
+    if (!regs) return false;
     out.initialised = regs->initialised != 0;
     out.page = regs->page;
     out.control = regs->control;
@@ -593,8 +545,7 @@ bool SimBoard::card_poke(uint16_t base, int slot, uint32_t addr, const void* src
 
 bool SimBoard::target_read(uint16_t base, uint32_t addr, uint8_t* dst, size_t count, uint8_t* answered) {
     const Impl::Unit* unit = impl_->unit_of(base);
-    if (!unit || addr >= SIM_UNIT_BYTES || count > SIM_UNIT_BYTES - addr)
-        return false;
+    if (!unit || addr >= SIM_UNIT_BYTES || count > SIM_UNIT_BYTES - addr) return false;
     impl_->unit_read(*unit, addr, dst, count, false, answered);
     return true;
 }

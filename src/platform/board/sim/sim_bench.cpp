@@ -22,8 +22,7 @@ namespace {
 constexpr size_t CONF_MAX_BYTES = 1 << 16;
 
 std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -35,13 +34,11 @@ bool sim_parse_hex(const std::string& original, uint32_t& value) {
         text.erase(0, 2);
     else if (text.size() > 1 && text.back() == 'h')
         text.pop_back();
-    if (text.empty() || text.size() > 8)
-        return false;
+    if (text.empty() || text.size() > 8) return false;
     uint32_t result = 0;
     for (char c : text) {
         int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-        if (digit < 0)
-            return false;
+        if (digit < 0) return false;
         result = result * 16 + static_cast<uint32_t>(digit);
     }
     value = result;
@@ -50,13 +47,12 @@ bool sim_parse_hex(const std::string& original, uint32_t& value) {
 
 namespace {
 
-bool valid_base(uint32_t base) {
-    return base >= SIM_BASE_FIRST && base <= SIM_BASE_LAST && (base & 0xF) == 0;
-}
+bool valid_base(uint32_t base) { return base >= SIM_BASE_FIRST && base <= SIM_BASE_LAST && (base & 0xF) == 0; }
 
 bool make_dir(const std::string& dir, std::string& error) {
     if (dir_create(dir)) return true;
-    error = file_exists(dir) ? dir + " is not a directory." : "Cannot create " + dir + ": " + std::strerror(errno) + ".";
+    error =
+        file_exists(dir) ? dir + " is not a directory." : "Cannot create " + dir + ": " + std::strerror(errno) + ".";
     return false;
 }
 
@@ -84,26 +80,19 @@ SimBench sim_bench_default() {
 uint32_t sim_card_bytes(SimCard card) {
     switch (card) {
     case SimCard::PXA:
-    case SimCard::PXB:
-        return 2u << 20;
-    case SimCard::PXC:
-        return 8u << 20;
-    case SimCard::None:
-        break;
+    case SimCard::PXB: return 2u << 20;
+    case SimCard::PXC: return 8u << 20;
+    case SimCard::None: break;
     }
     return 0;
 }
 
 const char* sim_card_name(SimCard card) {
     switch (card) {
-    case SimCard::PXA:
-        return "PXA";
-    case SimCard::PXB:
-        return "PXB";
-    case SimCard::PXC:
-        return "PXC";
-    case SimCard::None:
-        break;
+    case SimCard::PXA: return "PXA";
+    case SimCard::PXB: return "PXB";
+    case SimCard::PXC: return "PXC";
+    case SimCard::None: break;
     }
     return "none";
 }
@@ -155,22 +144,17 @@ bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& erro
     };
     while (std::getline(lines, line)) {
         ++number;
-        if (size_t hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
         std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(lower(word));
-        if (w.empty())
-            continue;
+        for (std::string word; words >> word;) w.push_back(lower(word));
+        if (w.empty()) continue;
         if (w[0] == "gbit" || w[0] == "user") {
             bool gbit = w[0] == "gbit";
             const char* on = gbit ? "high" : "on";
             const char* off = gbit ? "low" : "off";
-            if (w.size() != 2 || (w[1] != on && w[1] != off))
-                return fail(w[0] + " takes " + on + " or " + off + ".");
-            if ((gbit ? seen_gbit : seen_user))
-                return fail(w[0] + " is given twice.");
+            if (w.size() != 2 || (w[1] != on && w[1] != off)) return fail(w[0] + " takes " + on + " or " + off + ".");
+            if ((gbit ? seen_gbit : seen_user)) return fail(w[0] + " is given twice.");
             (gbit ? seen_gbit : seen_user) = true;
             (gbit ? result.gbit_high : result.user_on) = w[1] == on;
         } else if (w[0] == "unit") {
@@ -181,19 +165,18 @@ bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& erro
             if (sim_bench_unit(result, static_cast<uint16_t>(base)))
                 return fail("unit " + hex_text(base) + " is given twice.");
             unit.base = static_cast<uint16_t>(base);
-            if (w.size() % 2 != 0)
-                return fail("unit settings come in pairs: name value.");
+            if (w.size() % 2 != 0) return fail("unit settings come in pairs: name value.");
             for (size_t i = 2; i < w.size(); i += 2) {
                 const std::string& key = w[i];
                 const std::string& value = w[i + 1];
                 uint32_t window;
                 if (key == "window") {
-                    if (!sim_parse_hex(value, window) || (window != WINDOW_SEGMENT_LOW && window != WINDOW_SEGMENT_HIGH))
+                    if (!sim_parse_hex(value, window) ||
+                        (window != WINDOW_SEGMENT_LOW && window != WINDOW_SEGMENT_HIGH))
                         return fail("window must be D400 or DC00.");
                     unit.window = static_cast<uint16_t>(window);
                 } else if (key == "doubler") {
-                    if (value != "yes" && value != "no")
-                        return fail("doubler takes yes or no.");
+                    if (value != "yes" && value != "no") return fail("doubler takes yes or no.");
                     unit.doubler = value == "yes";
                 } else if (key == "slot0" || key == "slot1") {
                     if (!sim_card_parse(value, unit.cards[key == "slot1"]))
@@ -210,8 +193,7 @@ bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& erro
                 !sim_parse_hex(w[3], from) || !sim_parse_hex(w[4], to) || w[5].size() != 1 || w[5][0] < '0' ||
                 w[5][0] > '7' || (w[6] != "0" && w[6] != "1"))
                 return fail("fault takes BASE SLOT(0/1) FROM TO BIT(0-7) LEVEL(0/1).");
-            if (from > to)
-                return fail("fault range ends before it starts.");
+            if (from > to) return fail("fault range ends before it starts.");
             fault.base = static_cast<uint16_t>(base);
             fault.slot = static_cast<uint8_t>(w[2][0] - '0');
             fault.from = from;
@@ -238,16 +220,14 @@ bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& erro
 
 std::string sim_dir() {
     const std::string chosen = env_get("TALOX_SIM");
-    if (!chosen.empty())
-        return chosen;
+    if (!chosen.empty()) return chosen;
     return path_join(xdg_base_dir("XDG_STATE_HOME", ".local/state"), "talox/sim");
 }
 
 bool sim_bench_load(const std::string& dir, SimBench& bench, std::string& error) {
     const std::string path = path_join(dir, "sim.conf");
     if (!file_exists(path)) {
-        if (!make_dir(dir, error))
-            return false;
+        if (!make_dir(dir, error)) return false;
         bench = sim_bench_default();
         return sim_bench_save(dir, bench, error);
     }
@@ -268,8 +248,7 @@ bool sim_bench_load(const std::string& dir, SimBench& bench, std::string& error)
             error = "Cannot read " + path + ": " + file_error_text() + ".";
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         text.append(chunk, static_cast<size_t>(n));
         if (text.size() > CONF_MAX_BYTES) {
             error = path + " is too large to be a bench description.";
@@ -284,8 +263,7 @@ bool sim_bench_load(const std::string& dir, SimBench& bench, std::string& error)
 }
 
 bool sim_bench_save(const std::string& dir, const SimBench& bench, std::string& error) {
-    if (!make_dir(dir, error))
-        return false;
+    if (!make_dir(dir, error)) return false;
     const std::string path = path_join(dir, "sim.conf");
     // Written in full and flushed before it replaces the old file, so a
     // running board never reads half a bench and a crash never leaves one.
@@ -297,8 +275,7 @@ bool sim_bench_save(const std::string& dir, const SimBench& bench, std::string& 
     ok = ok && file_rename(temp, path);
     if (!ok) {
         error = "Cannot write " + path + ": " + file_error_text() + ".";
-        if (!temp.empty())
-            file_delete(temp);
+        if (!temp.empty()) file_delete(temp);
         return false;
     }
     dir_sync(dir);
@@ -306,8 +283,7 @@ bool sim_bench_save(const std::string& dir, const SimBench& bench, std::string& 
 }
 
 bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& error) {
-    if (!make_dir(dir, error))
-        return false;
+    if (!make_dir(dir, error)) return false;
     const std::string path = path_join(dir, "talox.lock");
     FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd) {
@@ -327,7 +303,8 @@ bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& e
         return false;
     }
     const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd.get(), 0) != 0 || pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    if (ftruncate(fd.get(), 0) != 0 ||
+        pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
         error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
@@ -339,6 +316,4 @@ std::string sim_card_path(const std::string& dir, uint16_t base, int slot) {
     return dir + "/card-" + hex_text(base) + "-" + std::to_string(slot) + ".mem";
 }
 
-void sim_card_forget(const std::string& dir, uint16_t base, int slot) {
-    file_delete(sim_card_path(dir, base, slot));
-}
+void sim_card_forget(const std::string& dir, uint16_t base, int slot) { file_delete(sim_card_path(dir, base, slot)); }

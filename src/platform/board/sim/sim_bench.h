@@ -71,6 +71,6 @@ void sim_card_forget(const std::string& dir, uint16_t base, int slot);
 // Hexadecimal with an optional 0x prefix or h suffix, at most 8 digits.
 bool sim_parse_hex(const std::string& text, uint32_t& value);
 
-uint32_t sim_card_bytes(SimCard card);  // 0 for None
-const char* sim_card_name(SimCard card);  // "PXA", ..., "none"
+uint32_t sim_card_bytes(SimCard card);                        // 0 for None
+const char* sim_card_name(SimCard card);                      // "PXA", ..., "none"
 bool sim_card_parse(const std::string& name, SimCard& card);  // any case
