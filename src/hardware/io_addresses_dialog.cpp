@@ -135,6 +135,8 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     table_pack();
     wait_window(SETTLE_SECONDS, " Wait ");
     units_configure(1);
+    // Unit 0 may now be another board: it takes the levels the toggles show.
+    out_lines_drive();
     message_box("Redefine 'Size' under 'Options' menu.", nullptr, 1);
     return 1;
 }

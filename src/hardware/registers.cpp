@@ -295,6 +295,10 @@ void units_bring_up(int needed) {
         set_data_width(data_width != 8, u);
     }
     reset_hold(0);
+    out_lines_drive();
+}
+
+void out_lines_drive() {
     set_gbit_out(out_gbit[0], 0);
     set_reset_out(out_reset[0], 0);
     set_user_out(out_user[0], 0);

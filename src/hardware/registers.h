@@ -99,6 +99,9 @@ int units_window_common(int n);
 // Start-up bring-up after unit_detect of every unit; needed when a unit was
 // just initialised or an I/O address changed.
 void units_bring_up(int needed);
+// Drives unit 0's GBit, Reset and User lines to their shadows, as the Out:
+// toggles show them.
+void out_lines_drive();
 // Writes the configured slot bytes to every unit, after a size, mode or
 // address change; detect_doubler re-detects each unit's slot addressing first.
 void units_configure(int detect_doubler);

@@ -236,6 +236,25 @@ TEST_F(IoAddresses, CancelChangesNothing) {
     EXPECT_EQ(unit_count, 1);
 }
 
+// The Out: toggles show unit 0's shadows, so a new unit 0 must be driven to them.
+TEST_F(IoAddresses, NewUnitZeroTakesTheOutLevels) {
+    bench({{0x300, D4}, {0x320, D4}});
+    use_units({0x300});
+    bring_up();
+    set_gbit_out(1, 0);
+    set_user_out(1, 0);
+    std::vector<KeyCode> k = choose({{0, 4}, {2, 2}});
+    k.insert(k.end(), {key_alt('O'), KEY_ENTER});
+    ASSERT_EQ(run(k), 1);
+    ASSERT_EQ(io_base[0], 0x320);
+    const uint8_t control = regs(0x320).control;
+    EXPECT_EQ(control & CTRL_GBIT_LOW, CTRL_GBIT_LOW);
+    EXPECT_EQ(control & CTRL_USER_LOW, CTRL_USER_LOW);
+    EXPECT_EQ(control & CTRL_RESET_LOW, out_reset[0] ? CTRL_RESET_LOW : 0);
+    EXPECT_EQ(out_gbit[0], 1);
+    EXPECT_EQ(out_user[0], 1);
+}
+
 class Info : public HardwareTest {};
 
 struct InfoCase {
