@@ -362,6 +362,8 @@ int16_t command_dialog_run(int16_t (*dialog)()) {
 
 bool main_screen_open() {
     status_reset();
+    // The bell after a command means memory left behind, not a Find text kept.
+    search_histories_reserve();
     main_window = window_create(0, 0, 80, 25, 3, 4, PRODUCT_TITLE, true, false, help_hook);
     if (!main_window) return false;
     Window* w = main_window.get();

@@ -73,10 +73,11 @@ bool dialog_accepted(Window* window, int field, int ok) {
     }
 }
 
-std::string field_text(const EditField* field) {
+// Copied into out's own buffer: a history keeps the room it was given.
+void field_text(const EditField* field, std::string& out) {
     char text[257] = {};
     edit_field_get_text(field, text);
-    return text;
+    out.assign(text);
 }
 
 // The search pages and position for the origin chosen, then the search itself.
@@ -256,10 +257,15 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
     if (!dialog_accepted(window.get(), 0, 1)) return -1;
 
     search_entire_scope = option_group_get(origin, ORIGIN_SCOPE) ? 1 : 0;
-    hex_history = field_text(field);
+    field_text(field, hex_history);
     if (hex_history.empty()) return -1;
     search_length = hex_pattern(hex_history.c_str(), search_pattern);
     return search_from(window.get(), cursor_offset);
+}
+
+void search_histories_reserve() {
+    hex_history.reserve(HISTORY_HEX);
+    ascii_history.reserve(HISTORY_TEXT);
 }
 
 int32_t find_ascii_dialog(uint16_t cursor_offset) {
@@ -279,7 +285,7 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
     dialog_show(window.get());
     if (!dialog_accepted(window.get(), 0, 3)) return -1;
 
-    ascii_history = field_text(field);
+    field_text(field, ascii_history);
     ignore_case = option_group_get(option, 0) ? 1 : 0;
     search_entire_scope = option_group_get(origin, ORIGIN_SCOPE) ? 1 : 0;
     search_length = static_cast<int16_t>(std::min<size_t>(ascii_history.size(), SEARCH_PATTERN_MAX));
@@ -307,7 +313,8 @@ int32_t goto_dialog() {
     dialog_show(window.get());
     for (;;) {
         if (!dialog_accepted(window.get(), 0, 1)) return -1;
-        std::string text = field_text(field);
+        std::string text;
+        field_text(field, text);
         if (text.empty()) return -1;
         // Leading zeros are not significant; anything longer than 32 bits is out of range, not cut.
         size_t first = std::min(text.find_first_not_of('0'), text.size());

@@ -23,6 +23,10 @@ constexpr int16_t SEARCH_GO_TO = 4;
 // enables "Search Again    F3" exactly when search_found is 1.
 int32_t search_command(ListBox* view, int16_t item);
 
+// Gives the Find histories room for their longest texts, so that storing a
+// long one later leaves the heap as it was.
+void search_histories_reserve();
+
 // The dialogs; each returns the 32-bit address found or typed, or -1.
 // cursor_offset: the byte under the View/Edit cursor in view_pages, where a
 // From Cursor search starts.

@@ -694,6 +694,29 @@ TEST_F(MainScreen, CommandsThatKeepNothingRingNoBell) {
     }
 }
 
+// The histories keep the last Find texts; one longer than a short string's
+// own room is no memory left behind by the command.
+TEST_F(MainScreen, LongFindTextsRingNoBell) {
+    sim_->trace_enable(false);
+    main_screen_close();
+    hex_history = std::string();
+    ascii_history = std::string();
+    ASSERT_TRUE(main_screen_open()) << "as at start-up, with empty histories";
+    const std::pair<const char*, std::string> cases[] = {
+        {"Find Hex", "0123456789ABCDEF0123456789ABCDEF"},
+        {"Find Ascii", "a text longer than fifteen ones"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        std::vector<KeyCode> script{key_alt('S'), key_char(name == std::string("Find Hex") ? 'H' : 'A')};
+        for (char c : text) script.push_back(key_char(static_cast<uint8_t>(c)));
+        script.insert(script.end(), {KEY_ENTER, KEY_ENTER, key_alt_f(4)});
+        EXPECT_EQ(bells_of(display(), script), 0);
+    }
+    EXPECT_EQ(hex_history, cases[0].second);
+    EXPECT_EQ(ascii_history, cases[1].second);
+}
+
 TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {
     const std::string marker = path("shell-ran");
     const std::string script = path("shell.sh");
