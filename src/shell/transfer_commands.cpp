@@ -44,4 +44,6 @@ void transfer_commands_install() {
     command_dialogs.save_range = save_command;
     command_dialogs.external_setup_dialog = external_command;
     file_dialog_help_set(help_hook);
+    // Before any command: the bell after one means memory left behind, not a file name kept.
+    file_names_reserve();
 }

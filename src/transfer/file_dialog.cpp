@@ -1,5 +1,7 @@
 #include "transfer/file_dialog.h"
 
+#include <linux/limits.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -343,6 +345,12 @@ void last_path_set(const std::string& path) {
     // A path too long for the setting is not stored cut: the setting keeps the last one that fit.
     text_field_set(file_path, path);
     setting_then = file_path;
+}
+
+void file_names_reserve() {
+    chosen_path.reserve(PATH_MAX);
+    setting_then.reserve(sizeof file_path);
+    display_name.reserve(NAME_MAX);
 }
 
 void file_dialog_help_set(KeyHook hook) { help_hook = hook; }

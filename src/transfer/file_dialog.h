@@ -19,6 +19,10 @@ extern std::string display_name;
 std::string last_path();
 void last_path_set(const std::string& path);
 
+// Gives the names kept between dialogs room for the longest path and name at
+// once, so that a later choice leaves the heap as it was.
+void file_names_reserve();
+
 // The key hook of the dialog's window (Help on F1), handed down by the caller
 // that owns the Help window; none by default.
 void file_dialog_help_set(KeyHook hook);

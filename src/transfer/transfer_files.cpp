@@ -35,6 +35,8 @@ void untrack(const std::string& path) {
     std::vector<std::string>& paths = live_temps();
     const auto found = std::find(paths.begin(), paths.end(), path);
     if (found != paths.end()) paths.erase(found);
+    // The list gives its room back, so a transfer leaves the heap as it found it.
+    if (paths.empty()) paths.shrink_to_fit();
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "platform/system/file.h"
 #include "shell/shell_fixture.h"
 #include "shell/status.h"
+#include "shell/transfer_commands.h"
+#include "transfer/file_dialog.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "view/view_edit.h"
@@ -717,6 +719,27 @@ TEST_F(MainScreen, LongFindTextsRingNoBell) {
     EXPECT_EQ(ascii_history, cases[1].second);
 }
 
+// The file dialog keeps the last path and name chosen; the first long ones
+// are no memory left behind by the command.
+TEST_F(MainScreen, LongFileNamesRingNoBell) {
+    sim_->trace_enable(false);
+    transfer_commands_install();
+    const std::string loaded = path("a_rather_long_firmware_image_name.bin");
+    std::ofstream(loaded) << "Talox";
+    const std::pair<std::vector<KeyCode>, std::string> cases[] = {
+        {{key_alt('F'), key_char('L'), key_alt('O')}, loaded},
+        {{key_alt('F'), key_char('A'), key_alt('O')}, path("an_even_longer_name_for_the_saved_image_of_it.bin")},
+    };
+    for (const auto& [open, file] : cases) {
+        SCOPED_TRACE(file);
+        std::vector<KeyCode> script = open;
+        for (char c : file) script.push_back(key_char(static_cast<uint8_t>(c)));
+        script.insert(script.end(), {KEY_ENTER, key_alt_f(4)});
+        EXPECT_EQ(bells_of(display(), script), 0);
+        EXPECT_EQ(last_path(), file);
+    }
+}
+
 TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {
     const std::string marker = path("shell-ran");
     const std::string script = path("shell.sh");
@@ -739,3 +762,4 @@ TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {
 }
 
 }  // namespace
+
