@@ -1,14 +1,7 @@
 #include "shell/main_screen.h"
 
-#include <malloc.h>
-
 #include <cstddef>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator keeps the C library's statistics at zero.
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
 
 #include "hardware/about_box.h"
 #include "hardware/cards.h"
@@ -19,6 +12,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
 #include "platform/system/file.h"
+#include "platform/system/heap.h"
 #include "platform/system/program.h"
 #include "shell/environment.h"
 #include "shell/help.h"
@@ -68,16 +62,6 @@ namespace {
 
 constexpr const char* PRODUCT_TITLE = " Talox ";
 constexpr uint8_t VERTICAL_BAR = 0xB3;
-
-// Any allocator statistic will do: it only has to change when a command
-// leaves memory allocated behind it.
-size_t heap_in_use() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
 
 // Sounds the bell when the command it spans changed the heap.
 class HeapWatch {

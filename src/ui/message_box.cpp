@@ -119,9 +119,16 @@ public:
     void ending(const char* line) override { console_line(line); }
 };
 
+// Empty while the screen reports: the screen's reporter takes no heap, so the
+// first box or progress window of a run is no memory left behind by a command.
 std::unique_ptr<Reporter>& installed() {
-    static std::unique_ptr<Reporter> current = screen_reporter();
+    static std::unique_ptr<Reporter> current;
     return current;
+}
+
+ScreenReporter& screen() {
+    static ScreenReporter on_screen;
+    return on_screen;
 }
 
 }  // namespace
@@ -129,11 +136,9 @@ std::unique_ptr<Reporter>& installed() {
 std::unique_ptr<Reporter> screen_reporter() { return std::make_unique<ScreenReporter>(); }
 std::unique_ptr<Reporter> stderr_reporter() { return std::make_unique<StderrReporter>(); }
 
-void reporter_set(std::unique_ptr<Reporter> reporter) {
-    installed() = reporter ? std::move(reporter) : screen_reporter();
-}
+void reporter_set(std::unique_ptr<Reporter> reporter) { installed() = std::move(reporter); }
 
-Reporter& reporter() { return *installed(); }
+Reporter& reporter() { return installed() ? *installed() : screen(); }
 
 int16_t message_box(const char* text, const char* second_text, int buttons) {
     return reporter().message(text ? text : "", second_text, std::clamp(buttons, 1, 3));

@@ -7,12 +7,26 @@
 
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
+#include "platform/system/heap.h"
 #include "support/harness.h"
 #include "support/recorder.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
 namespace {
+
+// The main screen rings the bell after a command that changed the heap; the
+// first box or progress window of a run must not be such a change. Nothing
+// before this test in its run has reported (each test runs on its own).
+TEST(ScreenReporter, ReportsWithoutHeap) {
+    const size_t before = heap_in_use();
+    Reporter& first = reporter();
+    EXPECT_EQ(heap_in_use(), before);
+    reporter_set(stderr_reporter());
+    reporter_set(nullptr);
+    EXPECT_EQ(&reporter(), &first) << "the screen again";
+    EXPECT_EQ(heap_in_use(), before);
+}
 
 class MessageBoxTest : public TaloxTest {
 protected:
