@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/keys/keys.h"
+#include "platform/system/heap.h"
 
 namespace {
 
@@ -172,6 +173,21 @@ TEST(KeyDecode, SplitUtf8WaitsForItsLastByte) {
     decoder.feed("\xbcz", 2);
     ASSERT_TRUE(decoder.next(key));
     EXPECT_EQ(key, key_char('z'));
+}
+
+// A burst as large as one read (a pasted path) is no memory kept after its
+// keys were taken: the main screen's bell would take it for a command's.
+TEST(KeyDecoder, BurstOfOneReadKeepsTheHeap) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b", 1);  // a sequence begun
+    const std::string burst(KeyDecoder::READ_BYTES, 'x');
+    const size_t before = heap_in_use();
+    decoder.feed(burst.data(), burst.size());
+    KeyCode key = 0;
+    int keys = 0;
+    while (decoder.next(key)) ++keys;
+    EXPECT_GE(keys, static_cast<int>(KeyDecoder::READ_BYTES) - 1);
+    EXPECT_EQ(heap_in_use(), before);
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ private:
         pollfd in{fd_, POLLIN, 0};
         const int ready = ::poll(&in, 1, timeout_ms);
         if (ready <= 0) return true;  // timeout, or a signal to look at
-        char bytes[256];
+        char bytes[KeyDecoder::READ_BYTES];
         const ssize_t n = ::read(fd_, bytes, sizeof bytes);
         if (n > 0) {
             decoder_.feed(bytes, static_cast<size_t>(n));

@@ -11,6 +11,12 @@ class KeyDecoder {
 public:
     // How long a lone Esc waits for the rest of a sequence.
     static constexpr unsigned ESC_DELAY_MS = 25;
+    // The most bytes the terminal hands over at once.
+    static constexpr size_t READ_BYTES = 256;
+
+    // Bytes are fed only once no complete key is left, so the buffer never
+    // outgrows this room: a pasted path leaves the heap as it found it.
+    KeyDecoder() { buffer_.reserve(2 * READ_BYTES); }
 
     void feed(const char* bytes, size_t count) {
         buffer_.append(bytes, count);
