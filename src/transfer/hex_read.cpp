@@ -22,7 +22,8 @@ namespace {
 
 using namespace hex_records;
 
-constexpr size_t IMAGE_BUFFER_BYTES = 32765;
+// Large pieces: each flush is a seek and a write.
+constexpr size_t IMAGE_BUFFER_BYTES = 256 * 1024;
 constexpr size_t SOURCE_CHUNK_BYTES = 65536;
 
 // The image file, written through one buffer of consecutive bytes.
