@@ -49,6 +49,7 @@ test: build-test
 bench: build-run
 	@tools/install-deps $(BENCH_PACKAGES)
 	benchmarks/run $(BUILD_RUN)
+	benchmarks/script_run $(BUILD_RUN)
 
 fuzz:
 	@command -v $(CLANGXX) >/dev/null || tools/install-deps clang

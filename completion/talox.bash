@@ -5,20 +5,32 @@ _talox() {
     _init_completion -n = || return
     case $prev in
         -f)
-            COMPREPLY=($(compgen -W "binary intel motorola external" -- "$cur"))
+            COMPREPLY=($(compgen -W "binary intel motorola external auto" -- "$cur"))
             return ;;
-        -L)
+        -L | --from | --to | --fill)
+            return ;;
+        --save-format)
+            COMPREPLY=($(compgen -W "binary intel motorola external" -- "$cur"))
             return ;;
     esac
     case $cur in
         --format=*)
-            COMPREPLY=($(compgen -W "binary intel motorola external" -- "${cur#--format=}"))
+            COMPREPLY=($(compgen -W "binary intel motorola external auto" -- "${cur#--format=}"))
             return ;;
-        --load-address=*)
+        --save-format=*)
+            COMPREPLY=($(compgen -W "binary intel motorola external" -- "${cur#--save-format=}"))
+            return ;;
+        --save=* | --compare=*)
+            cur=${cur#*=}
+            _filedir
+            return ;;
+        --load-address=* | --from=* | --to=* | --fill=* | --reset=*)
             return ;;
         -*)
-            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain -h --help --version --" -- "$cur"))
-            [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
+            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain -h --help --version --
+                --fill= --compare= --save= --from= --to= --save-format= --swap --crc --reset --reset= --report
+                --watch" -- "$cur"))
+            [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
             return ;;
     esac
     _filedir

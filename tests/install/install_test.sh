@@ -50,6 +50,10 @@ completion)
     }
     check "--format= " talox --fo
     check "intel " talox -f in
+    check "auto " talox -f au
+    check "--save-format= --save= --swap " talox --s
+    check "motorola " talox --save-format=mo
+    check "--watch " talox --wa
     check "motorola " talox --format=mo
     check "card " talox-sim ca
     check "PXA PXB PXC " talox-sim card fit 300 0 ""
