@@ -266,9 +266,9 @@ BENCHMARK(BM_SaveIntel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMotorola)->Unit(benchmark::kMillisecond);
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: transfer_bench [setup DIR KB FORMAT | load DIR FILE | save DIR FORMAT FILE | check DIR FILE | verify DIR on|off]\n");
+    std::fprintf(stderr,
+                 "usage: transfer_bench [setup DIR KB FORMAT | load DIR FILE | save DIR FORMAT FILE | check DIR FILE | "
+                 "verify DIR on|off]\n");
     return 2;
 }
 

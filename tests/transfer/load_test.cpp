@@ -80,7 +80,7 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
         bool swap;
     };
     const Case cases[] = {
-        {0, 1024u * 1024u, false},   {0x1234, 600u * 1024u + 6, false},   {0x3FFE, 0x40002, true},
+        {0, 1024u * 1024u, false},    {0x1234, 600u * 1024u + 6, false},      {0x3FFE, 0x40002, true},
         {0, 1024u * 1024u - 2, true}, {0x80000 + 1, 256u * 1024u + 1, false},
     };
     for (const Case& c : cases) {
