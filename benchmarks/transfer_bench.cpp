@@ -7,7 +7,8 @@
 //   transfer_bench load DIR FILE          load FILE as talox's batch run does
 //   transfer_bench save DIR FORMAT FILE   save all of memory to FILE
 //   transfer_bench check DIR FILE         memory from 0 equals FILE
-// FORMAT is binary, intel or motorola. load and save print the peak memory.
+//   transfer_bench verify DIR on|off      Verify Load and Verify Save in DIR's configuration
+// FORMAT is binary, intel or motorola; KB above 8192 stacks 8 MB units. load and save print the peak memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -94,13 +95,17 @@ bool start(const std::string& dir) {
     return true;
 }
 
+// One unit up to 8 MB; above that, as many stacked 8 MB units as it takes.
 int setup(const std::string& dir, uint16_t kb, int16_t format) {
     fs::create_directories(dir + "/sim");
+    const uint16_t units = kb > BENCH_KB ? static_cast<uint16_t>(kb / BENCH_KB) : 1;
     SimBench bench;
-    SimUnit unit;
-    unit.base = BASE;
-    unit.cards[0] = SimCard::PXC;
-    bench.units.push_back(unit);
+    for (uint16_t u = 0; u < units; ++u) {
+        SimUnit unit;
+        unit.base = static_cast<uint16_t>(BASE + 0x10 * u);
+        unit.cards[0] = SimCard::PXC;
+        bench.units.push_back(unit);
+    }
     std::string error;
     if (!sim_bench_save(dir + "/sim", bench, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
@@ -109,11 +114,11 @@ int setup(const std::string& dir, uint16_t kb, int16_t format) {
     settings_defaults();
     memory_kb = kb;
     uint8_t code = 0;
-    for (unsigned s = kb / 2u - 1; s != 0; s >>= 1) ++code;
+    for (unsigned s = kb / units / 2u - 1; s != 0; s >>= 1) ++code;
     slot_config[0] = static_cast<uint8_t>(code | SLOT_WRITE_PROTECT);  // ROM mode
     slot_config[1] = SLOT_OFF;
-    unit_count = 1;
-    io_base[0] = BASE;
+    unit_count = units;
+    for (uint16_t u = 0; u < units; ++u) io_base[u] = bench.units[u].base;
     file_format = format;
     verify_load = 1;
     verify_save = 1;
@@ -121,6 +126,15 @@ int setup(const std::string& dir, uint16_t kb, int16_t format) {
     use_dir(dir);
     if (!settings_write(settings_default_path())) return 1;
     return start(dir) ? 0 : 1;
+}
+
+// Verify Load and Verify Save on or off in the configuration.
+int set_verify(const std::string& dir, bool on) {
+    use_dir(dir);
+    settings_defaults();
+    if (settings_read(settings_default_path()) != 1) return 1;
+    verify_load = verify_save = on ? 1 : 0;
+    return settings_write(settings_default_path()) ? 0 : 1;
 }
 
 // Peak resident memory, and the part of it that is the process's own memory
@@ -252,9 +266,9 @@ BENCHMARK(BM_SaveIntel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveMotorola)->Unit(benchmark::kMillisecond);
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: transfer_bench [setup DIR KB FORMAT | load DIR FILE | save DIR FORMAT FILE | check DIR FILE]\n");
+    std::fprintf(stderr,
+                 "usage: transfer_bench [setup DIR KB FORMAT | load DIR FILE | save DIR FORMAT FILE | check DIR FILE | "
+                 "verify DIR on|off]\n");
     return 2;
 }
 
@@ -273,6 +287,10 @@ int main(int argc, char** argv) {
         return save(argv[2], format, argv[4]);
     }
     if (command == "check") return argc == 4 ? check(argv[2], argv[3]) : usage();
+    if (command == "verify") {
+        if (argc != 4 || (std::strcmp(argv[3], "on") != 0 && std::strcmp(argv[3], "off") != 0)) return usage();
+        return set_verify(argv[2], std::strcmp(argv[3], "on") == 0);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return usage();
     benchmark::RunSpecifiedBenchmarks();

@@ -106,6 +106,8 @@ bool fill(const ScriptActions& s) {
 // The format to load the source in: by content for -f auto, else as set, with
 // a warning when a binary load is asked of a file that reads as records.
 int16_t load_format(const CommandLine& line) {
+    // A set record format needs no look at the content, which is a whole read of the file.
+    if (!line.format_auto && file_format != FORMAT_BINARY) return file_format;
     const int16_t found = source_format_detect(line.source_path);
     if (line.format_auto) return found;
     if (file_format != FORMAT_BINARY || found == FORMAT_BINARY) return file_format;

@@ -180,6 +180,21 @@ void settings_sanitize() {
     if (!text_terminated(ext_switch)) text_field_set(ext_switch, "");
 }
 
+// The file's bytes for the settings as they stand.
+std::string settings_bytes() {
+    std::string bytes;
+    for (const Field& f : fields) bytes.append(static_cast<const char*>(f.data), f.size);
+    return bytes;
+}
+
+// Whether the regular file at path holds exactly bytes.
+bool file_holds(const std::string& path, const std::string& bytes) {
+    auto file = File::open(path, File::Mode::Read);
+    if (!file || file->size() != bytes.size()) return false;
+    std::string had(bytes.size(), '\0');
+    return file->read(had.data(), had.size()) == static_cast<long>(had.size()) && had == bytes;
+}
+
 }  // namespace
 
 bool text_field_set(char* field, const std::string& text) {
@@ -254,6 +269,9 @@ int settings_write(const std::string& path) {
     const std::string target = path_resolve(path);
     const bool existed = file_exists(target);
     if (existed && !file_is_regular(target)) return 0;
+    const std::string bytes = settings_bytes();
+    // Most runs change nothing: the file on disk is already the result.
+    if (existed && file_holds(target, bytes)) return 1;
     // Written beside the old file and renamed over it, so a crash never
     // leaves half a file.
     const std::string dir = path_dirname(target);
@@ -261,8 +279,7 @@ int settings_write(const std::string& path) {
     if (!dir_create(dir)) return 0;
     auto file = temp_file_create(dir, ".tmp", temp);
     if (!file) return 0;
-    bool ok = true;
-    for (const Field& f : fields) ok = file->write(f.data, f.size) == static_cast<long>(f.size) && ok;
+    bool ok = file->write(bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
     ok = file->sync() && ok;
     file.reset();
     if (ok && existed) ok = file_mode_copy(temp, target);

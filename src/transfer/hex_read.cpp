@@ -1,17 +1,13 @@
 #include "transfer/hex_read.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/system/file.h"
 #include "state/settings.h"
+#include "transfer/hex_decode.h"
 #include "ui/message_box.h"
 
 namespace {
@@ -24,11 +20,11 @@ void record_observer_set(RecordObserver observer) { record_observer = std::move(
 
 namespace {
 
-constexpr size_t IMAGE_BUFFER_BYTES = 32765;
+using namespace hex_records;
+
+// Large pieces: each flush is a seek and a write.
+constexpr size_t IMAGE_BUFFER_BYTES = 256 * 1024;
 constexpr size_t SOURCE_CHUNK_BYTES = 65536;
-// Longer than any record (an Intel record of 255 bytes is 521 characters), so a
-// record line that does not fit is broken.
-constexpr size_t LINE_KEEP = 1024;
 
 // The image file, written through one buffer of consecutive bytes.
 class ImageWriter {
@@ -88,14 +84,6 @@ private:
     size_t used_ = 0;
     uint64_t start_ = 0;   // image offset of buffer_[0]
     uint64_t length_ = 0;  // image length written to the file so far
-};
-
-// One line of the source without its LF: only its first LINE_KEEP characters,
-// and whether there were more.
-struct Line {
-    const char* text = nullptr;
-    size_t length = 0;
-    bool overlong = false;
 };
 
 // Lines of the source, read whole whatever their length, in large chunks; a
@@ -171,50 +159,6 @@ private:
     bool failed_ = false;
 };
 
-// The value of a hex digit of either case; NOT_HEX for any other character.
-constexpr uint16_t NOT_HEX = 0x100;
-constexpr std::array<uint16_t, 256> HEX_DIGITS = [] {
-    std::array<uint16_t, 256> digit{};
-    for (unsigned c = 0; c < 256; ++c) digit[c] = NOT_HEX;
-    for (unsigned c = '0'; c <= '9'; ++c) digit[c] = static_cast<uint16_t>(c - '0');
-    for (unsigned c = 'A'; c <= 'F'; ++c) digit[c] = static_cast<uint16_t>(c - 'A' + 10);
-    for (unsigned c = 'a'; c <= 'f'; ++c) digit[c] = static_cast<uint16_t>(c - 'a' + 10);
-    return digit;
-}();
-
-// The byte two digits give; NOT_HEX is set when either is no digit.
-unsigned hex_pair(unsigned char first, unsigned char second) {
-    const unsigned high = HEX_DIGITS[first];
-    const unsigned low = HEX_DIGITS[second];
-    return ((high | low) & NOT_HEX) | ((high << 4 | low) & 0xFF);
-}
-
-#if defined(__SSE2__)
-// Sixteen digits at p to eight bytes at out, added to sum; NOT_HEX when any
-// character is no digit.
-unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Signed compares: characters from 80h on are below every digit.
-    const __m128i digit =
-        _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-    const __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));  // 'A'-'F' to 'a'-'f', nothing else into them
-    const __m128i letter =
-        _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
-    const unsigned bad = _mm_movemask_epi8(_mm_or_si128(digit, letter)) == 0xFFFF ? 0 : NOT_HEX;
-    const __m128i value = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
-                                       _mm_andnot_si128(digit, _mm_sub_epi8(folded, _mm_set1_epi8('a' - 10))));
-    // Each 16-bit lane holds a pair, its first digit in the low byte.
-    const __m128i pairs =
-        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xFF)), 4), _mm_srli_epi16(value, 8));
-    const __m128i bytes = _mm_packus_epi16(pairs, _mm_setzero_si128());
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-    sum += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
-    return bad;
-}
-#endif
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
 // The progress of a conversion, its bar scaled to at most 4096 steps.
 class Progress {
 public:
@@ -278,63 +222,6 @@ private:
     uint8_t fill_;
     uint64_t current_ = 0;
 };
-
-// One record line taken apart: every character after the lead-in must be a
-// hex digit, the byte count must match, and the checksum must hold.
-struct Record {
-    uint8_t bytes[LINE_KEEP / 2];
-    size_t count = 0;  // whole bytes decoded, the checksum included
-    bool odd = false;  // one digit left over
-    unsigned sum = 0;  // of the whole bytes
-};
-
-// Decodes the hex digits from text[from] up to the last non-blank character.
-// False when a character is not a hex digit.
-bool decode(const Line& line, size_t from, Record& record) {
-    const auto* text = reinterpret_cast<const unsigned char*>(line.text);
-    size_t end = line.length;
-    while (end > from && is_blank(static_cast<char>(text[end - 1]))) --end;
-    const size_t pairs = (end - from) / 2;
-    record.count = pairs;
-    record.odd = ((end - from) & 1) != 0;
-    // Any character that is not a digit leaves NOT_HEX in bad.
-    unsigned bad = record.odd ? HEX_DIGITS[text[end - 1]] : 0;
-    unsigned sum = 0;
-    const unsigned char* p = text + from;
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 8 <= pairs; i += 8, p += 16) bad |= decode16(p, record.bytes + i, sum);
-#endif
-    for (; i < pairs; ++i, p += 2) {
-        const unsigned value = hex_pair(p[0], p[1]);
-        bad |= value;
-        record.bytes[i] = static_cast<uint8_t>(value);
-        sum += value & 0xFF;
-    }
-    record.sum = sum;
-    return (bad & NOT_HEX) == 0;
-}
-
-using Fault = const char*;
-constexpr Fault FAULT_NONE = nullptr;
-
-// Takes the line apart; minimum is the fewest bytes a record of its kind has.
-Fault take_apart(const Line& line, size_t from, size_t minimum, Record& record) {
-    if (line.overlong) return "line too long.";
-    if (!decode(line, from, record)) return "invalid character.";
-    if (record.count < minimum) return "record too short.";
-    return FAULT_NONE;
-}
-
-// Checks the length promised by the count byte (record.bytes[0]) and the
-// checksum; sum_target is the low byte the sum of all bytes must give.
-Fault check_record(const Record& record, size_t fixed, uint8_t sum_target) {
-    const size_t expected = fixed + record.bytes[0];
-    if (record.count < expected) return "record shorter than its count.";
-    if (record.count > expected || record.odd) return "characters after the checksum.";
-    if ((record.sum & 0xFF) != sum_target) return "checksum error.";
-    return FAULT_NONE;
-}
 
 enum class LineAction { Next, Stop, Failed };
 

@@ -1,5 +1,7 @@
 #include "transfer/load.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "hardware/memory.h"
@@ -14,17 +16,48 @@
 
 namespace {
 
-// Up to count bytes, fewer only at the end of the file; -1 on a read error.
-long read_step(File& file, uint8_t* buffer, uint32_t count) {
-    uint32_t got = 0;
-    while (got < count) {
-        const long r = file.read(buffer + got, count - got);
-        if (r < 0) return -1;
-        if (r == 0) break;
-        got += static_cast<uint32_t>(r);
+// The image, read ahead in large pieces and handed out step by step.
+class ImageReader {
+public:
+    explicit ImageReader(File& file) : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
+
+    // Up to count bytes at data, fewer only at the end of the file; -1 when a
+    // read error comes before count bytes.
+    long take(uint32_t count, const uint8_t*& data) {
+        if (have_ - at_ < count && !at_end_) refill();
+        if (have_ - at_ < count && failed_) return -1;
+        const uint32_t n = std::min(count, have_ - at_);
+        data = buffer_.get() + at_;
+        at_ += n;
+        return n;
     }
-    return got;
-}
+
+private:
+    static constexpr uint32_t PIECE_BYTES = 256 * 1024;
+
+    // Keeps what is left and reads to fill the buffer.
+    void refill() {
+        std::memmove(buffer_.get(), buffer_.get() + at_, have_ - at_);
+        have_ -= at_;
+        at_ = 0;
+        while (have_ < PIECE_BYTES) {
+            const long r = file_.read(buffer_.get() + have_, PIECE_BYTES - have_);
+            if (r < 0) failed_ = true;
+            if (r <= 0) {
+                at_end_ = true;
+                return;
+            }
+            have_ += static_cast<uint32_t>(r);
+        }
+    }
+
+    File& file_;
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint32_t at_ = 0;
+    uint32_t have_ = 0;
+    bool at_end_ = false;
+    bool failed_ = false;
+};
 
 // Turns the source into the binary image in temp; false when that failed
 // (with its message shown, unless ESC ended it).
@@ -90,6 +123,7 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
     bool wrote = false;
     PageSteps steps(load_start, size - load_start);
     PageStep step;
+    ImageReader image(*file);
 
     while (!aborted && steps.next(step)) {
         if (progress_escape()) {
@@ -97,7 +131,8 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
             result = -1;
         }
         progress.set(static_cast<int>(step.kilobytes));
-        const long got = read_step(*file, transfer_buffer, step.length);
+        const uint8_t* data = nullptr;
+        const long got = image.take(step.length, data);
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
@@ -107,8 +142,12 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
         const uint32_t r = static_cast<uint32_t>(got);
         if (r > 0) {
             wrote = true;
-            if (swap_bytes) swap_pairs(transfer_buffer, r);
-            if (!page_put(step.page, step.offset, transfer_buffer, r, verify_load != 0)) {
+            if (swap_bytes) {
+                std::memcpy(transfer_buffer, data, r);
+                swap_pairs(transfer_buffer, r);
+                data = transfer_buffer;
+            }
+            if (!page_put(step.page, step.offset, data, r, verify_load != 0)) {
                 aborted = true;
                 result = -1;
                 progress.hide();

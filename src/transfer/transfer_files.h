@@ -31,8 +31,9 @@ public:
     // Lets go of it for a converter's output, which is then whatever stands
     // under the name; the name stays reserved until remove or commit.
     void close() { file_.reset(); }
-    // Flushes it to the device while the write-verify flag is set and renames
-    // it over target; it is then no longer removed. False when either fails.
+    // Renames it over target; while the write-verify flag is set, the file
+    // and then the rename are flushed to the device. It is then no longer
+    // removed. False when the flush or the rename fails.
     bool commit(const std::string& target);
     void remove();
 

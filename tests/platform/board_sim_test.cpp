@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/board/sim/board_sim.h"
@@ -534,6 +536,12 @@ TEST_F(SimBoardTest, BenchTextRoundTrips) {
     EXPECT_EQ(back.units[0].window, WINDOW_SEGMENT_HIGH);
     EXPECT_EQ(back.units[0].cards[1], SimCard::PXC);
     EXPECT_TRUE(back.user_on);
+    // Tabs and CR LF separate like spaces; the last line needs no LF.
+    ASSERT_TRUE(sim_bench_parse("\tunit\t320 slot0\tpxa\r\n\r\ngbit high", back, error)) << error;
+    ASSERT_EQ(back.units.size(), 1u);
+    EXPECT_EQ(back.units[0].base, 0x320);
+    EXPECT_EQ(back.units[0].cards[0], SimCard::PXA);
+    EXPECT_TRUE(back.gbit_high);
 }
 
 TEST_F(SimBoardTest, BadBenchTextIsRefusedWithItsLine) {
@@ -549,7 +557,9 @@ TEST_F(SimBoardTest, BadBenchTextIsRefusedWithItsLine) {
                    Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\n", "holds no card"},
                    Case{"unit 300 slot0 PXA\nfault 300 0 0 200000 3 1\n", "past the end"},
                    Case{"unit 300 slot0 PXA\nfault 300 0 10 0 3 1\n", "ends before it starts"},
-                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 8 1\n", "fault takes"}}) {
+                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 8 1\n", "fault takes"},
+                   Case{"\r\n\t \n# unit 300\nunit 305", "line 4: unit needs a base"},
+                   Case{"unit\t300\tslot0\r\n", "line 1: unit settings come in pairs"}}) {
         SimBench bench = sim_bench_default();
         std::string error;
         EXPECT_FALSE(sim_bench_parse(c.text, bench, error)) << c.text;
@@ -636,7 +646,12 @@ TEST_F(SimBoardTest, BenchFilesThatAreNotRegularAreRefusedWithoutBlocking) {
 TEST_F(SimBoardTest, BenchLockIsHeldByOneTaloxAtATime) {
     FileDescriptor first, second;
     std::string error;
+    // A longer number left by an earlier run does not survive behind this one.
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/talox.lock") << "123456789012345\n";
     ASSERT_TRUE(sim_bench_lock(dir, first, error)) << error;
+    std::ifstream kept(dir + "/talox.lock");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), std::to_string(getpid()) + "\n");
     EXPECT_FALSE(sim_bench_lock(dir, second, error));
     EXPECT_EQ(error, "The simulated bench is in use by another Talox (process " + std::to_string(getpid()) + ").");
     EXPECT_FALSE(second);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -396,3 +397,48 @@ TEST_F(SettingsLocation, XdgConfigHomeElseHomeConfig) {
 }
 
 }  // namespace
+
+// A file already holding the settings' bytes is left as it is (no rewrite, no
+// flush); any other content, even one byte off or one byte longer, is replaced.
+TEST_F(Settings, WriteReplacesTheFileOnlyWhenItsBytesDiffer) {
+    struct Case {
+        const char* name;
+        std::function<Bytes()> on_disk;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the same bytes", [] { return default_file(); }, false},
+        {"one byte different",
+         [] {
+             Bytes b = default_file();
+             b[b.size() - 1] ^= 1;
+             return b;
+         },
+         true},
+        {"one byte longer",
+         [] {
+             Bytes b = default_file();
+             b.push_back(0);
+             return b;
+         },
+         true},
+        {"one byte shorter",
+         [] {
+             Bytes b = default_file();
+             b.pop_back();
+             return b;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_defaults();
+        fs::remove(path("old-link"));
+        write_bytes(config_file(), c.on_disk());
+        fs::create_hard_link(config_file(), path("old-link"));
+        ASSERT_EQ(settings_write(config_file()), 1);
+        EXPECT_EQ(read_bytes(config_file()), default_file());
+        EXPECT_EQ(fs::hard_link_count(config_file()), c.replaced ? 1u : 2u);
+        EXPECT_EQ(read_bytes(path("old-link")), c.on_disk());
+    }
+}

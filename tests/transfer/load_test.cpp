@@ -70,6 +70,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadPartialTest,
                                            PartialCase{0x3FF8, 0x10, true}, PartialCase{0x10, 0x8000, false},
                                            PartialCase{0x4000, 0, true}, PartialCase{0xFFFF, 1, false}));
 
+// Images longer than one read of the file, from starts on and off a page
+// boundary, with and without byte swapping, land byte for byte.
+TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
+    use_memory(1024);
+    struct Case {
+        uint32_t start;
+        uint32_t length;
+        bool swap;
+    };
+    const Case cases[] = {
+        {0, 1024u * 1024u, false},    {0x1234, 600u * 1024u + 6, false},      {0x3FFE, 0x40002, true},
+        {0, 1024u * 1024u - 2, true}, {0x80000 + 1, 256u * 1024u + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "start " << c.start << "h, " << c.length << "h bytes"
+                                        << (c.swap ? ", swapped" : ""));
+        poke_all(0x55);
+        const auto data = random_bytes(c.length);
+        const std::string p = write_file("many.bin", data);
+        load_start = c.start;
+        swap_bytes = c.swap;
+        ASSERT_EQ(load(p), 1);
+        auto want = std::vector<uint8_t>(memory_kb * 1024u, 0x55);
+        const uint32_t n = std::min<uint32_t>(c.length, memory_kb * 1024u - c.start);
+        std::copy(data.begin(), data.begin() + n, want.begin() + c.start);
+        if (c.swap)
+            for (uint32_t a = c.start; a + 1 < c.start + n; a += 2) std::swap(want[a], want[a + 1]);
+        ASSERT_EQ(memory(0, memory_kb * 1024u), want);
+    }
+}
+
 TEST_F(LoadTest, WholePagesAreWrittenWithoutReadingFirst) {
     verify_load = 0;
     blank_fill = 1;

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "platform/board/sim/board_sim.h"
@@ -24,6 +24,21 @@ constexpr size_t CONF_MAX_BYTES = 1 << 16;
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+// The blank-separated words of line, lowered. Done by hand: a string stream
+// here would be the only one of a batch run, and its locale costs more than
+// the whole parse.
+std::vector<std::string> words_of(std::string_view line) {
+    std::vector<std::string> words;
+    auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    for (size_t i = 0; i < line.size();) {
+        while (i < line.size() && blank(line[i])) ++i;
+        const size_t start = i;
+        while (i < line.size() && !blank(line[i])) ++i;
+        if (i > start) words.push_back(lower(std::string(line.substr(start, i - start))));
+    }
+    return words;
 }
 
 }  // namespace
@@ -135,19 +150,18 @@ std::string sim_bench_format(const SimBench& bench) {
 bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& error) {
     SimBench result;
     bool seen_gbit = false, seen_user = false;
-    std::istringstream lines(text);
-    std::string line;
     int number = 0;
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
-    while (std::getline(lines, line)) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t lf = std::min(text.find('\n', at), text.size());
+        std::string_view line(text.data() + at, lf - at);
+        at = lf + 1;
         ++number;
-        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(lower(word));
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string> w = words_of(line);
         if (w.empty()) continue;
         if (w[0] == "gbit" || w[0] == "user") {
             bool gbit = w[0] == "gbit";
@@ -303,8 +317,11 @@ bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& e
         return false;
     }
     const std::string pid = std::to_string(getpid()) + "\n";
-    if (ftruncate(fd.get(), 0) != 0 ||
-        pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    // Written over the old number, then cut to its length: cutting the file to
+    // nothing first makes the file system free its block and flush the new
+    // one at close, on every start.
+    if (pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()) ||
+        ftruncate(fd.get(), static_cast<off_t>(pid.size())) != 0) {
         error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
