@@ -1,6 +1,15 @@
 #include "platform/system/heap.h"
 
+// GCC says so with a macro, clang with a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_SANITIZED 1
+#endif
+#endif
+
+#if defined(HEAP_SANITIZED)
 
 // The sanitizer's allocator keeps its own count of what is allocated.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
