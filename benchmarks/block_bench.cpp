@@ -10,49 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_board.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
-#include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class BenchBoard {
-public:
-    BenchBoard() {
-        std::string pattern = (fs::temp_directory_path() / "talox-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        dir_ = pattern;
-        auto board = std::make_unique<SimBoard>(dir_);
-        if (!board->ok()) return;
-        // The access trace is for tests; here it would only grow.
-        board->trace_enable(false);
-        board_backend_set(std::move(board));
-        settings_defaults();
-        registers_defaults();
-        slot_config[0] = 0x0A;  // 2 MB of RAM in slot 0
-        memory_kb = 2048;
-        if (!work_block_allocate(80 * 25 * 2) || unit_detect(0) < 0) return;
-        units_configure(1);
-        scope_set(memory_kb);
-        ready_ = true;
-    }
-    ~BenchBoard() {
-        board_backend_set(nullptr);
-        work_block_free();
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
-    }
-    bool ready() const { return ready_; }
-
-private:
-    std::string dir_;
-    bool ready_ = false;
-};
 
 std::vector<uint8_t> pattern_area() {
     std::vector<uint8_t> area(2 * BLOCK_BYTES);
@@ -61,7 +25,7 @@ std::vector<uint8_t> pattern_area() {
 }
 
 void BM_BlockWriteRead(benchmark::State& state) {
-    BenchBoard bench;
+    BenchBoard bench(SimCard::PXA, 2048, 0x0A);  // 2 MB of RAM in slot 0
     if (!bench.ready()) {
         state.SkipWithError("the simulated board cannot be opened");
         return;

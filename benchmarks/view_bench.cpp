@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_board.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
@@ -43,7 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint16_t BASE = 0x300;
 constexpr uint16_t SCOPE_KB = 8192;
 constexpr uint8_t SLOT_8MB = 12;  // the card repeats every 2^(12 + 1) KB
 constexpr size_t SCOPE_BYTES = SCOPE_KB * 1024u;
@@ -53,53 +53,21 @@ const char CHILD_SWITCH[] = "--terminal-child";
 // Written by the child after each measured key, between the terminal's own bytes.
 const char MARK[] = "\x1b_talox-mark\x1b\\";
 
-// A temporary directory holding the simulated bench, brought up with 8 MB of
-// random memory in which ABSENT does not occur.
+// The simulated bench brought up with 8 MB of random memory in which ABSENT
+// does not occur.
 class Bench {
 public:
-    Bench() {
-        std::string pattern = (fs::temp_directory_path() / "talox-view-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        dir_ = pattern;
-        SimBench bench;
-        SimUnit unit;
-        unit.base = BASE;
-        unit.cards[0] = SimCard::PXC;
-        bench.units.push_back(unit);
-        std::string error;
-        if (!sim_bench_save(dir_, bench, error)) return;
-        auto board = std::make_unique<SimBoard>(dir_);
-        if (!board->ok()) return;
-        board->trace_enable(false);
-        board_backend_set(std::move(board));
-        settings_defaults();
-        registers_defaults();
-        memory_kb = SCOPE_KB;
-        slot_config[0] = SLOT_8MB;
-        slot_config[1] = SLOT_OFF;
-        unit_count = 1;
-        io_base[0] = BASE;
-        if (!work_block_allocate(80 * 25 * 2)) return;
-        int needed = unit_detect(0);
-        if (needed < 0) return;
-        // The settling wait of a fresh board is not what is measured.
-        clock_use_virtual(true);
-        units_bring_up(needed);
-        clock_use_virtual(false);
-        scope_set(memory_kb);
+    Bench() : board_(SimCard::PXC, SCOPE_KB, SLOT_8MB) {
+        if (!board_.ready()) return;
         fill();
         ready_ = true;
-    }
-    ~Bench() {
-        board_backend_set(nullptr);
-        work_block_free();
-        std::error_code ignored;
-        if (!dir_.empty()) fs::remove_all(dir_, ignored);
     }
     bool ready() const { return ready_; }
     const std::vector<uint8_t>& image() const { return image_; }
 
 private:
+    BenchBoard board_;
+
     void fill() {
         image_.resize(SCOPE_BYTES);
         std::mt19937 random(7);
@@ -110,7 +78,6 @@ private:
         pages_load(0);
     }
 
-    std::string dir_;
     std::vector<uint8_t> image_;
     bool ready_ = false;
 };
