@@ -346,6 +346,20 @@ TEST_F(Script, WatchReloadsOnRenameAndOnAFinishedWriteAndKeepsMemoryOnABadFile) 
     ASSERT_TRUE(run.wait_for(false, "Invalid file format.")) << run.err();
     EXPECT_EQ(memory("0", "60"), third);
 
+    // A directory renamed onto the name is refused, and the watch goes on.
+    std::filesystem::remove(path("fw.hex"));
+    std::filesystem::create_directory(path("fw.dir"));
+    std::filesystem::rename(path("fw.dir"), path("fw.hex"));
+    ASSERT_TRUE(run.wait_for(false, "Unable to open:")) << run.err();
+    EXPECT_EQ(memory("0", "60"), third);
+
+    // Deleted and made again: the new file is loaded.
+    std::filesystem::remove(path("fw.hex"));
+    write_text(path("fw.hex"), intel_file(first));
+    ASSERT_TRUE(run.wait_for(true, " fw.hex 64 bytes CRC-32 " + crc_text(zlib_crc(first)) + " reset\n"))
+        << run.out() << run.err();
+    EXPECT_EQ(memory("0", "40"), first);
+
     EXPECT_EQ(run.stop(SIGTERM), EXIT_OK) << run.err();
     EXPECT_EQ(read_bytes(config_file()).size(), 397u);
     for (const auto& entry : std::filesystem::directory_iterator(dir()))
