@@ -180,6 +180,12 @@ void settings_sanitize() {
     if (!text_terminated(ext_switch)) text_field_set(ext_switch, "");
 }
 
+size_t settings_size() {
+    size_t n = 0;
+    for (const Field& f : fields) n += f.size;
+    return n;
+}
+
 // The file's bytes for the settings as they stand.
 std::string settings_bytes() {
     std::string bytes;
@@ -258,7 +264,16 @@ int settings_read(const std::string& path) {
     if (!file_exists(path)) return 0;
     auto file = File::open(path, File::Mode::Read);
     if (!file) return -1;
-    for (const Field& f : fields) file->read(f.data, f.size);
+    // One read for the whole file; a short file leaves the later settings as they were.
+    std::string bytes(settings_size(), '\0');
+    const long got = file->read(bytes.data(), bytes.size());
+    size_t at = 0;
+    for (const Field& f : fields) {
+        if (got <= 0 || at >= static_cast<size_t>(got)) break;
+        const size_t n = std::min(f.size, static_cast<size_t>(got) - at);
+        std::memcpy(f.data, bytes.data() + at, n);
+        at += n;
+    }
     settings_sanitize();
     return 1;
 }
