@@ -92,6 +92,17 @@ inline bool decode(const Line& line, size_t from, Record& record) {
     size_t i = 0;
 #if defined(__SSE2__)
     for (; i + 8 <= pairs; i += 8, p += 16) bad |= decode16(p, record.bytes + i, sum);
+    // The last few pairs of a long line: the eight ending with them, in one go.
+    if (i > 0 && i < pairs) {
+        const size_t left = pairs - i;
+        uint8_t last[8];
+        unsigned ignored = 0;
+        bad |= decode16(p + 2 * left - 16, last, ignored);
+        for (size_t k = 8 - left; k < 8; ++k, ++i) {
+            record.bytes[i] = last[k];
+            sum += last[k];
+        }
+    }
 #endif
     for (; i < pairs; ++i, p += 2) {
         const unsigned value = hex_pair(p[0], p[1]);
