@@ -5,6 +5,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/system/file.h"
 #include "state/settings.h"
 
@@ -25,6 +29,25 @@ constexpr std::array<char, 512> HEX_PAIRS = [] {
     }
     return pairs;
 }();
+
+#if defined(__SSE2__)
+// Sixteen bytes at in to their 32 upper-case digits at out.
+inline void encode16(const uint8_t* in, char* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i low_nibble = _mm_set1_epi8(0x0F);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
+    const __m128i low = _mm_and_si128(bytes, low_nibble);
+    const auto digits = [](__m128i nibbles) {
+        // '0' + v, and 7 more for 10-15 to land on 'A'-'F'.
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8(7));
+        return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+    };
+    const __m128i h = digits(high);
+    const __m128i l = digits(low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(h, l));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi8(h, l));
+}
+#endif
 
 // Whole lines gathered for the stream. Each line is formatted completely
 // before it is taken; a write that falls short fails the lot.
@@ -48,7 +71,11 @@ public:
     }
     void data(const uint8_t* bytes, size_t n) {
         char* out = text_.get() + used_;
-        for (size_t i = 0; i < n; ++i) std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
+        size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) encode16(bytes + i, out + 2 * i);
+#endif
+        for (; i < n; ++i) std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
         used_ += 2 * n;
     }
     void end() { text("\r\n", 2); }
