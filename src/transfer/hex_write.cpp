@@ -94,7 +94,15 @@ private:
 
 unsigned byte_sum(const uint8_t* data, size_t n) {
     unsigned sum = 0;
-    for (size_t i = 0; i < n; ++i) sum += data[i];
+    size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i halves = _mm_sad_epu8(bytes, _mm_setzero_si128());
+        sum += static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
+    }
+#endif
+    for (; i < n; ++i) sum += data[i];
     return sum;
 }
 
