@@ -30,9 +30,8 @@ constexpr std::array<char, 512> HEX_PAIRS = [] {
 }();
 
 #if defined(__SSE2__)
-// Sixteen bytes at in to their 32 upper-case digits at out.
-inline void encode16(const uint8_t* in, char* out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+// Sixteen bytes to their 32 upper-case digits at out.
+inline void encode16(__m128i bytes, char* out) {
     const __m128i low_nibble = _mm_set1_epi8(0x0F);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
     const __m128i low = _mm_and_si128(bytes, low_nibble);
@@ -63,30 +62,26 @@ char* put_value(char* out, uint32_t value, unsigned digits) {
     return out;
 }
 
-char* put_data(char* out, const uint8_t* bytes, size_t n) {
+// The digits of n data bytes; their sum is added to sum.
+char* put_data(char* out, const uint8_t* bytes, size_t n, unsigned& sum) {
     size_t i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) encode16(bytes + i, out + 2 * i);
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        encode16(chunk, out + 2 * i);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(chunk, _mm_setzero_si128()));
+    }
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 #endif
-    for (; i < n; ++i) std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
+    for (; i < n; ++i) {
+        std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
+        sum += bytes[i];
+    }
     return out + 2 * n;
 }
 
 char* put_end(char* out) { return put_text(out, "\r\n", 2); }
-
-unsigned byte_sum(const uint8_t* data, size_t n) {
-    unsigned sum = 0;
-    size_t i = 0;
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i halves = _mm_sad_epu8(bytes, _mm_setzero_si128());
-        sum += static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
-    }
-#endif
-    for (; i < n; ++i) sum += data[i];
-    return sum;
-}
 
 int append(OutputStream& stream, const char* text) { return stream.write(text, std::strlen(text)) ? 0 : 1; }
 
@@ -163,8 +158,7 @@ int write_s_records(OutputStream& stream, const uint8_t* data, uint16_t length, 
         out = put_value(out, shown, 2 * address_bytes);
         unsigned sum = count;
         for (unsigned i = 0; i < address_bytes; ++i) sum += shown >> (8 * i);
-        out = put_data(out, data, n);
-        sum += byte_sum(data, n);
+        out = put_data(out, data, n, sum);
         out = put_byte(out, ~sum & 0xFF);
         out = put_end(out);
         stream.advance(static_cast<size_t>(out - line));
@@ -199,8 +193,8 @@ int write_intel_records(OutputStream& stream, const uint8_t* data, uint16_t leng
         out = put_byte(out, n);
         out = put_value(out, low, 4);
         out = put_text(out, "00", 2);
-        out = put_data(out, data, n);
-        const unsigned sum = n + (low >> 8) + low + byte_sum(data, n);
+        unsigned sum = n + (low >> 8) + low;
+        out = put_data(out, data, n, sum);
         out = put_byte(out, (0x100 - (sum & 0xFF)) & 0xFF);
         out = put_end(out);
         stream.advance(static_cast<size_t>(out - line));
