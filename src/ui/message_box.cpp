@@ -171,9 +171,13 @@ ProgressWindow::ProgressWindow(const char* title, int steps, bool esc_row) {
 }
 
 void ProgressWindow::set(int step) {
-    if (step == shown_) return;
+    if (step == shown_ || !bar_) return;
     shown_ = step;
+    const int filled = bar_->filled;
+    const int percent = progress_percent(*bar_);
     progress_bar_set(bar_, step);
+    // Long operations set a step per record: most change nothing to show.
+    if (bar_->filled == filled && progress_percent(*bar_) == percent) return;
     progress_bar_draw(bar_);
 }
 

@@ -20,7 +20,8 @@ struct ProgressBar : ControlHeader {
     int16_t x = 0, y = 0;
     int16_t minimum = 0, maximum = 0;
     Window* owner = nullptr;
-    int16_t value = 0;  // the value last set
+    int16_t value = 0;   // the value last set
+    int16_t filled = 0;  // cells of the canvas filled so far
     // The bar of a progress window: it is shown through the reporter, which
     // keeps its own mark of what it last showed here.
     bool reports = false;
