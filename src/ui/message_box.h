@@ -81,14 +81,24 @@ public:
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
     // Shows the bar at step; a step already shown is not shown again.
-    void set(int step);
+    void set(int step) {
+        // Long operations set a step per record: most change nothing that shows.
+        if (step > shown_ && step < next_change_) {
+            shown_ = step;
+            return;
+        }
+        show(step);
+    }
     // Out of the way of an error message.
     void hide();
 
 private:
+    void show(int step);
+
     WindowPtr window_;
     ProgressBar* bar_ = nullptr;
-    int shown_ = 0;  // the window opens with the bar at 0
+    int shown_ = 0;        // the window opens with the bar at 0
+    int next_change_ = 0;  // the first step after shown_ that fills a cell or a percent
 };
 
 // How message boxes, progress windows, the Esc poll and the wait window reach

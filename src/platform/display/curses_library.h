@@ -9,11 +9,13 @@
 #include <string>
 
 // The entry points the terminal display uses, with the library's own types.
-#define TALOX_CURSES_FUNCTIONS(X)                                                                                \
-    X(assume_default_colors) X(beep) X(clearok) X(curs_set) X(delscreen) X(doupdate) X(endwin) X(getmaxx)     \
-    X(getmaxy) X(has_colors) X(init_pair) X(intrflush) X(leaveok) X(mvwadd_wch) X(mvwaddnstr) X(newterm)      \
-    X(noecho) X(nonl) X(raw) X(resize_term) X(scrollok) X(set_term) X(setcchar) X(start_color) X(tigetstr)    \
-    X(tiparm) X(typeahead) X(werase) X(wmove) X(wnoutrefresh)
+// clang-format off
+#define TALOX_CURSES_FUNCTIONS(X) \
+    X(assume_default_colors) X(beep) X(clearok) X(curs_set) X(delscreen) X(doupdate) X(endwin) \
+    X(getmaxx) X(getmaxy) X(has_colors) X(init_pair) X(intrflush) X(leaveok) X(mvwadd_wch) \
+    X(mvwaddnstr) X(newterm) X(noecho) X(nonl) X(raw) X(resize_term) X(scrollok) X(set_term) \
+    X(setcchar) X(start_color) X(tigetstr) X(tiparm) X(typeahead) X(werase) X(wmove) X(wnoutrefresh)
+// clang-format on
 
 struct Curses {
 #define TALOX_CURSES_POINTER(name) decltype(&::name) name = nullptr;
