@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/display/screen.h"
 #include "platform/system/clock.h"
+#include "platform/system/crc.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
@@ -62,14 +61,14 @@ uint32_t memory_bytes() { return memory_kb * 1024u; }
 
 // CRC-32 (zlib's) of emulation memory from..to, a block at a time.
 uint32_t memory_crc(uint32_t from, uint32_t to) {
-    uLong crc = crc32(0L, Z_NULL, 0);
+    uint32_t crc = 0;
     PageSteps steps(from, to - from + 1);
     PageStep step;
     while (steps.next(step)) {
         block_read(transfer_buffer, step.page, 0);
-        crc = crc32(crc, transfer_buffer + step.offset, step.length);
+        crc = crc32_add(crc, transfer_buffer + step.offset, step.length);
     }
-    return static_cast<uint32_t>(crc);
+    return crc;
 }
 
 // The stored settings an action borrows for itself, given back when it ends.
@@ -348,6 +347,10 @@ int script_run(const CommandLine& line) {
     std::string error;
     if (s.watch && !watcher.open(line.source_path, error)) {
         message_box("Unable to watch:", error.c_str(), 1);
+        return EXIT_BATCH_FAILED;
+    }
+    if ((s.crc || s.watch) && !crc32_ready(error)) {
+        message_box("Unable to compute CRC-32:", error.c_str(), 1);
         return EXIT_BATCH_FAILED;
     }
     if (s.fill && !fill(s)) return EXIT_BATCH_FAILED;

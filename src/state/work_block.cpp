@@ -1,7 +1,6 @@
 #include "state/work_block.h"
 
-#include <memory>
-#include <new>
+#include "platform/system/fd.h"
 
 uint8_t* view_pages;
 uint8_t* page_buffer;
@@ -11,13 +10,15 @@ uint8_t* lane_buffer;
 SavedScreen saved_screen[2];
 
 namespace {
-std::unique_ptr<uint8_t[]> block;
+MappedMemory block;
 }
 
 bool work_block_allocate(size_t screen_bytes) {
-    block.reset(new (std::nothrow) uint8_t[2 * screen_bytes + 0x18000]());
+    // Zero pages from the system, not a zeroed allocation: a short batch run
+    // touches only the parts it uses.
+    block = MappedMemory::anonymous(2 * screen_bytes + 0x18000);
     if (!block) return false;
-    uint8_t* base = block.get();
+    uint8_t* base = block.data();
     view_pages = page_buffer = base;
     search_pages = base + 0x8000;
     transfer_buffer = base + 0x10000;
@@ -29,7 +30,7 @@ bool work_block_allocate(size_t screen_bytes) {
 }
 
 void work_block_free() {
-    block.reset();
+    block = MappedMemory();
     view_pages = page_buffer = search_pages = transfer_buffer = lane_buffer = nullptr;
     saved_screen[0] = saved_screen[1] = {nullptr, 0, 0};
 }

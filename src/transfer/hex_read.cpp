@@ -23,7 +23,7 @@ namespace {
 using namespace hex_records;
 
 // Large pieces: each flush is a seek and a write.
-constexpr size_t IMAGE_BUFFER_BYTES = 256 * 1024;
+constexpr size_t IMAGE_BUFFER_BYTES = 64 * 1024;
 constexpr size_t SOURCE_CHUNK_BYTES = 65536;
 
 // The image file, written through one buffer of consecutive bytes.
@@ -166,7 +166,7 @@ public:
 
     // After each line: true when ESC asks to stop.
     bool poll(uint64_t position) {
-        if (progress_escape()) return true;
+        if (reporter_.escape()) return true;
         window_.set(static_cast<int>(position >> shift_));
         return false;
     }
@@ -179,6 +179,8 @@ private:
 
     unsigned shift_ = 0;
     ProgressWindow window_;
+    // Looked up once, not at every line's poll.
+    Reporter& reporter_ = reporter();
 };
 
 // The state of one conversion: placing records into the image.

@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t PIECE_BYTES = 256 * 1024;
+    static constexpr uint32_t PIECE_BYTES = 64 * 1024;
 
     // Keeps what is left and reads to fill the buffer.
     void refill() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "platform/keys/keyboard.h"
@@ -170,10 +171,24 @@ ProgressWindow::ProgressWindow(const char* title, int steps, bool esc_row) {
     window_ = progress_window_open(title, steps, bar_, esc_row);
 }
 
-void ProgressWindow::set(int step) {
-    if (step == shown_) return;
+void ProgressWindow::show(int step) {
+    if (step == shown_ || !bar_) return;
     shown_ = step;
+    const int filled = bar_->filled;
+    const int percent = progress_percent(*bar_);
     progress_bar_set(bar_, step);
+    const int64_t span = bar_->maximum - bar_->minimum;
+    const int64_t done = bar_->value - bar_->minimum;
+    const int width = bar_->canvas.width;
+    if (span <= 0 || done >= span) {
+        next_change_ = std::numeric_limits<int>::max();
+    } else {
+        // The smallest values that fill the next cell and reach the next percent.
+        const int64_t next_cell = ((bar_->filled + 1) * span + width - 1) / width;
+        const int64_t next_percent = ((done * 100 / span + 1) * span + 99) / 100;
+        next_change_ = static_cast<int>(bar_->minimum + std::min(next_cell, next_percent));
+    }
+    if (bar_->filled == filled && progress_percent(*bar_) == percent) return;
     progress_bar_draw(bar_);
 }
 

@@ -20,7 +20,8 @@ struct ProgressBar : ControlHeader {
     int16_t x = 0, y = 0;
     int16_t minimum = 0, maximum = 0;
     Window* owner = nullptr;
-    int16_t value = 0;  // the value last set
+    int16_t value = 0;   // the value last set
+    int16_t filled = 0;  // cells of the canvas filled so far
     // The bar of a progress window: it is shown through the reporter, which
     // keeps its own mark of what it last showed here.
     bool reports = false;
@@ -80,14 +81,24 @@ public:
     ProgressWindow& operator=(const ProgressWindow&) = delete;
 
     // Shows the bar at step; a step already shown is not shown again.
-    void set(int step);
+    void set(int step) {
+        // Long operations set a step per record: most change nothing that shows.
+        if (step > shown_ && step < next_change_) {
+            shown_ = step;
+            return;
+        }
+        show(step);
+    }
     // Out of the way of an error message.
     void hide();
 
 private:
+    void show(int step);
+
     WindowPtr window_;
     ProgressBar* bar_ = nullptr;
-    int shown_ = 0;  // the window opens with the bar at 0
+    int shown_ = 0;        // the window opens with the bar at 0
+    int next_change_ = 0;  // the first step after shown_ that fills a cell or a percent
 };
 
 // How message boxes, progress windows, the Esc poll and the wait window reach

@@ -47,6 +47,7 @@ ProgressBar* progress_bar_create(int x, int y, int width, int height, int minimu
     bar->owner = window;
     progress_bar_attr = mono_mode() ? BAR_MONO : BAR_COLOUR;
     if (mono_mode()) canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
+    canvas_set_attr(bar->canvas, 0, 0, width, progress_bar_attr, 0);
     progress_bar_set(bar.get(), minimum);
     register_ops();
     ProgressBar* result = bar.get();
@@ -59,10 +60,12 @@ void progress_bar_set(ProgressBar* bar, int value) {
     value = std::clamp(value, static_cast<int>(bar->minimum), std::max<int>(bar->minimum, bar->maximum));
     const int width = bar->canvas.width;
     bar->value = static_cast<int16_t>(value);
-    canvas_set_attr(bar->canvas, 0, 0, width, progress_bar_attr, 0);
     const int32_t span = bar->maximum - bar->minimum;
     const int n = span > 0 ? static_cast<int>(static_cast<int32_t>(value - bar->minimum) * width / span) : width;
-    canvas_fill_chars(bar->canvas, 0, 0, n, FULL_BLOCK);
+    // Cells once filled stay filled: a bar only changes when it grows.
+    if (n <= bar->filled) return;
+    canvas_fill_chars(bar->canvas, bar->filled, 0, n - bar->filled, FULL_BLOCK);
+    bar->filled = static_cast<int16_t>(n);
 }
 
 void progress_bar_draw(ProgressBar* bar) {

@@ -282,6 +282,29 @@ TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
     EXPECT_EQ(read_screen(), before);
 }
 
+// Set a step at a time, as the engines do: every percentage of the run reaches
+// the reporter and the bar on the screen is always the one of the last step.
+TEST_F(MessageBoxTest, ProgressWindowShowsEveryPercentageAndCellOfItsSteps) {
+    for (int steps : {1, 2, 7, 33, 100, 101, 257, 4096}) {
+        Recorder& recorder = recorder_install(screen_reporter());
+        std::vector<int> percents;
+        {
+            ProgressWindow progress(" Loading ", steps);
+            const int span = std::max(steps, 1) - 1;
+            for (int step = 0; step < steps; ++step) {
+                progress.set(step);
+                const int percent = span > 0 ? step * 100 / span : 100;
+                if (percents.empty() || percents.back() != percent) percents.push_back(percent);
+                const int cells = span > 0 ? step * 32 / span : 32;
+                ASSERT_EQ(screen_text(25, 12, 32), std::string(cells, '\xDB') + std::string(32 - cells, ' '))
+                    << steps << " steps, at " << step;
+            }
+        }
+        ASSERT_EQ(recorder.progress.size(), 1u);
+        EXPECT_EQ(recorder.progress[0].percents, percents) << steps << " steps";
+    }
+}
+
 TEST_F(MessageBoxTest, ReporterGetsButtonsInRangeAndATextAlways) {
     Recorder& recorder = recorder_install();
     recorder.answers = {2, -1};

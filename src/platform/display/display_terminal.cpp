@@ -1,9 +1,5 @@
 #include "platform/display/display_terminal.h"
 
-#define NCURSES_WIDECHAR 1
-#define NCURSES_NOMACROS 1
-#include <curses.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
@@ -20,6 +16,7 @@
 #include <unistd.h>
 
 #include "platform/display/cp437.h"
+#include "platform/display/curses_library.h"
 #include "platform/display/screen.h"
 #include "platform/keys/key_decode.h"
 #include "platform/keys/keyboard.h"
@@ -31,12 +28,16 @@ namespace {
 
 constexpr char TOO_SMALL[] = "Talox needs a terminal of at least 80 x 25 characters.";
 
+// Loaded by terminal_start.
+const Curses* nc = nullptr;
+WINDOW* window() { return *nc->standard_window; }
+
 volatile sig_atomic_t resized = 0;
 extern "C" void on_winch(int) { resized = 1; }
 
 // The terminal capability, or empty when the terminal has none.
 std::string capability(const char* name) {
-    const char* value = tigetstr(name);
+    const char* value = nc->tigetstr(name);
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
     return value;
 }
@@ -52,24 +53,24 @@ class TerminalDisplay : public Display {
 public:
     TerminalDisplay(SCREEN* screen, std::unique_ptr<FILE, FileCloser> tty, int fd, int out_fd, bool force_mono)
         : screen_(screen), tty_(std::move(tty)), fd_(fd), out_fd_(out_fd) {
-        raw();
-        noecho();
-        nonl();
-        typeahead(-1);
-        intrflush(stdscr, FALSE);
-        leaveok(stdscr, FALSE);
-        scrollok(stdscr, FALSE);
+        nc->raw();
+        nc->noecho();
+        nc->nonl();
+        nc->typeahead(-1);
+        nc->intrflush(window(), FALSE);
+        nc->leaveok(window(), FALSE);
+        nc->scrollok(window(), FALSE);
         cursor_style_ = capability("Ss");
         cursor_reset_ = capability("Se");
-        monochrome_ = force_mono || !has_colors();
-        if (!monochrome_ && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
-            colours16_ = COLORS >= 16 && COLOR_PAIRS >= 256;
+        monochrome_ = force_mono || !nc->has_colors();
+        if (!monochrome_ && nc->start_color() == OK && *nc->colours >= 8 && *nc->colour_pairs >= 64) {
+            colours16_ = *nc->colours >= 16 && *nc->colour_pairs >= 256;
             const int shades = colours16_ ? 16 : 8;
-            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            nc->assume_default_colors(COLOR_WHITE, COLOR_BLACK);
             for (int bg = 0; bg < 8; ++bg) {
                 for (int fg = 0; fg < shades; ++fg) {
                     const int pair = pair_of(fg, bg);
-                    if (pair != 0) init_pair(static_cast<short>(pair), curses_colour(fg), curses_colour(bg));
+                    if (pair != 0) nc->init_pair(static_cast<short>(pair), curses_colour(fg), curses_colour(bg));
                 }
             }
         } else {
@@ -82,7 +83,7 @@ public:
         active_terminal = nullptr;
         signals_terminal_clear();
         if (!suspended_) leave();
-        delscreen(screen_);
+        nc->delscreen(screen_);
     }
 
     void present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
@@ -103,7 +104,7 @@ public:
     bool monochrome() const override { return monochrome_; }
 
     void beep() override {
-        if (!suspended_) ::beep();
+        if (!suspended_) nc->beep();
     }
 
     void suspend() override {
@@ -118,7 +119,7 @@ public:
         cursor_visible_ = -1;
         shown_shape_ = -1;
         fit_to_terminal();
-        clearok(curscr, TRUE);
+        nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
     }
@@ -144,9 +145,9 @@ private:
     void fit_to_terminal() {
         winsize size{};
         if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-            resize_term(size.ws_row, size.ws_col);
-        werase(stdscr);
-        clearok(curscr, TRUE);
+            nc->resize_term(size.ws_row, size.ws_col);
+        nc->werase(window());
+        nc->clearok(*nc->current_window, TRUE);
     }
 
     // Sequences of our own go straight to the terminal: putp() would put them
@@ -166,7 +167,7 @@ private:
 
     void leave() {
         send(cursor_reset_);
-        endwin();
+        nc->endwin();
     }
 
     void put(int y, int x, Cell cell) {
@@ -195,36 +196,35 @@ private:
             }
         }
         cchar_t out{};
-        setcchar(&out, text, look, static_cast<short>(pair), nullptr);
-        mvwadd_wch(stdscr, y, x, &out);
+        nc->setcchar(&out, text, look, static_cast<short>(pair), nullptr);
+        nc->mvwadd_wch(window(), y, x, &out);
     }
 
     void set_cursor_visible(bool visible) {
         if (cursor_visible_ == static_cast<int>(visible)) return;
         cursor_visible_ = visible;
-        curs_set(visible ? 1 : 0);
-        leaveok(stdscr, visible ? FALSE : TRUE);
+        nc->curs_set(visible ? 1 : 0);
+        nc->leaveok(window(), visible ? FALSE : TRUE);
         shown_shape_ = -1;
     }
 
     void draw() {
-        int height = 0;
-        int width = 0;
-        getmaxyx(stdscr, height, width);
+        const int height = nc->getmaxy(window());
+        const int width = nc->getmaxx(window());
         if (height < rows_ || width < columns_) {
-            werase(stdscr);
+            nc->werase(window());
             const int length = std::min(static_cast<int>(sizeof TOO_SMALL) - 1, width);
-            mvwaddnstr(stdscr, 0, 0, TOO_SMALL, length);
+            nc->mvwaddnstr(window(), 0, 0, TOO_SMALL, length);
             set_cursor_visible(false);
             too_small_ = true;
-            wnoutrefresh(stdscr);
-            doupdate();
+            nc->wnoutrefresh(window());
+            nc->doupdate();
             return;
         }
         const int top = (height - rows_) / 2;
         const int left = (width - columns_) / 2;
         if (too_small_ || top != top_ || left != left_) {
-            werase(stdscr);
+            nc->werase(window());
             too_small_ = false;
             top_ = top;
             left_ = left;
@@ -247,15 +247,15 @@ private:
             const int wanted = shape_ == CursorShape::Solid ? 1 : 0;
             if (wanted != shown_shape_) {
                 if (!cursor_style_.empty())
-                    style = tiparm(cursor_style_.c_str(), wanted ? 1 : 3);
+                    style = nc->tiparm(cursor_style_.c_str(), wanted ? 1 : 3);
                 else
-                    curs_set(wanted ? 2 : 1);
+                    nc->curs_set(wanted ? 2 : 1);
                 shown_shape_ = wanted;
             }
-            wmove(stdscr, top + cursor_row_, left + cursor_column_);
+            nc->wmove(window(), top + cursor_row_, left + cursor_column_);
         }
-        wnoutrefresh(stdscr);
-        doupdate();
+        nc->wnoutrefresh(window());
+        nc->doupdate();
         send(style);
     }
 
@@ -385,6 +385,9 @@ bool terminal_start(bool force_mono, std::string& error) {
         return false;
     }
 
+    nc = curses_library(error);
+    if (nc == nullptr) return false;
+
     setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
 
@@ -395,14 +398,14 @@ bool terminal_start(bool force_mono, std::string& error) {
     sigaction(SIGWINCH, &winch, &previous_winch);
     winch_installed = true;
 
-    SCREEN* screen = newterm(nullptr, out, in);
+    SCREEN* screen = nc->newterm(nullptr, out, in);
     if (screen == nullptr) {
         sigaction(SIGWINCH, &previous_winch, nullptr);
         winch_installed = false;
         error = std::string("cannot use the terminal type ") + term;
         return false;
     }
-    set_term(screen);
+    nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
     signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se"));
     display_set(std::move(display));

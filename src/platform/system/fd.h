@@ -1,5 +1,5 @@
 #pragma once
-// Owned file descriptors and shared mappings.
+// Owned file descriptors and memory mappings.
 #include <sys/mman.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -37,6 +37,16 @@ public:
             address_ = address;
             bytes_ = bytes;
         }
+    }
+    // Zero memory straight from the system: a page costs nothing until it is used.
+    static MappedMemory anonymous(size_t bytes) {
+        MappedMemory memory;
+        void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (address != MAP_FAILED) {
+            memory.address_ = address;
+            memory.bytes_ = bytes;
+        }
+        return memory;
     }
     ~MappedMemory() {
         if (address_) munmap(address_, bytes_);
