@@ -175,7 +175,7 @@ int write_intel_records(OutputStream& stream, const uint8_t* data, uint16_t leng
     if (memory_kb > 64 && (stream.position() == 0 || (address & 0xFFFF) == 0)) last = ~upper;
 
     while (length > 0) {
-        // An extended address line and a data line.
+        // Room for an extended address line and a data line.
         char* const line = stream.room();
         if (!line) return 1;
         char* out = line;

@@ -34,7 +34,7 @@ public:
 
     // Space for at most ROOM_BYTES at position(), taken with advance; null
     // once a write has fallen short.
-    char* room() { return used_ < boundary_ ? buffer_.get() + used_ : spill(); }
+    char* room() { return good_ && used_ < boundary_ ? buffer_.get() + used_ : spill(); }
     void advance(size_t n) { used_ += n; }
 
     // The bytes appended as they are; false once a write has fallen short.

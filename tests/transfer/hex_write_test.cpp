@@ -350,6 +350,8 @@ TEST_F(HexWriteTest, ShortWritesReportOne) {
         EXPECT_EQ(intel ? write_intel_records(held, data.data(), 64, 0) : write_s_records(held, data.data(), 64, 0), 0);
         EXPECT_EQ(intel ? write_intel_end(held) : write_s_end(held), 0);
         EXPECT_FALSE(held.flush());
+        EXPECT_EQ(held.room(), nullptr);
+        EXPECT_EQ(intel ? write_intel_end(held) : write_s_end(held), 1);
     }
 }
 
