@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -15,9 +14,9 @@
 namespace {
 
 constexpr uint16_t MAX_RECORD_BYTES = 32;
+// The longest line: an S3 record of 32 bytes.
 constexpr size_t LINE_BYTES = 256;
-// Lines are gathered and written together: a 16 KB block's records in one call.
-constexpr size_t OUTPUT_BYTES = 48 * 1024;
+static_assert(2 * LINE_BYTES <= OutputStream::ROOM_BYTES);
 
 // The two upper-case digits of every byte value.
 constexpr std::array<char, 512> HEX_PAIRS = [] {
@@ -31,9 +30,8 @@ constexpr std::array<char, 512> HEX_PAIRS = [] {
 }();
 
 #if defined(__SSE2__)
-// Sixteen bytes at in to their 32 upper-case digits at out.
-inline void encode16(const uint8_t* in, char* out) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+// Sixteen bytes to their 32 upper-case digits at out.
+inline void encode16(__m128i bytes, char* out) {
     const __m128i low_nibble = _mm_set1_epi8(0x0F);
     const __m128i high = _mm_and_si128(_mm_srli_epi16(bytes, 4), low_nibble);
     const __m128i low = _mm_and_si128(bytes, low_nibble);
@@ -49,72 +47,91 @@ inline void encode16(const uint8_t* in, char* out) {
 }
 #endif
 
-// Whole lines gathered for the stream. Each line is formatted completely
-// before it is taken; a write that falls short fails the lot.
-class Output {
-public:
-    explicit Output(File& stream) : stream_(stream), text_(std::make_unique_for_overwrite<char[]>(OUTPUT_BYTES)) {}
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
+// Lines are built in place in the stream's room, each through a cursor that
+// every put_ moves on.
+char* put_text(char* out, const char* s, size_t n) {
+    std::memcpy(out, s, n);
+    return out + n;
+}
 
-    // Room for one more line of at most LINE_BYTES; false when a write fell short.
-    bool make_room() { return OUTPUT_BYTES - used_ >= LINE_BYTES || flush(); }
+char* put_byte(char* out, unsigned value) { return put_text(out, &HEX_PAIRS[2 * (value & 0xFF)], 2); }
 
-    void text(const char* s, size_t n) {
-        std::memcpy(text_.get() + used_, s, n);
-        used_ += n;
-    }
-    void hex_byte(unsigned value) { text(&HEX_PAIRS[2 * (value & 0xFF)], 2); }
-    // digits hex digits of value, most significant first (an even count).
-    void hex_value(uint32_t value, unsigned digits) {
-        for (unsigned shift = digits * 4; shift >= 8; shift -= 8) hex_byte(value >> (shift - 8));
-    }
-    void data(const uint8_t* bytes, size_t n) {
-        char* out = text_.get() + used_;
-        size_t i = 0;
-#if defined(__SSE2__)
-        for (; i + 16 <= n; i += 16) encode16(bytes + i, out + 2 * i);
-#endif
-        for (; i < n; ++i) std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
-        used_ += 2 * n;
-    }
-    void end() { text("\r\n", 2); }
+// digits hex digits of value, most significant first (an even count).
+char* put_value(char* out, uint32_t value, unsigned digits) {
+    for (unsigned shift = digits * 4; shift >= 8; shift -= 8) out = put_byte(out, value >> (shift - 8));
+    return out;
+}
 
-    bool flush() {
-        const size_t n = used_;
-        used_ = 0;
-        return n == 0 || stream_.write(text_.get(), n) == static_cast<long>(n);
-    }
-
-private:
-    File& stream_;
-    std::unique_ptr<char[]> text_;
-    size_t used_ = 0;
-};
-
-unsigned byte_sum(const uint8_t* data, size_t n) {
-    unsigned sum = 0;
+// The digits of n data bytes; their sum is added to sum.
+char* put_data(char* out, const uint8_t* bytes, size_t n, unsigned& sum) {
     size_t i = 0;
 #if defined(__SSE2__)
+    __m128i sums = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        const __m128i halves = _mm_sad_epu8(bytes, _mm_setzero_si128());
-        sum += static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        encode16(chunk, out + 2 * i);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(chunk, _mm_setzero_si128()));
     }
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4));
 #endif
-    for (; i < n; ++i) sum += data[i];
-    return sum;
+    for (; i < n; ++i) {
+        std::memcpy(out + 2 * i, &HEX_PAIRS[2 * bytes[i]], 2);
+        sum += bytes[i];
+    }
+    return out + 2 * n;
 }
 
-bool write_whole(File& stream, const void* data, size_t length) {
-    return stream.write(data, length) == static_cast<long>(length);
-}
+char* put_end(char* out) { return put_text(out, "\r\n", 2); }
+
+int append(OutputStream& stream, const char* text) { return stream.write(text, std::strlen(text)) ? 0 : 1; }
 
 }  // namespace
 
-int write_s_records(File& stream, const uint8_t* data, uint16_t length, uint32_t address) {
-    Output out(stream);
-    if (stream.tell() == 0) out.text(S_RECORD_HEADER, std::strlen(S_RECORD_HEADER));
+OutputStream::OutputStream(File& file)
+    : file_(file),
+      buffer_(std::make_unique_for_overwrite<char[]>(PIECE_BYTES + ROOM_BYTES)),
+      start_(file.tell()),
+      boundary_(PIECE_BYTES - start_ % PIECE_BYTES) {}
+
+char* OutputStream::spill() {
+    if (!good_ || !write_out(boundary_)) return nullptr;
+    used_ -= boundary_;
+    std::memmove(buffer_.get(), buffer_.get() + boundary_, used_);
+    start_ += boundary_;
+    boundary_ = PIECE_BYTES;
+    return buffer_.get() + used_;
+}
+
+bool OutputStream::write_out(size_t n) {
+    good_ = file_.write(buffer_.get(), n) == static_cast<long>(n);
+    return good_;
+}
+
+bool OutputStream::write(const void* data, size_t n) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (n > 0) {
+        char* out = room();
+        if (!out) return false;
+        const size_t take = std::min(n, ROOM_BYTES);
+        std::memcpy(out, bytes, take);
+        advance(take);
+        bytes += take;
+        n -= take;
+    }
+    return good_;
+}
+
+bool OutputStream::flush() {
+    if (!good_ || used_ == 0) return good_;
+    if (!write_out(used_)) return false;
+    start_ += used_;
+    used_ = 0;
+    boundary_ = PIECE_BYTES - start_ % PIECE_BYTES;
+    return true;
+}
+
+int write_s_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address) {
+    if (stream.position() == 0 && append(stream, S_RECORD_HEADER) != 0) return 1;
 
     unsigned type;
     unsigned address_bytes;
@@ -130,61 +147,65 @@ int write_s_records(File& stream, const uint8_t* data, uint16_t length, uint32_t
     }
 
     while (length > 0) {
-        if (!out.make_room()) return 1;
+        char* const line = stream.room();
+        if (!line) return 1;
         const uint16_t n = std::min(length, MAX_RECORD_BYTES);
         const unsigned count = n + address_bytes + 1;
         const uint32_t shown = address_bytes == 4 ? address : address & ((1u << (8 * address_bytes)) - 1);
         const char head[2] = {'S', static_cast<char>('0' + type)};
-        out.text(head, 2);
-        out.hex_byte(count);
-        out.hex_value(shown, 2 * address_bytes);
+        char* out = put_text(line, head, 2);
+        out = put_byte(out, count);
+        out = put_value(out, shown, 2 * address_bytes);
         unsigned sum = count;
         for (unsigned i = 0; i < address_bytes; ++i) sum += shown >> (8 * i);
-        out.data(data, n);
-        sum += byte_sum(data, n);
-        out.hex_byte(~sum & 0xFF);
-        out.end();
+        out = put_data(out, data, n, sum);
+        out = put_byte(out, ~sum & 0xFF);
+        out = put_end(out);
+        stream.advance(static_cast<size_t>(out - line));
         data += n;
         address += n;
         length = static_cast<uint16_t>(length - n);
     }
-    return out.flush() ? 0 : 1;
+    return stream.good() ? 0 : 1;
 }
 
-int write_intel_records(File& stream, const uint8_t* data, uint16_t length, uint32_t address) {
+int write_intel_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address) {
     uint32_t upper = address >> 16;
     uint32_t last = upper;
-    if (memory_kb > 64 && (stream.tell() == 0 || (address & 0xFFFF) == 0)) last = ~upper;
+    if (memory_kb > 64 && (stream.position() == 0 || (address & 0xFFFF) == 0)) last = ~upper;
 
-    Output out(stream);
     while (length > 0) {
-        if (!out.make_room()) return 1;
+        // Room for an extended address line and a data line.
+        char* const line = stream.room();
+        if (!line) return 1;
+        char* out = line;
         if (upper != last) {
-            out.text(":02000004", 9);
-            out.hex_value(upper, 4);
-            out.hex_byte((0x100 - ((0x02 + 0x04 + (upper >> 8) + upper) & 0xFF)) & 0xFF);
-            out.end();
+            out = put_text(out, ":02000004", 9);
+            out = put_value(out, upper, 4);
+            out = put_byte(out, (0x100 - ((0x02 + 0x04 + (upper >> 8) + upper) & 0xFF)) & 0xFF);
+            out = put_end(out);
             last = upper;
         }
         uint16_t n = std::min(length, MAX_RECORD_BYTES);
         const uint32_t low = address & 0xFFFF;
         if (low + n > 0x10000) n = static_cast<uint16_t>(0x10000 - low);
-        out.text(":", 1);
-        out.hex_byte(n);
-        out.hex_value(low, 4);
-        out.text("00", 2);
-        out.data(data, n);
-        const unsigned sum = n + (low >> 8) + low + byte_sum(data, n);
-        out.hex_byte((0x100 - (sum & 0xFF)) & 0xFF);
-        out.end();
+        out = put_text(out, ":", 1);
+        out = put_byte(out, n);
+        out = put_value(out, low, 4);
+        out = put_text(out, "00", 2);
+        unsigned sum = n + (low >> 8) + low;
+        out = put_data(out, data, n, sum);
+        out = put_byte(out, (0x100 - (sum & 0xFF)) & 0xFF);
+        out = put_end(out);
+        stream.advance(static_cast<size_t>(out - line));
         data += n;
         address += n;
         length = static_cast<uint16_t>(length - n);
         upper = address >> 16;
     }
-    return out.flush() ? 0 : 1;
+    return stream.good() ? 0 : 1;
 }
 
-int write_intel_end(File& stream) { return write_whole(stream, INTEL_END, std::strlen(INTEL_END)) ? 0 : 1; }
+int write_intel_end(OutputStream& stream) { return append(stream, INTEL_END); }
 
-int write_s_end(File& stream) { return write_whole(stream, S_RECORD_END, std::strlen(S_RECORD_END)) ? 0 : 1; }
+int write_s_end(OutputStream& stream) { return append(stream, S_RECORD_END); }

@@ -23,8 +23,9 @@ bool target_writable(const std::string& path) {
     return file_is_regular(path) && File::open(path, File::Mode::ReadWrite) != nullptr;
 }
 
-// Writes save_from..save_to into out; false when aborted or stopped.
-bool write_range(File& out) {
+// Writes save_from..save_to into file; false when aborted or stopped.
+bool write_range(File& file) {
+    OutputStream out(file);
     ProgressWindow progress(" Saving ", memory_kb);
     PageSteps steps(save_from, save_to - save_from + 1);
     PageStep step;
@@ -50,15 +51,15 @@ bool write_range(File& out) {
             if (write_intel_records(out, transfer_buffer, length, address) != 0) return false;
         } else if (file_format == FORMAT_MOTOROLA) {
             if (write_s_records(out, transfer_buffer, length, address) != 0) return false;
-        } else if (out.write(transfer_buffer, n) != static_cast<long>(n)) {
+        } else if (!out.write(transfer_buffer, n)) {
             return false;
         }
         address += n;
     }
     if (aborted) return false;
-    if (file_format == FORMAT_INTEL) return write_intel_end(out) == 0;
-    if (file_format == FORMAT_MOTOROLA) return write_s_end(out) == 0;
-    return true;
+    if (file_format == FORMAT_INTEL && write_intel_end(out) != 0) return false;
+    if (file_format == FORMAT_MOTOROLA && write_s_end(out) != 0) return false;
+    return out.flush();
 }
 
 // Runs the save converter on the binary image and puts its output in place.

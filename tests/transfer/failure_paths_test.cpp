@@ -1,7 +1,5 @@
 // Every way a load, save, fill or conversion can fail, once on the screen and
 // once on standard error: both must say the same and give the same result.
-#include <sys/resource.h>
-
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -36,26 +34,6 @@ struct FailureCase {
 };
 
 enum class Side { Screen, StandardError };
-
-// Files larger than limit bytes cannot be written while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit now{limit, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &now);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-};
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(Side side, std::ostream* os) { *os << (side == Side::Screen ? "screen" : "standard error"); }

@@ -149,20 +149,22 @@ TEST_P(WritePeerFile, ToolReadsBackTheInput) {
     memory_kb = w.memory_kb;
     const Bytes data = random_bytes(w.length, 5);
     {
-        auto out = File::create(path("ours.txt"));
-        ASSERT_NE(out, nullptr);
+        auto file = File::create(path("ours.txt"));
+        ASSERT_NE(file, nullptr);
+        OutputStream out(*file);
         uint32_t address = w.address;
         size_t done = 0;
         while (done < data.size()) {
             const size_t room = 16384 - (address & 0x3FFF);
             const auto n = static_cast<uint16_t>(std::min(room, data.size() - done));
-            const int result = w.intel ? write_intel_records(*out, data.data() + done, n, address)
-                                       : write_s_records(*out, data.data() + done, n, address);
+            const int result = w.intel ? write_intel_records(out, data.data() + done, n, address)
+                                       : write_s_records(out, data.data() + done, n, address);
             ASSERT_EQ(result, 0);
             done += n;
             address += n;
         }
-        ASSERT_EQ(w.intel ? write_intel_end(*out) : write_s_end(*out), 0);
+        ASSERT_EQ(w.intel ? write_intel_end(out) : write_s_end(out), 0);
+        ASSERT_TRUE(out.flush());
     }
     const std::string format = w.intel ? "-intel" : "-motorola";
     ASSERT_TRUE(run("srec_cat ours.txt " + format + " -offset -" + std::to_string(w.address) + " -o back.bin -binary"));
@@ -183,15 +185,17 @@ TEST_F(PeerTest, WrittenFilesReadBackThroughOurReaders) {
     const Bytes data = random_bytes(20000, 6);
     for (bool intel : {true, false}) {
         {
-            auto out = File::create(path("ours.txt"));
-            ASSERT_NE(out, nullptr);
-            ASSERT_EQ(intel ? write_intel_records(*out, data.data(), 16384, 0x1C000)
-                            : write_s_records(*out, data.data(), 16384, 0x1C000),
+            auto file = File::create(path("ours.txt"));
+            ASSERT_NE(file, nullptr);
+            OutputStream out(*file);
+            ASSERT_EQ(intel ? write_intel_records(out, data.data(), 16384, 0x1C000)
+                            : write_s_records(out, data.data(), 16384, 0x1C000),
                       0);
-            ASSERT_EQ(intel ? write_intel_records(*out, data.data() + 16384, 20000 - 16384, 0x20000)
-                            : write_s_records(*out, data.data() + 16384, 20000 - 16384, 0x20000),
+            ASSERT_EQ(intel ? write_intel_records(out, data.data() + 16384, 20000 - 16384, 0x20000)
+                            : write_s_records(out, data.data() + 16384, 20000 - 16384, 0x20000),
                       0);
-            ASSERT_EQ(intel ? write_intel_end(*out) : write_s_end(*out), 0);
+            ASSERT_EQ(intel ? write_intel_end(out) : write_s_end(out), 0);
+            ASSERT_TRUE(out.flush());
         }
         file_delete(path("image.bin"));
         ASSERT_EQ(intel ? convert_intel_hex(path("ours.txt"), path("image.bin"))

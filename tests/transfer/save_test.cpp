@@ -13,6 +13,7 @@
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
+#include "transfer/hex_write.h"
 
 namespace {
 
@@ -152,6 +153,34 @@ TEST_F(SaveTest, SuccessReplacesThePreviousFile) {
         EXPECT_EQ(read_bytes(target_), image(0, 0x3F));
     }
     EXPECT_TRUE(leftovers().empty());
+}
+
+// The output goes out in large pieces and the rest at the end: a disk that
+// fills at the first piece, at a later one or only with the last bytes fails
+// the save and keeps the previous file.
+TEST_F(SaveTest, FullDiskKeepsThePreviousFile) {
+    use_memory(1024);
+    image_ = random_bytes(memory_kb * 1024u, 8);
+    poke(0, image_);
+    for (uint16_t format : {FORMAT_BINARY, FORMAT_INTEL, FORMAT_MOTOROLA}) {
+        SCOPED_TRACE(format);
+        file_format = format;
+        ASSERT_EQ(save(0, 0xFFFFF), 1);
+        const uint64_t whole = file_size(target_);
+        ASSERT_GE(whole, 4 * OutputStream::PIECE_BYTES);
+        for (uint64_t limit : {uint64_t{100000}, whole - 300000, whole - 1}) {
+            SCOPED_TRACE(limit);
+            write_text("out.bin", "previous");
+            int16_t result;
+            {
+                const FileSizeLimit full(limit);
+                result = save(0, 0xFFFFF);
+            }
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(read_text(target_), "previous");
+            EXPECT_TRUE(leftovers().empty());
+        }
+    }
 }
 
 TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsual) {
