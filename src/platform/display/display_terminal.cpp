@@ -309,8 +309,15 @@ public:
     bool poll(KeyCode& key) override {
         if (decoder_.next(key)) return true;
         follow_resize();
-        read_input(0);
-        if (decoder_.incomplete() && clock_ms() >= esc_deadline_) decoder_.expire();
+        // A conversion polls at every record line: the terminal is asked once
+        // a millisecond, or every so many polls where the clock stands still.
+        const uint64_t now = clock_ms();
+        if (now != last_read_ms_ || ++polls_unread_ >= POLLS_PER_READ) {
+            last_read_ms_ = now;
+            polls_unread_ = 0;
+            read_input(0);
+        }
+        if (decoder_.incomplete() && now >= esc_deadline_) decoder_.expire();
         return decoder_.next(key);
     }
 
@@ -344,9 +351,13 @@ private:
         return false;
     }
 
+    static constexpr unsigned POLLS_PER_READ = 1024;
+
     int fd_;
     KeyDecoder decoder_;
     uint64_t esc_deadline_ = 0;
+    uint64_t last_read_ms_ = 0;
+    unsigned polls_unread_ = 0;
     bool gone_ = false;
 };
 
