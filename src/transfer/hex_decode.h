@@ -42,9 +42,10 @@ inline unsigned hex_pair(unsigned char first, unsigned char second) {
 }
 
 #if defined(__SSE2__)
-// Sixteen digits at p to eight bytes at out, added to sum; NOT_HEX when any
-// character is no digit.
-inline unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
+// The values of sixteen digits as eight pairs, each 16-bit lane one byte with
+// its first digit in the low half; valid has FFh for each character that is
+// a digit.
+inline __m128i digit_pairs(const unsigned char* p, __m128i& valid) {
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Signed compares: characters from 80h on are below every digit.
     const __m128i digit =
@@ -52,16 +53,33 @@ inline unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
     const __m128i folded = _mm_or_si128(c, _mm_set1_epi8(0x20));  // 'A'-'F' to 'a'-'f', nothing else into them
     const __m128i letter =
         _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
-    const unsigned bad = _mm_movemask_epi8(_mm_or_si128(digit, letter)) == 0xFFFF ? 0 : NOT_HEX;
+    valid = _mm_or_si128(digit, letter);
     const __m128i value = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(c, _mm_set1_epi8('0'))),
                                        _mm_andnot_si128(digit, _mm_sub_epi8(folded, _mm_set1_epi8('a' - 10))));
-    // Each 16-bit lane holds a pair, its first digit in the low byte.
-    const __m128i pairs =
-        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xFF)), 4), _mm_srli_epi16(value, 8));
-    const __m128i bytes = _mm_packus_epi16(pairs, _mm_setzero_si128());
+    return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(value, _mm_set1_epi16(0xFF)), 4), _mm_srli_epi16(value, 8));
+}
+
+// Sixteen digits at p to eight bytes at out, added to sum; NOT_HEX when any
+// character is no digit.
+inline unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
+    __m128i valid;
+    const __m128i bytes = _mm_packus_epi16(digit_pairs(p, valid), _mm_setzero_si128());
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
     sum += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(bytes, _mm_setzero_si128())));
-    return bad;
+    return _mm_movemask_epi8(valid) == 0xFFFF ? 0 : NOT_HEX;
+}
+
+// Thirty-two digits at p to sixteen bytes at out, the same way, packed and
+// summed together.
+inline unsigned decode32(const unsigned char* p, uint8_t* out, unsigned& sum) {
+    __m128i first_valid;
+    __m128i second_valid;
+    const __m128i first = digit_pairs(p, first_valid);
+    const __m128i bytes = _mm_packus_epi16(first, digit_pairs(p + 16, second_valid));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const __m128i halves = _mm_sad_epu8(bytes, _mm_setzero_si128());
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
+    return _mm_movemask_epi8(_mm_and_si128(first_valid, second_valid)) == 0xFFFF ? 0 : NOT_HEX;
 }
 #endif
 
@@ -91,6 +109,7 @@ inline bool decode(const Line& line, size_t from, Record& record) {
     const unsigned char* p = text + from;
     size_t i = 0;
 #if defined(__SSE2__)
+    for (; i + 16 <= pairs; i += 16, p += 32) bad |= decode32(p, record.bytes + i, sum);
     for (; i + 8 <= pairs; i += 8, p += 16) bad |= decode16(p, record.bytes + i, sum);
     // The last few pairs of a long line: the eight ending with them, in one go.
     if (i > 0 && i < pairs) {
