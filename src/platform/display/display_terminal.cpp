@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "platform/display/cp437.h"
@@ -310,18 +311,25 @@ public:
         if (decoder_.next(key)) return true;
         follow_resize();
         // A conversion polls at every record line: the terminal is asked once
-        // a millisecond, or every so many polls where the clock stands still.
-        const uint64_t now = clock_ms();
-        if (now != last_read_ms_ || ++polls_unread_ >= POLLS_PER_READ) {
-            last_read_ms_ = now;
+        // a tick of the coarse clock (a few milliseconds), which costs far less
+        // to read than the exact one, or every so many polls.
+        const uint64_t tick = coarse_tick();
+        if (tick != last_read_tick_ || ++polls_unread_ >= POLLS_PER_READ) {
+            last_read_tick_ = tick;
             polls_unread_ = 0;
             read_input(0);
         }
-        if (decoder_.incomplete() && now >= esc_deadline_) decoder_.expire();
+        if (decoder_.incomplete() && clock_ms() >= esc_deadline_) decoder_.expire();
         return decoder_.next(key);
     }
 
 private:
+    static uint64_t coarse_tick() {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
+    }
+
     static void follow_resize() {
         if (!resized) return;
         resized = 0;
@@ -356,7 +364,7 @@ private:
     int fd_;
     KeyDecoder decoder_;
     uint64_t esc_deadline_ = 0;
-    uint64_t last_read_ms_ = 0;
+    uint64_t last_read_tick_ = 0;
     unsigned polls_unread_ = 0;
     bool gone_ = false;
 };
