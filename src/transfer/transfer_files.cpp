@@ -98,9 +98,14 @@ bool PageSteps::next(PageStep& step) {
 }
 
 bool page_put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify) {
-    if (offset != 0 || n < BLOCK_BYTES) block_read(page_buffer, page, 0);
-    std::memcpy(page_buffer + offset, data, n);
-    block_write(page_buffer, page, 0);
+    if (offset == 0 && n >= BLOCK_BYTES) {
+        // A whole page goes out as it is.
+        block_write(data, page, 0);
+    } else {
+        block_read(page_buffer, page, 0);
+        std::memcpy(page_buffer + offset, data, n);
+        block_write(page_buffer, page, 0);
+    }
     if (!verify) return true;
     block_read(page_buffer, page, 0);
     return std::memcmp(page_buffer + offset, data, n) == 0;
