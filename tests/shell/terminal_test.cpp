@@ -202,7 +202,7 @@ TEST_F(Terminal, KeysAtTheTooSmallNoticeDoNothing) {
     ASSERT_TRUE(session.wait_for("Talox needs a terminal of at l"));
     session.send_keys({"M-g", "M-r", "M-o", "Enter", "F1"});
     session.resize(70, 20);
-    ASSERT_TRUE(session.wait_for("at least 80 x 25"));
+    ASSERT_TRUE(session.wait_for("at least 80 x 24"));
     session.resize(80, 25);
     ASSERT_TRUE(session.wait_for("Options"));
     const std::string screen = session.capture();
@@ -240,7 +240,8 @@ TEST_F(Terminal, FindHexShowsTheMatch) {
     quit_through_the_reminder(session);
 }
 
-// In a larger terminal, too: the screen is centred in it.
+// In a larger terminal, too: the main window takes its height, centred
+// across it, and its View/Edit shows the rows it gains.
 TEST_F(Terminal, HelpOpensOnF1AndCloses) {
     TMUX_REQUIRED();
     TmuxSession::Options o = options();
@@ -250,8 +251,11 @@ TEST_F(Terminal, HelpOpensOnF1AndCloses) {
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
     const std::vector<std::string> lines = session.lines();
-    ASSERT_GT(lines.size(), 2u);
-    EXPECT_EQ(lines[2].rfind(std::string(10, ' ') + "\u2554", 0), 0u) << session.capture();
+    ASSERT_EQ(lines.size(), 30u) << session.capture();
+    EXPECT_EQ(lines[0].rfind(std::string(10, ' ') + "\u2554", 0), 0u) << session.capture();
+    EXPECT_EQ(lines[29].rfind(std::string(10, ' ') + "\u255a", 0), 0u) << session.capture();
+    EXPECT_NE(lines[24].find("0000140:"), std::string::npos) << "21 lines of View/Edit\n" << session.capture();
+    EXPECT_NE(lines[26].find("Size:"), std::string::npos) << session.capture();
     session.send_keys({"F1"});
     ASSERT_TRUE(session.wait_for(" Help "));
     EXPECT_TRUE(session.wait_for("F10 - Refresh View/Edit"));

@@ -295,10 +295,10 @@ TEST_F(ViewEdit, PageKeys) {
     const PageCase cases[] = {
         {"PgDn", 0, 0, 4, KEY_PGDN, 0, 16, 4},
         {"PgDn to the largest top", 6, 2020, 4, KEY_PGDN, 6, 2032, 4},
-        {"PgDn above record 2016 moves the block only", 2, 2020, 4, KEY_PGDN, 3, 996, 4},
+        {"PgDn past the view pages moves the block and shows the next page", 2, 2020, 4, KEY_PGDN, 3, 1012, 4},
         {"PgDn at the end of the last pages", 6, 2032, 4, KEY_PGDN, 6, 2032, 15},
         {"PgUp", 1, 40, 4, KEY_PGUP, 1, 24, 4},
-        {"PgUp below record 32 moves the block only", 3, 20, 4, KEY_PGUP, 2, 1044, 4},
+        {"PgUp before the view pages moves the block and shows the page before", 3, 20, 4, KEY_PGUP, 2, 1028, 4},
         {"PgUp to record 0", 0, 10, 4, KEY_PGUP, 0, 0, 4},
         {"PgUp at the top of block 0", 0, 0, 4, KEY_PGUP, 0, 0, 0},
         {"Ctrl+PgUp", 3, 500, 4, KEY_CTRL_PGUP, 0, 0, 0},
@@ -311,22 +311,44 @@ TEST_F(ViewEdit, PageKeys) {
         SCOPED_TRACE(c.name);
         pages_move(c.block);
         show(c.top, c.row);
-        const std::string before = line(0);
         edit_column(view_) = 5;
         EXPECT_EQ(key(c.key), Handled);
         EXPECT_EQ(view_block, c.want_block);
         EXPECT_EQ(view_->top, c.want_top);
         EXPECT_EQ(view_->row, c.want_row);
         const bool ctrl = c.key == KEY_CTRL_PGUP || c.key == KEY_CTRL_PGDN;
-        if (c.want_block != c.block && !ctrl) {
-            EXPECT_EQ(line(0), before) << "the same memory stays on the screen";
-        }
         if (ctrl) {
             EXPECT_EQ(edit_column(view_), 0);
         }
         char want[9];
         std::snprintf(want, sizeof want, "%07X:", c.want_block * 16384u + c.want_top * 16u);
         EXPECT_EQ(line(0).substr(0, 8), want);
+    }
+}
+
+// Held down, PgDn shows a new page at every press across all the blocks, and
+// PgUp comes back the same way.
+TEST_F(ViewEdit, EveryPageKeyShowsAnotherPage) {
+    bench(128);
+    show(0, 3);
+    const int pages = 128 * 1024 / 256;
+    for (int i = 1; i < pages; ++i) {
+        key(KEY_PGDN);
+        char want[9];
+        std::snprintf(want, sizeof want, "%07X:", i * 256u);
+        ASSERT_EQ(line(0).substr(0, 8), want) << "press " << i;
+        ASSERT_EQ(cursor_address(), i * 256u + 0x30);
+    }
+    key(KEY_PGDN);
+    EXPECT_EQ(line(0).substr(0, 8), "001FF00:");
+    EXPECT_EQ(view_->row, 15) << "at the end PgDn goes to the last row";
+    key(KEY_HOME);
+    show(view_->top, 3);
+    for (int i = pages - 2; i >= 0; --i) {
+        key(KEY_PGUP);
+        char want[9];
+        std::snprintf(want, sizeof want, "%07X:", i * 256u);
+        ASSERT_EQ(line(0).substr(0, 8), want) << "back to page " << i;
     }
 }
 

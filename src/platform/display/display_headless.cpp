@@ -16,6 +16,12 @@ void HeadlessDisplay::suspend() {
 
 void HeadlessDisplay::resume() { suspended_ = false; }
 
+void HeadlessDisplay::resize_terminal(int columns, int rows) {
+    terminal_columns_ = columns;
+    terminal_rows_ = rows;
+    video_terminal_changed();
+}
+
 HeadlessDisplay* headless_start(bool monochrome) {
     auto display = std::make_unique<HeadlessDisplay>(monochrome);
     HeadlessDisplay* view = display.get();

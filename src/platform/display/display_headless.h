@@ -14,6 +14,12 @@ public:
     void beep() override { ++beeps_; }
     void suspend() override;
     void resume() override;
+    void terminal_size(int& columns, int& rows) const override {
+        columns = terminal_columns_;
+        rows = terminal_rows_;
+    }
+    // The terminal is resized, as a SIGWINCH followed in a key wait would tell it.
+    void resize_terminal(int columns, int rows);
 
     // What the last present() showed.
     const std::vector<Cell>& cells() const { return cells_; }
@@ -35,7 +41,9 @@ private:
     int beeps_ = 0;
     int suspends_ = 0;
     bool suspended_ = false;
+    int terminal_columns_ = 80;
+    int terminal_rows_ = 25;
 };
 
-// Installs a fresh headless display (80 x 25) and returns it; it stays owned by the screen.
+// Installs a fresh headless display (80 x 25, on a terminal of that size) and returns it; it stays owned by the screen.
 HeadlessDisplay* headless_start(bool monochrome = false);
