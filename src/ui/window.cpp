@@ -361,20 +361,21 @@ void screen_relayout() {
     int column = 0, row = 0;
     video_cursor_get(column, row);
     const bool hidden = column < 0 || row < 0 || column >= old_columns || row >= old_rows;
-    Window* top = window_top();
-    const int top_x = top ? top->x : 0;
-    const int top_y = top ? top->y : 0;
-    const bool in_top = top && !hidden && inside(top, column + 1, row + 1);
+    // The cursor belongs to the topmost window it lies in.
+    Window* holder = nullptr;
+    for (Window* w = top_window; w && !hidden && !holder; w = w->below)
+        if (inside(w, column + 1, row + 1)) holder = w;
+    const int holder_x = holder ? holder->x : 0;
+    const int holder_y = holder ? holder->y : 0;
 
     // Each window covers again what the ones below it have painted.
     relayout_from_bottom(top_window);
 
-    // The cursor stays where it was in the window on top; a window that lays
-    // itself out places it itself.
+    // The cursor moves with its window; one that lays itself out places it itself.
     if (hidden)
         cursor_hide();
-    else if (in_top && !top->layout)
-        video_cursor_set(column + top->x - top_x, row + top->y - top_y);
+    else if (holder && !holder->layout)
+        video_cursor_set(column + holder->x - holder_x, row + holder->y - holder_y);
 }
 
 void window_set_title(Window* window, const char* text) {
