@@ -375,3 +375,41 @@ TEST_F(Terminal, TwoUnitsInInfoSizeAndIoPort) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a new terminal emulator gives: 80 x 24. The program runs there, and a
+// resize while a dialog is open lays everything out again for the new size.
+TEST_F(Terminal, RunsAt80x24AndFollowsAResizeWithADialogOpen) {
+    TMUX_REQUIRED();
+    TmuxSession::Options o = options();
+    o.columns = 80;
+    o.rows = 24;
+    TmuxSession session({TALOX_BINARY}, o);
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    std::vector<std::string> lines = session.lines();
+    ASSERT_EQ(lines.size(), 24u) << session.capture();
+    EXPECT_EQ(lines[23].rfind("\u255a", 0), 0u) << session.capture();
+    EXPECT_NE(lines[22].find("Width:"), std::string::npos) << session.capture();
+    session.send_keys({"M-o", "Enter", "s"});
+    ASSERT_TRUE(session.wait_for(" Size "));
+    session.resize(200, 60);
+    ASSERT_TRUE(session.wait_for("0000320:"));
+    lines = session.lines();
+    ASSERT_EQ(lines.size(), 60u) << session.capture();
+    EXPECT_EQ(lines[59].rfind(std::string(60, ' ') + "\u255a", 0), 0u) << session.capture();
+    size_t size_row = 0;
+    for (size_t r = 0; r < lines.size(); ++r)
+        if (lines[r].find(" Size ") != std::string::npos) size_row = r;
+    EXPECT_EQ(size_row, 23u) << "the 13-row Size dialog centred on 60 rows\n" << session.capture();
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone(" Size "));
+    session.resize(80, 24);
+    ASSERT_TRUE(session.wait_gone("0000320:"));
+    EXPECT_EQ(session.lines().size(), 24u);
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+}  // namespace
