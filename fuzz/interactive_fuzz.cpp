@@ -267,7 +267,6 @@ private:
         // The dialogs can walk anywhere: the stream ends before a save lands
         // outside the run's directory.
         if (!error && here != dir_ && here.string().rfind(dir_ + "/", 0) != 0) left_dir_ = true;
-        if (file_path[0]) named_.insert(here / file_path);
     }
 
     // The Name field of a file dialog whose title is on title_row: the row
@@ -297,7 +296,8 @@ private:
     Named& named_;
 };
 
-// A name the Save File dialog showed, or one a dialog left in the settings.
+// A name the Save File dialog showed. Only a save writes: a file named by
+// the Load File dialog alone is not one to write.
 bool is_named(const Named& named, const fs::path& file) {
     if (named.count(file.lexically_normal())) return true;
     // A name wider than the field shows only a part of itself.
@@ -356,7 +356,7 @@ std::map<std::string, std::string> files_under(const fs::path& dir) {
 }
 
 // The run's files other than the bench and the configuration file: each one
-// new or changed must be a file a Save dialog named.
+// new or changed must be a file a Save File dialog named.
 void check_files(const fs::path& dir, const std::map<std::string, std::string>& before,
                  const Named& named) {
     const std::string settings = (dir / "talox.inf").string();
