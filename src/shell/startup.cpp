@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
+#include "hardware/size_dialog.h"
 #include "platform/board/board.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
@@ -84,6 +86,19 @@ void backdrop_open() {
     if (!run.backdrop) return;
     for (int row = 1; row <= 23; ++row) canvas_fill_chars(run.backdrop->canvas, 0, row, 80, LIGHT_SHADE);
     window_open(run.backdrop.get());
+}
+
+// Settings that claim memory the boards lack are told once, and nothing is
+// loaded until Size has set what the boards hold or the user goes on as set.
+void memory_mismatch_offer() {
+    while (!memory_mismatch.empty()) {
+        if (message_box(memory_mismatch.c_str(), "OK runs Size now; Cancel goes on as set.", 2) != 1) {
+            memory_mismatch.clear();
+            return;
+        }
+        size_dialog();
+        memory_check();
+    }
 }
 
 // Steps from the destruction of the main window on; interactive says whether
@@ -178,6 +193,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     if (!units_start()) return shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
     window_destroy(run.backdrop);
 
+    memory_check();
+    if (!run.batch) memory_mismatch_offer();
     scope_set(memory_kb);
 
     int status = EXIT_OK;
