@@ -521,4 +521,27 @@ TEST_F(ScriptSettings, MemoryTheCardsLackIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(talox({"--crc", "--from=0", "--to=7FF"}).status, EXIT_OK);
 }
 
+// With the scope wider than a small memory, a transfer writes the memory
+// there is, not a whole page that shows it again and again.
+TEST_F(ScriptSettings, SmallMemoryTakesFillsAndLoadsWithTheWholeScopeShown) {
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    patch(2, {0, 0});  // Verify Load off
+    patch(8, {0, 0});  // ROM Addressable Range Only off
+    for (const uint16_t kb : {2, 4, 8}) {
+        patch(101, {static_cast<uint8_t>(kb), 0});
+        patch(113, {static_cast<uint8_t>(0x40 | (kb / 4))});
+        const std::string length = hex_text(kb * 1024u);
+        Result filled = talox({"--fill=5A"});
+        ASSERT_EQ(filled.status, EXIT_OK) << filled.err;
+        EXPECT_EQ(memory("0", length), Bytes(kb * 1024u, 0x5A)) << kb;
+
+        Bytes image(kb * 1024u);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + kb);
+        write_bytes(path("small.bin"), image);
+        Result loaded = talox({"small.bin"});
+        ASSERT_EQ(loaded.status, EXIT_OK) << loaded.err;
+        EXPECT_EQ(memory("0", length), image) << kb;
+    }
+}
+
 }  // namespace
