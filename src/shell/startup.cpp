@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/external_setup.h"
+#include "dialogs/size_dialog.h"
 #include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
-#include "hardware/size_dialog.h"
 #include "platform/board/board.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
@@ -23,7 +24,6 @@
 #include "shell/units.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "transfer/external_setup.h"
 #include "transfer/load.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
