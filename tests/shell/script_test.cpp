@@ -521,6 +521,25 @@ TEST_F(ScriptSettings, MemoryTheCardsLackIsRefusedBeforeAnyWrite) {
     EXPECT_EQ(talox({"--crc", "--from=0", "--to=7FF"}).status, EXIT_OK);
 }
 
+// 512 KB in slot 0 below a second PXA card: 4096 KB of which 2.5 MB are
+// distinct, so the blank fill at a mirror would land on the loaded bytes.
+TEST_F(ScriptSettings, TwoSlotSizeWithAMirroredRangeIsRefused) {
+    sim("card fit 300 1 PXA");
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    patch(101, {0x00, 0x10});  // 4096 KB
+    patch(113, {0x40 | 13, 0x40 | 0x20 | 10});
+    std::ofstream(path("fw.hex")) << ":0400000001020304F2\n:00000001FF\n";
+    Result r = talox({"-f", "intel", "fw.hex"});
+    EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+    EXPECT_EQ(r.err, "Unit at 300h: slot bytes 4Dh 6Ah do not give 4096 Kbyte. Run Options, Size.\n");
+    EXPECT_EQ(memory("0", "4"), Bytes(4, 0));
+
+    patch(113, {0x40 | 11});  // 2048 KB in slot 0: the region is filled
+    Result whole = talox({"-f", "intel", "fw.hex"});
+    EXPECT_EQ(whole.status, EXIT_OK) << whole.err;
+    EXPECT_EQ(memory("0", "4"), (Bytes{1, 2, 3, 4}));
+}
+
 // With the scope wider than a small memory, a transfer writes the memory
 // there is, not a whole page that shows it again and again.
 TEST_F(ScriptSettings, SmallMemoryTakesFillsAndLoadsWithTheWholeScopeShown) {
