@@ -357,9 +357,8 @@ TEST_F(FilesTest, WriteTargetFollowsLinksToTheirFileAndRefusesALoop) {
         const char* name;
         const char* lands;  // null: refused
     };
-    const Case cases[] = {{"abs", "target"},           {"rel", "target"},  {"target", "target"},
-                          {"dangling", "dangling"},    {"missing", "missing"}, {"loop", nullptr},
-                          {"loop-a", nullptr}};
+    const Case cases[] = {{"abs", "target"},      {"rel", "target"}, {"target", "target"}, {"dangling", "dangling"},
+                          {"missing", "missing"}, {"loop", nullptr}, {"loop-a", nullptr}};
     for (const Case& c : cases) {
         WriteTarget target;
         const bool found = write_target_find(path(c.name), target);
@@ -379,13 +378,13 @@ TEST(Links, RootFollowsOnlyLinksWhoseOwnerOwnsTheirDirectoryAndTheirFile) {
         bool followed;
     };
     const Case cases[] = {
-        {0, 0, 1000, 1000, true},       // root's own link, anywhere
-        {0, 1000, 1000, 1000, true},    // a user's link in their directory to their file
-        {0, 1000, 1000, 0, false},      // ... to root's file
-        {0, 1000, 1000, 2000, false},   // ... to a third user's file
-        {0, 1000, 0, 1000, false},      // a user's link in root's directory (/tmp)
-        {0, 1000, 2000, 1000, false},   // ... in another user's directory
-        {1000, 2000, 0, 0, true},       // others: the kernel's rules and the rights apply
+        {0, 0, 1000, 1000, true},      // root's own link, anywhere
+        {0, 1000, 1000, 1000, true},   // a user's link in their directory to their file
+        {0, 1000, 1000, 0, false},     // ... to root's file
+        {0, 1000, 1000, 2000, false},  // ... to a third user's file
+        {0, 1000, 0, 1000, false},     // a user's link in root's directory (/tmp)
+        {0, 1000, 2000, 1000, false},  // ... in another user's directory
+        {1000, 2000, 0, 0, true},      // others: the kernel's rules and the rights apply
         {1000, 1000, 1000, 0, true},
     };
     for (const Case& c : cases)

@@ -245,13 +245,16 @@ bool write_target_find(const std::string& path, WriteTarget& target) {
             target = WriteTarget{current, owner};
             return true;
         }
-        struct stat dir {};
-        if (stat(path_dirname(current).c_str(), &dir) != 0 ||
-            !link_may_be_followed(follower, link.st_uid, dir.st_uid, named.st_uid)) {
-            error_store_text(EPERM, FOREIGN_LINK);
-            return false;
+        // Only root's following depends on who made the link.
+        if (follower == 0 && link.st_uid != 0) {
+            struct stat dir {};
+            if (stat(path_dirname(current).c_str(), &dir) != 0 ||
+                !link_may_be_followed(follower, link.st_uid, dir.st_uid, named.st_uid)) {
+                error_store_text(EPERM, FOREIGN_LINK);
+                return false;
+            }
+            owner = link.st_uid;
         }
-        if (link.st_uid != follower) owner = link.st_uid;
         current = next;
     }
     error_store(ELOOP);
@@ -262,13 +265,13 @@ namespace {
 
 struct ReplaceFiles {
     int temp = -1;  // the temporary file
-    int dir = -1;   // the target's directory, held so the name checked is the name replaced
+    int dir = -1;   // the target's directory (O_PATH), held so the name checked is the name replaced
     std::string name;
 };
 
 // Copies temp's bytes into out from its start and cuts out to their length.
 // Room past the old end is taken first, so a full device leaves out as it was;
-// *touched tells whether out's bytes were changed.
+// touched tells whether out's bytes were changed.
 bool copy_into(int temp, int out, off_t old_size, bool& touched) {
     touched = false;
     struct stat from {};
@@ -328,12 +331,12 @@ InPlace replace_in_place(const ReplaceFiles& files, const struct stat& old, bool
     return result;
 }
 
-bool rename_over(const ReplaceFiles& files, const std::string& temp_path, bool flush) {
+bool rename_over(const ReplaceFiles& files, const std::string& temp_path, const std::string& target, bool flush) {
     if (flush && fsync(files.temp) != 0) return false;
     if (retried([&] { return renameat(AT_FDCWD, temp_path.c_str(), files.dir, files.name.c_str()); }) != 0)
         return false;
     // The new name reaches the device too when the data did.
-    if (flush) fsync(files.dir);
+    if (flush) dir_sync(path_dirname(target));
     return true;
 }
 
@@ -351,9 +354,10 @@ struct FileAccess {
 
 bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& target, bool flush) {
     FileDescriptor opened;
-    if (!temp) opened = FileDescriptor(retried([&] { return ::open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!temp)
+        opened = FileDescriptor(retried([&] { return ::open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
     const FileDescriptor dir(
-        retried([&] { return ::open(path_dirname(target.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+        retried([&] { return ::open(path_dirname(target.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
     ReplaceFiles files{temp ? FileAccess::descriptor(*temp) : opened.get(), dir.get(), path_basename(target.path)};
     const auto failed = [] {
         error_store(errno);
@@ -369,9 +373,11 @@ bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& t
         error_store_text(EPERM, FOREIGN_LINK);
         return false;
     }
+    // The owner and mode are kept where the file system keeps them; a file
+    // system that keeps none (FAT) leaves the new file as it was made.
     if (!regular) {
-        if (fchmod(files.temp, new_file_mode()) != 0 || !rename_over(files, temp_path, flush)) return failed();
-        return true;
+        fchmod(files.temp, new_file_mode());
+        return rename_over(files, temp_path, target.path, flush) || failed();
     }
     struct stat own {};
     if (fstat(files.temp, &own) != 0) return failed();
@@ -379,7 +385,7 @@ bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& t
     if (!in_place && (own.st_uid != old.st_uid || own.st_gid != old.st_gid))
         in_place = fchown(files.temp, old.st_uid, old.st_gid) != 0;
     // After the owner: a change of owner clears the set-id bits.
-    if (fchmod(files.temp, old.st_mode & 07777) != 0) return failed();
+    fchmod(files.temp, old.st_mode & 07777);
     if (in_place) {
         const InPlace copy = replace_in_place(files, old, flush);
         if (copy.error == 0) {
@@ -392,12 +398,11 @@ bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& t
         }
         // Cannot be opened for writing: replaced by a new file as before. Cut
         // part way: the name at least holds the whole new file.
-        if (!rename_over(files, temp_path, flush)) return failed();
+        if (!rename_over(files, temp_path, target.path, flush)) return failed();
         if (copy.possible) error_store(copy.error);
         return !copy.possible;
     }
-    if (!rename_over(files, temp_path, flush)) return failed();
-    return true;
+    return rename_over(files, temp_path, target.path, flush) || failed();
 }
 
 bool verify_flag_get() { return verify_on; }
