@@ -317,6 +317,21 @@ TEST_F(FilesTest, ReplaceWritesThroughToAFileWithOtherHardLinks) {
     }
 }
 
+// A linked file its writer cannot open for writing (only root can) is
+// replaced by a new file as before, its other names keeping the old bytes.
+TEST_F(FilesTest, ReplaceOfALinkedFileThatCannotBeWrittenInPlaceRenames) {
+    const bool root = geteuid() == 0;
+    write("linked", "previous");
+    ASSERT_EQ(link(path("linked").c_str(), path("other").c_str()), 0);
+    ASSERT_EQ(chmod(path("linked").c_str(), 0444), 0);
+    ASSERT_TRUE(replace_with(path("linked"), "new bytes"));
+    EXPECT_EQ(read_text(path("linked")), "new bytes");
+    EXPECT_EQ(read_text(path("other")), root ? "new bytes" : "previous");
+    EXPECT_EQ(stat_of(path("linked")).st_nlink, root ? 2u : 1u);
+    EXPECT_EQ(stat_of(path("linked")).st_mode & 07777, 0444u);
+    EXPECT_EQ(temps_in(dir()), 0);
+}
+
 // The room for the longer file is taken before its bytes go in, so a full
 // device leaves the linked file as it was.
 TEST_F(FilesTest, ReplaceInPlaceThatDoesNotFitKeepsTheOldBytes) {
