@@ -20,7 +20,7 @@
 #include "shell/status.h"
 #include "state/settings.h"
 #include "ui/control.h"
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 WindowPtr main_window;
 MenuBar* main_menu = nullptr;
