@@ -249,7 +249,15 @@ void view_place_cursor(ListBox* view) {
 }
 
 int16_t view_key(ListBox* view, int16_t ascii, int16_t scan) {
-    if (ascii != 0) return edit_key(view, ascii);
+    // Control characters (Enter, Esc, Tab) stay the dialog's. Any other
+    // character is the view's even when it is no data here: passed on, a
+    // letter would act as its Alt form and drive a target line or open a menu
+    // in the middle of typing.
+    if (ascii > 0 && ascii < 0x20) return NotHandled;
+    if (ascii != 0) {
+        edit_key(view, ascii);
+        return Handled;
+    }
     switch (scan) {
     case F2:
         if (edit_side(view) == 0) {

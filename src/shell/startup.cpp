@@ -98,12 +98,19 @@ int shutdown(int status, bool interactive) {
     if (run.verify_saved) verify_flag_set(run.start_verify);
     // A format the user chose in the run itself is kept like any other setting.
     if (run.stored_format >= 0 && file_format == run.run_format) file_format = run.stored_format;
-    if (run.settings_known) settings_write(inf_path);
+    std::string not_written;
+    if (run.settings_known && !settings_write(inf_path, &not_written))
+        not_written = printable_text(inf_path) + ": " + not_written;
     critical_error_hook_set(nullptr);
     error_window_destroy();
     if (run.screen) {
         restore_user_screen();
         screen_restore();
+    }
+    // Said once the user's screen is back, where it stays readable.
+    if (!not_written.empty()) {
+        put_line(stderr, "Unable to write:");
+        put_line(stderr, not_written);
     }
     if (run.work_block) work_block_free();
     run = RunState{};

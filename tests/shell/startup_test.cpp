@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -439,6 +441,50 @@ TEST_F(Startup, SettingsFileThatCannotBeReadIsReportedOnceAndLeftAlone) {
     EXPECT_EQ(err.find(said, err.find(said) + 1), std::string::npos) << "told once: " << err;
     EXPECT_NE(err.find(config_file()), std::string::npos) << err;
     EXPECT_TRUE(std::filesystem::is_fifo(config_file()));
+}
+
+// TALOX_INF a link loop, or (as root) a user's link aimed at root's file:
+// the run says so at its end and leaves both as they are.
+TEST_F(Startup, SettingsThatCannotBeWrittenAreReportedAtTheEnd) {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    write_bytes(path("shadow"), Bytes(10, 0x11));
+    std::filesystem::create_directory(path("home"));
+    ASSERT_EQ(chown(path("home").c_str(), user, user), 0);
+    struct Case {
+        std::string link, to;
+        bool refused;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {config_file(), config_file(), true, std::strerror(ELOOP)},
+        {path("home/talox.inf"), path("shadow"), root, "link owned by another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::remove(c.link);
+        std::filesystem::create_symlink(c.to, c.link);
+        if (c.link != config_file()) {
+            ASSERT_EQ(lchown(c.link.c_str(), user, user), 0);
+        }
+        setenv("TALOX_INF", c.link.c_str(), 1);
+        record_keys({});
+        reporter_set(stderr_reporter());
+        ::testing::internal::CaptureStderr();
+        const int status = run({path("fw.bin")});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, EXIT_OK) << err;
+        EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+        const std::string said = "Unable to write:\n" + c.link + ": " + c.reason + "\n";
+        EXPECT_EQ(err.find(said) != std::string::npos, c.refused) << err;
+    }
+    setenv("TALOX_INF", config_file().c_str(), 1);
+    if (root) {
+        EXPECT_EQ(read_bytes(path("shadow")), Bytes(10, 0x11));
+    } else {
+        EXPECT_EQ(read_bytes(path("shadow")).size(), static_cast<size_t>(CONFIG_FILE_BYTES)) << "through the own link";
+    }
 }
 
 TEST_F(Startup, UnreadableSettingsFileSurvivesTheRun) {
