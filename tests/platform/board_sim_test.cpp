@@ -547,23 +547,35 @@ TEST_F(SimBoardTest, BenchTextRoundTrips) {
 TEST_F(SimBoardTest, BadBenchTextIsRefusedWithItsLine) {
     struct Case {
         const char* text;
-        const char* message;
+        const char* message;  // the start of the error
     };
     for (Case c : {Case{"unit 305\n", "line 1: unit needs a base"},
                    Case{"unit 300\nunit 300\n", "line 2: unit 300 is given twice"},
-                   Case{"unit 300 window D000\n", "window must be D400 or DC00"},
-                   Case{"unit 300 slot0 PXD\n", "slot0 takes PXA"}, Case{"unit 300 doubler\n", "pairs"},
-                   Case{"gbit up\n", "gbit takes high or low"}, Case{"lamp on\n", "unknown entry \"lamp\""},
-                   Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\n", "holds no card"},
-                   Case{"unit 300 slot0 PXA\nfault 300 0 0 200000 3 1\n", "past the end"},
-                   Case{"unit 300 slot0 PXA\nfault 300 0 10 0 3 1\n", "ends before it starts"},
-                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 8 1\n", "fault takes"},
+                   Case{"unit 300 window D000\n", "line 1: window must be D400 or DC00"},
+                   Case{"unit 300 slot0 PXD\n", "line 1: slot0 takes PXA"},
+                   Case{"unit 300 lamp on\n", "line 1: unknown unit setting \"lamp\""},
+                   Case{"unit 300 doubler\n", "line 1: unit settings come in pairs"},
+                   Case{"gbit up\n", "line 1: gbit takes high or low"},
+                   Case{"user on\n\nuser off\n", "line 3: user is given twice"},
+                   Case{"lamp on\n", "line 1: unknown entry \"lamp\""},
+                   Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\n", "line 2: a fault names 300 slot 1"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 0 200000 3 1\n", "line 2: a fault at 300 slot 0 runs past"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 10 0 3 1\n", "line 2: fault range ends before it starts"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 8 1\n", "line 2: fault takes"},
+                   // Faults are checked against the units once every line is
+                   // read, and named by their own line, not the last one.
+                   Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\ngbit high\n\nuser on\n",
+                        "line 2: a fault names 300 slot 1"},
+                   Case{"fault 310 0 0 10 3 1\nfault 300 0 0 10 3 1\nunit 300 slot0 PXA\n",
+                        "line 1: a fault names 310 slot 0"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 3 1\n# note\nfault 300 0 0 200000 3 1\nuser on\n",
+                        "line 4: a fault at 300 slot 0 runs past"},
                    Case{"\r\n\t \n# unit 300\nunit 305", "line 4: unit needs a base"},
                    Case{"unit\t300\tslot0\r\n", "line 1: unit settings come in pairs"}}) {
         SimBench bench = sim_bench_default();
         std::string error;
         EXPECT_FALSE(sim_bench_parse(c.text, bench, error)) << c.text;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.text << "\n" << error;
         EXPECT_EQ(bench, sim_bench_default());
     }
 }
