@@ -3,13 +3,17 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/board/sim/board_sim.h"
+#include "platform/system/text.h"
 #include "support/harness.h"
 
 namespace {
@@ -118,6 +122,36 @@ TEST_F(SimToolTest, FaultsComeAndGo) {
     Result off_card = tool("fault add 300 1 0 10 0 0");
     EXPECT_EQ(off_card.status, 1);
     EXPECT_NE(off_card.output.find("holds no card"), std::string::npos) << off_card.output;
+}
+
+TEST_F(SimToolTest, ChangesMadeAtOnceAllLand) {
+    ok("show");  // the default bench: a PXA card in unit 300, slot 0
+    constexpr int RUNS = 30;
+    std::vector<FILE*> runs;
+    std::vector<SimFault> expected;
+    for (int i = 0; i < RUNS; ++i) {
+        const std::string from = hex_text(static_cast<uint32_t>(i * 0x100));
+        const std::string command = "TALOX_SIM='" + dir + "' '" TALOX_SIM_BINARY "' fault add 300 0 " + from + " " +
+                                    from + " " + std::to_string(i % 8) + " 1 2>&1";
+        FILE* run = popen(command.c_str(), "r");
+        ASSERT_NE(run, nullptr);
+        runs.push_back(run);
+        expected.push_back({BASE, 0, static_cast<uint32_t>(i * 0x100), static_cast<uint32_t>(i * 0x100),
+                            static_cast<uint8_t>(i % 8), 1});
+    }
+    for (FILE* run : runs) {
+        std::string output;
+        char chunk[512];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, run)) > 0;) output.append(chunk, n);
+        const int status = pclose(run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    }
+    SimBench bench;
+    std::string error;
+    ASSERT_TRUE(sim_bench_load(dir, bench, error)) << error;
+    auto by_address = [](const SimFault& a, const SimFault& b) { return a.from < b.from; };
+    std::sort(bench.faults.begin(), bench.faults.end(), by_address);
+    EXPECT_EQ(bench.faults, expected);
 }
 
 TEST_F(SimToolTest, PowerCycleUninitialisesARunningBoard) {

@@ -366,6 +366,24 @@ bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& e
     return true;
 }
 
+bool sim_bench_change_lock(const std::string& dir, FileDescriptor& lock, std::string& error) {
+    if (!make_dir(dir, error)) return false;
+    const std::string path = path_join(dir, "sim.conf.lock");
+    FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!fd) {
+        error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    int locked = flock(fd.get(), LOCK_EX);
+    while (locked != 0 && errno == EINTR) locked = flock(fd.get(), LOCK_EX);
+    if (locked != 0) {
+        error = "Cannot lock " + path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    lock = std::move(fd);
+    return true;
+}
+
 std::string sim_card_path(const std::string& dir, uint16_t base, int slot) {
     return dir + "/card-" + hex_text(base) + "-" + std::to_string(slot) + ".mem";
 }
