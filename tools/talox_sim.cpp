@@ -71,9 +71,9 @@ bool parse_slot(const std::string& text, int& slot) {
 
 const char* mode_name(uint8_t mode) {
     switch (mode) {
-    case SIM_MODE_HOST: return "host";
-    case SIM_MODE_TARGET: return "target";
-    case SIM_MODE_CARD_CHANGE: return "card change";
+    case MODE_HOST: return "host";
+    case MODE_TARGET: return "target";
+    case MODE_CARD_CHANGE: return "card change";
     default: return "unknown";
     }
 }

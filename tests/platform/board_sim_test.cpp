@@ -57,7 +57,7 @@ void slot_write(SimBoard& b, uint8_t value, int bank, int index) {
     b.out(static_cast<uint16_t>(BASE + index + (bank == 0 ? 4 : 8)), 0);
     b.out(BASE, saved);
 }
-void host(SimBoard& b) { b.out(BASE + 2, SIM_MODE_HOST); }
+void host(SimBoard& b) { b.out(BASE + 2, MODE_HOST); }
 
 // Every 4-byte word holds its own card address, slot 1's with the top bit set.
 void stamp(SimBoard& b, int slot, uint32_t bytes) {
@@ -181,7 +181,7 @@ TEST_F(SimBoardTest, SlotRegistersLatchThePageRegister) {
         SimRegisters regs;
         ASSERT_TRUE(b->registers(BASE, regs));
         for (int s = 0; s < 2; ++s)
-            EXPECT_EQ(regs.slot[s], s == c.slot ? 0x2A : SIM_SLOT_OFF)
+            EXPECT_EQ(regs.slot[s], s == c.slot ? 0x2A : SLOT_OFF)
                 << "doubler " << c.doubler << " port +" << c.offset << " slot " << s;
         EXPECT_EQ(b->in(BASE), 0x2A);
     }
@@ -197,7 +197,7 @@ struct DecodeCase {
 
 TEST_F(SimBoardTest, CardsDecodeBySizeCodeAndLayout) {
     using enum SimCard;
-    const uint8_t OFF = SIM_SLOT_OFF;
+    const uint8_t OFF = SLOT_OFF;
     const DecodeCase cases[] = {
         {{PXA, None}, {0x00, OFF}, 0x000000, 0, 0x000000},
         {{PXA, None}, {0x00, OFF}, 0x001234, 0, 0x000234},  // 2 KB repeats
@@ -294,7 +294,7 @@ TEST_F(SimBoardTest, WindowReachesMemoryOnlyInHostMode) {
         uint8_t mode;
         bool reaches;
     };
-    for (Case c : {Case{SIM_MODE_TARGET, false}, Case{SIM_MODE_CARD_CHANGE, false}, Case{SIM_MODE_HOST, true}}) {
+    for (Case c : {Case{MODE_TARGET, false}, Case{MODE_CARD_CHANGE, false}, Case{MODE_HOST, true}}) {
         ASSERT_TRUE(b->card_poke(BASE, 0, 0x100, "\x55\x55\x55\x55", 4));
         b->out(BASE + 2, c.mode);
         b->write(SEG, 0x100, data, 4);
@@ -340,7 +340,7 @@ TEST_F(SimBoardTest, WriteProtectKeepsHostWritesOut) {
     };
     for (Case c : {Case{{0x4B, 0x0A}, 0x000000, false}, Case{{0x4B, 0x0A}, 0x200000, true},
                    Case{{0x0B, 0x4A}, 0x000000, true}, Case{{0x0B, 0x4A}, 0x200000, false},
-                   Case{{0x40, SIM_SLOT_OFF}, 0x000000, false}, Case{{0x00, SIM_SLOT_OFF}, 0x000000, true}}) {
+                   Case{{0x40, SLOT_OFF}, 0x000000, false}, Case{{0x00, SLOT_OFF}, 0x000000, true}}) {
         slot_write(*b, c.regs[0], 0, 0);
         slot_write(*b, c.regs[1], 1, 0);
         ASSERT_TRUE(b->card_poke(BASE, c.addr ? 1 : 0, 0, "\x11\x11", 2));
@@ -379,7 +379,7 @@ TEST_F(SimBoardTest, StuckBitsShowInEveryRead) {
 
 // The card probe and doubler detection as the program runs them.
 int card_probe(SimBoard& b, int s) {
-    slot_write(b, SIM_SLOT_OFF, s ^ 1, 0);
+    slot_write(b, SLOT_OFF, s ^ 1, 0);
     slot_write(b, 0x00, s, 0);
     int code = 0;
     if (pattern_reads_back(b)) {
@@ -400,13 +400,13 @@ int card_probe(SimBoard& b, int s) {
 
 bool doubler_detect(SimBoard& b) {
     for (int index = 0; index < 2; ++index) {
-        slot_write(b, SIM_SLOT_OFF, 0, index);
-        slot_write(b, SIM_SLOT_OFF, 1, index);
+        slot_write(b, SLOT_OFF, 0, index);
+        slot_write(b, SLOT_OFF, 1, index);
     }
     slot_write(b, 0x00, 0, 0);
     page(b, 0);
     b.write(SEG, 0, PATTERN, 16);
-    slot_write(b, SIM_SLOT_OFF, 0, 1);
+    slot_write(b, SLOT_OFF, 0, 1);
     char seen[16];
     b.read(SEG, 0, seen, 16);
     return std::memcmp(seen, PATTERN, 16) == 0;
@@ -451,7 +451,7 @@ TEST_F(SimBoardTest, RegistersAndMemoryOutliveTheBoardObject) {
         page(*b, 0x41);
         b->write(SEG, 0x20, "persist", 7);
         b->out(BASE + 1, 0x91);
-        b->out(BASE + 2, SIM_MODE_TARGET);
+        b->out(BASE + 2, MODE_TARGET);
     }
     auto b = open();
     SimRegisters regs;
@@ -459,7 +459,7 @@ TEST_F(SimBoardTest, RegistersAndMemoryOutliveTheBoardObject) {
     EXPECT_TRUE(regs.initialised);
     EXPECT_EQ(regs.page, 0x41 >> 2);
     EXPECT_EQ(regs.control, 0x91 | SIM_CONTROL_FIXED);
-    EXPECT_EQ(regs.mode, SIM_MODE_TARGET);
+    EXPECT_EQ(regs.mode, MODE_TARGET);
     EXPECT_EQ(regs.slot[0], 0x0A);
     EXPECT_EQ(b->in(BASE), 0x41 >> 2);  // echoes without a new 88h
     char seen[8] = {};
@@ -477,7 +477,7 @@ TEST_F(SimBoardTest, PowerCycleForgetsRegistersButKeepsMemory) {
     SimRegisters regs;
     ASSERT_TRUE(b->registers(BASE, regs));
     EXPECT_FALSE(regs.initialised);
-    EXPECT_EQ(regs.slot[0], SIM_SLOT_OFF);
+    EXPECT_EQ(regs.slot[0], SLOT_OFF);
     b->out(BASE, 0x19);
     EXPECT_EQ(b->in(BASE), 0xFF);
     char seen[4];
@@ -503,11 +503,11 @@ TEST_F(SimBoardTest, UnitsShareAWindowButOnlyTheHostOneAnswers) {
     ASSERT_TRUE(b->card_poke(0x300, 0, 0, "A", 1));
     ASSERT_TRUE(b->card_poke(0x310, 0, 0, "B", 1));
     char seen = 0;
-    b->out(0x312, SIM_MODE_HOST);
+    b->out(0x312, MODE_HOST);
     b->read(SEG, 0, &seen, 1);
     EXPECT_EQ(seen, 'B');
-    b->out(0x312, SIM_MODE_TARGET);
-    b->out(0x302, SIM_MODE_HOST);
+    b->out(0x312, MODE_TARGET);
+    b->out(0x302, MODE_HOST);
     b->read(SEG, 0, &seen, 1);
     EXPECT_EQ(seen, 'A');
 }

@@ -55,13 +55,13 @@ void bring_up(SimBoard& b, uint8_t slot0, uint8_t slot1) {
     b.out(BASE, slot1);
     b.out(BASE + 8, 0);
     b.out(BASE, 0);
-    b.out(BASE + 2, SIM_MODE_HOST);
+    b.out(BASE + 2, MODE_HOST);
 }
 
 TEST_F(SimToolTest, FittedCardAnswersThroughTheBackend) {
     SimBoard b(dir);
     ASSERT_TRUE(b.ok()) << b.error();
-    bring_up(b, SIM_SLOT_OFF, 0x0A);
+    bring_up(b, SLOT_OFF, 0x0A);
     uint8_t before[4];
     ASSERT_TRUE(b.target_read(BASE, 0, before, 4, before));
     EXPECT_EQ(before[0], 0);  // slot 1 still empty
@@ -107,7 +107,7 @@ TEST_F(SimToolTest, InputsReachTheStatusRegister) {
 TEST_F(SimToolTest, FaultsComeAndGo) {
     SimBoard b(dir);
     ASSERT_TRUE(b.ok()) << b.error();
-    bring_up(b, 0x0A, SIM_SLOT_OFF);
+    bring_up(b, 0x0A, SLOT_OFF);
     b.write(SEG, 0, "\x00\x00\x00\x00", 4);
     ok("fault add 300 0 1 2 7 1");
     b.in(BASE + 2);
@@ -171,7 +171,7 @@ TEST_F(SimToolTest, DumpShowsWhatTheTargetReads) {
     {
         SimBoard b(dir);
         ASSERT_TRUE(b.ok()) << b.error();
-        bring_up(b, 0x00, SIM_SLOT_OFF);  // 2 KB: repeats through the unit
+        bring_up(b, 0x00, SLOT_OFF);  // 2 KB: repeats through the unit
         ASSERT_TRUE(b.card_poke(BASE, 0, 0, "Hi\x01", 3));
     }
     Result hex = tool("dump 800 13");

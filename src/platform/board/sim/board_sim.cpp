@@ -17,14 +17,6 @@
 
 namespace {
 
-constexpr uint8_t INIT_VALUE = 0x88;
-constexpr uint8_t CONTROL_KEPT = 0x9F;
-constexpr uint8_t CONTROL_PAGE_LO = 0x03;
-constexpr uint8_t SLOT_SIZE = 0x1F;
-constexpr uint8_t SLOT_PROTECT = 0x40;
-constexpr uint8_t STATUS_GBIT = 0x80;
-constexpr uint8_t STATUS_D400 = 0x40;
-constexpr uint8_t STATUS_USER = 0x10;
 constexpr uint32_t PAGE_BYTES = 16384;
 constexpr uint32_t PXB_BIT = 1u << 22;
 constexpr uint32_t PXA_SIZE_0D_BYTES = 512u << 10;
@@ -53,8 +45,8 @@ constexpr uint32_t REGISTER_VERSION = 1;
 void power_on(BoardRegisters& regs) {
     regs = BoardRegisters{};
     regs.control = SIM_CONTROL_FIXED;
-    regs.mode = SIM_MODE_TARGET;
-    regs.slot[0] = regs.slot[1] = SIM_SLOT_OFF;
+    regs.mode = MODE_TARGET;
+    regs.slot[0] = regs.slot[1] = SLOT_OFF;
 }
 
 void initialise(BoardRegisters& regs) {
@@ -285,8 +277,8 @@ struct SimBoard::Impl {
     // the same answer holds (a contiguous run of card memory or of silence).
     static Run locate(const Unit& unit, uint32_t addr, uint32_t max_len) {
         const uint8_t* slot_reg = unit.regs->slot;
-        bool used0 = slot_reg[0] != SIM_SLOT_OFF;
-        bool used1 = slot_reg[1] != SIM_SLOT_OFF;
+        bool used0 = slot_reg[0] != SLOT_OFF;
+        bool used1 = slot_reg[1] != SLOT_OFF;
         uint32_t len = std::min(max_len, SIM_UNIT_BYTES - addr);
         if (!used0 && !used1) return {-1, 0, len};
         int slot = used0 ? 0 : 1;
@@ -303,7 +295,7 @@ struct SimBoard::Impl {
         SimCard card = unit.desc.cards[slot];
         if (card == SimCard::None) return {-1, 0, len};
         if (card == SimCard::PXB && !(addr & PXB_BIT)) return {-1, 0, std::min(len, PXB_BIT - (addr & (PXB_BIT - 1)))};
-        uint32_t repeat = repeat_bytes(card, slot_reg[slot] & SLOT_SIZE);
+        uint32_t repeat = repeat_bytes(card, slot_reg[slot] & SLOT_SIZE_MASK);
         uint32_t within = (addr - start) % repeat;
         return {slot, within, std::min(len, repeat - within)};
     }
@@ -356,7 +348,7 @@ struct SimBoard::Impl {
         while (count > 0) {
             addr %= SIM_UNIT_BYTES;
             Run run = locate(unit, addr, static_cast<uint32_t>(std::min<size_t>(count, SIM_UNIT_BYTES)));
-            if (run.slot >= 0 && !(unit.regs->slot[run.slot] & SLOT_PROTECT))
+            if (run.slot >= 0 && !(unit.regs->slot[run.slot] & SLOT_WRITE_PROTECT))
                 unit.cards[run.slot].write(run.card_addr, src, run.len);
             src += run.len;
             addr += run.len;
@@ -365,26 +357,26 @@ struct SimBoard::Impl {
     }
 
     static bool hosts(const Unit& unit, uint16_t segment) {
-        return unit.regs->initialised && unit.regs->mode == SIM_MODE_HOST && unit.desc.window == segment;
+        return unit.regs->initialised && unit.regs->mode == MODE_HOST && unit.desc.window == segment;
     }
 
     static uint32_t window_addr(const Unit& unit, uint16_t offset) {
-        uint32_t page = (uint32_t{unit.regs->page} << 2) | (unit.regs->control & CONTROL_PAGE_LO);
+        uint32_t page = (uint32_t{unit.regs->page} << 2) | (unit.regs->control & CTRL_PAGE_LO);
         return (page * PAGE_BYTES + offset) % SIM_UNIT_BYTES;
     }
 
     uint8_t port_read(uint16_t port) {
-        if ((port & 0xF) == 2) follow_conf();
+        if ((port & 0xF) == REG_STATUS) follow_conf();
         Unit* unit = unit_at_port(port);
         if (!unit || !unit->regs->initialised) return 0xFF;
         const BoardRegisters& regs = *unit->regs;
         switch (port - unit->desc.base) {
-        case 0: return regs.page;
-        case 1: return regs.control;
-        case 2:
-            return static_cast<uint8_t>((bench.gbit_high ? STATUS_GBIT : 0) |
-                                        (unit->desc.window == WINDOW_SEGMENT_LOW ? STATUS_D400 : 0) |
-                                        (bench.user_on ? STATUS_USER : 0));
+        case REG_PAGE: return regs.page;
+        case REG_CONTROL: return regs.control;
+        case REG_STATUS:
+            return static_cast<uint8_t>((bench.gbit_high ? STAT_GBIT_IN : 0) |
+                                        (unit->desc.window == WINDOW_SEGMENT_LOW ? STAT_WINDOW_D400 : 0) |
+                                        (bench.user_on ? STAT_USER_IN : 0));
         default: return 0xFF;
         }
     }
@@ -394,19 +386,21 @@ struct SimBoard::Impl {
         if (!unit) return;
         BoardRegisters& regs = *unit->regs;
         int offset = port - unit->desc.base;
-        if (offset == 3 && value == INIT_VALUE) {
+        if (offset == REG_INIT && value == INIT_VALUE) {
             initialise(regs);
             return;
         }
         if (!regs.initialised) return;
         switch (offset) {
-        case 0: regs.page = value; break;
-        case 1: regs.control = static_cast<uint8_t>((value & CONTROL_KEPT) | SIM_CONTROL_FIXED); break;
-        case 2: regs.mode = value; break;
-        case 4: regs.slot[0] = regs.page; break;
-        case 5: regs.slot[unit->desc.doubler ? 1 : 0] = regs.page; break;
-        case 8:
-        case 9:
+        case REG_PAGE: regs.page = value; break;
+        case REG_CONTROL:
+            regs.control = static_cast<uint8_t>((value & ~CTRL_BOARD_BITS) | SIM_CONTROL_FIXED);
+            break;
+        case REG_MODE: regs.mode = value; break;
+        case REG_SLOT_GROUP_0: regs.slot[0] = regs.page; break;
+        case REG_SLOT_GROUP_0 + 1: regs.slot[unit->desc.doubler ? 1 : 0] = regs.page; break;
+        case REG_SLOT_GROUP_1:
+        case REG_SLOT_GROUP_1 + 1:
             // With a doubler both slots hang off +4/+5; nothing answers here.
             if (!unit->desc.doubler) regs.slot[1] = regs.page;
             break;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/board/backend.h"
+#include "platform/board/register_map.h"
 #include "platform/board/sim/sim_bench.h"
 
 struct SimPortAccess {
@@ -39,11 +40,6 @@ struct SimRegisters {
     uint8_t mode = 0;     // last REG_MODE value
     uint8_t slot[2] = {0, 0};
 };
-
-constexpr uint8_t SIM_MODE_HOST = 0x08;
-constexpr uint8_t SIM_MODE_TARGET = 0x09;
-constexpr uint8_t SIM_MODE_CARD_CHANGE = 0x03;
-constexpr uint8_t SIM_SLOT_OFF = 0x6D;
 
 class SimBoard : public BoardBackend {
 public:

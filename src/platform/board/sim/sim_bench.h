@@ -10,7 +10,7 @@
 
 enum class SimCard : uint8_t { None, PXA, PXB, PXC };
 
-// Bits 5 and 6 of REG_CONTROL: the board's own, never changed by writes.
+// What the simulated boards show in CTRL_BOARD_BITS.
 constexpr uint8_t SIM_CONTROL_FIXED = 0x20;
 // A unit decodes 8 MB; higher page numbers see the same memory again.
 constexpr uint32_t SIM_UNIT_BYTES = 8u << 20;
