@@ -636,6 +636,63 @@ TEST_F(SimBoardTest, CardFileCutShortFromOutsideReadsBlankAndKeepsWorking) {
     EXPECT_EQ(std::string(seen, 4), "last");
 }
 
+TEST_F(SimBoardTest, RegisterFileCutShortFromOutsideLosesTheBoardNotTheProcess) {
+    struct Case {
+        off_t length;
+        bool board_kept;  // unit 300's state (bytes 16..21) is still there
+    };
+    for (Case c : {Case{0, false}, Case{16, false}, Case{24, true}, Case{40, true}}) {
+        SCOPED_TRACE(c.length);
+        auto b = open();
+        init(*b);
+        slot_write(*b, 0x0A, 0, 0);
+        host(*b);
+        ASSERT_TRUE(pattern_reads_back(*b));
+        b->in(BASE + 2);  // a status read, after which the file holds the state
+        // Another process truncates registers.bin while the board has it open;
+        // the next status read sees it.
+        ASSERT_EQ(truncate((dir + "/registers.bin").c_str(), c.length), 0);
+        EXPECT_EQ(b->in(BASE + 2) != 0xFF, c.board_kept);
+        SimRegisters regs;
+        ASSERT_TRUE(b->registers(BASE, regs));
+        EXPECT_EQ(regs.initialised, c.board_kept);
+        EXPECT_EQ(pattern_reads_back(*b), c.board_kept);
+        if (!c.board_kept) {
+            EXPECT_EQ(b->in(BASE), 0xFF);
+            // Brought up again, the board works as before.
+            init(*b);
+            slot_write(*b, 0x0A, 0, 0);
+            host(*b);
+        }
+        EXPECT_TRUE(pattern_reads_back(*b));
+        b->in(BASE + 2);
+        EXPECT_EQ(std::filesystem::file_size(dir + "/registers.bin"), 80u) << "made whole again";
+        EXPECT_TRUE(pattern_reads_back(*b));
+        b->power_cycle();
+        ASSERT_TRUE(b->registers(BASE, regs));
+        EXPECT_FALSE(regs.initialised);
+    }
+}
+
+TEST_F(SimBoardTest, WhatTheTargetSeesReachesTheFileAtOnce) {
+    auto b = open();
+    auto other = open();  // as talox-sim would read the bench
+    init(*b);
+    slot_write(*b, 0x0A, 0, 0);
+    host(*b);
+    page(*b, 5);
+    b->out(BASE + 2, MODE_TARGET);
+    SimRegisters regs;
+    ASSERT_TRUE(other->registers(BASE, regs));
+    EXPECT_TRUE(regs.initialised);
+    EXPECT_EQ(regs.mode, MODE_TARGET);
+    EXPECT_EQ(regs.slot[0], 0x0A);
+    EXPECT_EQ(regs.page, 1);
+    b->out(BASE + 1, static_cast<uint8_t>(b->in(BASE + 1) | 0x10));  // Reset driven low
+    ASSERT_TRUE(other->registers(BASE, regs));
+    EXPECT_EQ(regs.control & 0x13, 0x11);
+}
+
 TEST_F(SimBoardTest, NewCardFilesHaveTheirSpaceReserved) {
     open();
     struct stat info {};

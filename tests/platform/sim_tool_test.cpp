@@ -162,6 +162,7 @@ TEST_F(SimToolTest, PowerCycleUninitialisesARunningBoard) {
     ASSERT_EQ(b.in(BASE), 0x19);
     EXPECT_NE(tool("show").output.find("mode 09h (target)"), std::string::npos);
     ok("power-cycle");
+    b.in(BASE + 2);  // the board sees the power cycle at its next status read, as it does a bench change
     b.out(BASE, 0x19);
     EXPECT_EQ(b.in(BASE), 0xFF);
     EXPECT_NE(tool("show").output.find("board: uninitialised"), std::string::npos);

@@ -3,8 +3,9 @@
 // directory, so the program runs on any machine and tests see every access.
 //
 // The directory holds sim.conf (the bench, text), registers.bin (the boards'
-// register state, mapped), card-BASE-SLOT.mem (each card's memory, its space
-// reserved) and talox.lock (held by the Talox that uses the bench).
+// register state), card-BASE-SLOT.mem (each card's memory, its space
+// reserved), talox.lock (held by the Talox that uses the bench) and
+// sim.conf.lock (held by each change of the bench).
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
