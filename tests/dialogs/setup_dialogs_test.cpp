@@ -2,13 +2,13 @@
 #include <filesystem>
 
 #include "dialog_fixture.h"
+#include "dialogs/external_setup.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/load_setup.h"
+#include "dialogs/new_setup.h"
+#include "dialogs/save_setup.h"
 #include "platform/system/file.h"
 #include "state/hex.h"
-#include "transfer/external_setup.h"
-#include "transfer/file_dialog.h"
-#include "transfer/load_setup.h"
-#include "transfer/new_setup.h"
-#include "transfer/save_setup.h"
 
 namespace {
 
@@ -242,6 +242,25 @@ TEST_F(SaveSetupTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     EXPECT_EQ(swap_bytes, 1);
     EXPECT_EQ(file_format, FORMAT_INTEL);
     EXPECT_TRUE(seen(" Save File "));
+}
+
+// Alt+F in the From field that has the focus selects its text again: typing
+// replaces the full field instead of being refused while the old range is kept.
+TEST_F(SaveSetupTest, TheFocusedFieldsHotKeySelectsItsText) {
+    save_from = 0;
+    save_to = 0xFFFF;
+    keys({KEY_END, key_alt('F')});
+    type("10");
+    keys({KEY_TAB, KEY_END, key_alt('T')});
+    type("1F");
+    keys({key_alt('O')});
+    look([] {});
+    keys({KEY_ESC});
+    const int before = display().beeps();
+    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(save_from, 0x10u);
+    EXPECT_EQ(save_to, 0x1Fu);
+    EXPECT_EQ(display().beeps(), before) << "no digit was refused";
 }
 
 TEST_F(SaveSetupTest, EqualAddressesSaveOneByte) {
