@@ -32,6 +32,7 @@
 #include "platform/system/signals.h"
 #include "shell/cmdline.h"
 #include "shell/startup.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
@@ -186,16 +187,16 @@ public:
         check_text(second_text, "a message");
         return screen_->message(text, second_text, buttons);
     }
-    int16_t ask(Window& box, const char* line) override {
+    int16_t ask(ScreenQuestion& box, const char* line) override {
         check_text(line, "a question");
-        check_text(box.title, "a question's title");
         return screen_->ask(box, line);
     }
-    void progress_open(Window& window, ProgressBar& bar) override {
-        check_text(window.title, "a progress window's title");
-        screen_->progress_open(window, bar);
+    void progress_open(ProgressState& progress) override {
+        check_text(progress.title.c_str(), "a progress window's title");
+        screen_->progress_open(progress);
     }
-    void progress_show(ProgressBar& bar) override { screen_->progress_show(bar); }
+    void progress_show(ProgressState& progress) override { screen_->progress_show(progress); }
+    void progress_hide(ProgressState& progress) override { screen_->progress_hide(progress); }
     bool escape() override { return screen_->escape(); }
     void wait(int seconds, const char* title) override {
         check_text(title, "a wait window");
@@ -399,6 +400,8 @@ void process_setup() {
         // The DOS Shell command gets a shell that returns at once.
         setenv("SHELL", "/bin/true", 1);
         unsetenv("TALOX_BOARD");
+        // As the product has it: the screen's form while no other is installed.
+        screen_reporter_register();
         return true;
     }();
     (void)done;
