@@ -28,22 +28,23 @@
 #include <vector>
 
 #include "bench_board.h"
+#include "dialogs/view_edit.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
-#include "platform/board/sim/sim_bench.h"
 #include "platform/display/display_headless.h"
 #include "platform/display/display_terminal.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
+#include "platform/sim/board_sim.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/system/clock.h"
 #include "shell/main_screen.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 #include "view/search.h"
-#include "view/view_edit.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ public:
 // resize is followed within the key wait, before the key after it.
 int terminal_child() {
     headless_start();
+    screen_reporter_register();
     if (!bench().ready()) return 1;
     std::string error;
     if (!terminal_start(false, error)) {
@@ -267,6 +269,7 @@ int main(int argc, char** argv) {
 
     headless_start();
     screen_init();
+    screen_reporter_register();
     benchmark::Initialize(&argc, argv);
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
@@ -321,7 +324,7 @@ int main(int argc, char** argv) {
     const double median = resizes[resizes.size() / 2];
     std::printf("\nResize from 80 x 24 to 200 x 60 until the whole new screen (%ld bytes) has arrived, %zu times:\n",
                 repaint, resizes.size());
-    std::printf("  median %.2f ms, fastest %.2f ms, slowest %.2f ms   goal under 20 ms: %s\n", median,
-                resizes.front(), resizes.back(), verdict(median < 20));
+    std::printf("  median %.2f ms, fastest %.2f ms, slowest %.2f ms   goal under 20 ms: %s\n", median, resizes.front(),
+                resizes.back(), verdict(median < 20));
     return 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/display/display_headless.h"
@@ -109,7 +110,7 @@ TEST_F(ScreenTest, FollowsTheTerminalsHeightWithinItsBounds) {
                           {30, 10, 24, 3},  {80, 24, 24, 3},  {120, 25, 25, 4}};
     for (const Case& c : cases) {
         const int presents = display().presents();
-        display().resize_terminal(c.columns, c.rows);
+        display().resize(c.columns, c.rows);
         EXPECT_EQ(video_info().columns, 80);
         EXPECT_EQ(video_info().rows, c.want_rows) << c.columns << " x " << c.rows;
         EXPECT_EQ(hook_calls, c.want_hooks) << c.columns << " x " << c.rows;
@@ -126,6 +127,33 @@ TEST_F(ScreenTest, FollowsTheTerminalsHeightWithinItsBounds) {
     EXPECT_EQ(video_info().rows, 25);
     video_minimum(columns, rows);
     EXPECT_EQ(rows, 25) << "a new display follows nothing";
+}
+
+// The screen keeps its 80 columns and follows the terminal's height from 24
+// rows on; whether the terminal can show it is what changes.
+TEST_F(ScreenTest, HeadlessTerminalSizeDecidesWhetherTheScreenFits) {
+    struct Case {
+        int columns, rows;
+        bool too_small;
+        int screen_rows;
+    };
+    const Case cases[] = {
+        {80, 25, false, 25}, {79, 25, true, 25}, {80, 24, false, 24}, {200, 60, false, 60}, {1, 1, true, 24}};
+    video_flush();
+    EXPECT_EQ(display().terminal_columns(), 80);
+    EXPECT_EQ(display().terminal_rows(), 25);
+    EXPECT_FALSE(display().too_small());
+    int resizes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        display().resize(c.columns, c.rows);
+        EXPECT_EQ(++resizes, display().resizes());
+        EXPECT_EQ(display().terminal_columns(), c.columns);
+        EXPECT_EQ(display().terminal_rows(), c.rows);
+        EXPECT_EQ(display().too_small(), c.too_small);
+        EXPECT_EQ(video_info().columns, 80);
+        EXPECT_EQ(video_info().rows, c.screen_rows);
+    }
 }
 
 }  // namespace

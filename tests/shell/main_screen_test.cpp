@@ -11,18 +11,18 @@
 
 #include "dialogs/file_dialog.h"
 #include "dialogs/search_dialogs.h"
+#include "dialogs/view_edit.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/board/sim/sim_bench.h"
 #include "platform/keys/keys.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/system/file.h"
+#include "shell/commands.h"
 #include "shell/environment.h"
 #include "shell/shell_fixture.h"
 #include "shell/status.h"
-#include "shell/transfer_commands.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "view/view_edit.h"
 
 namespace {
 
@@ -594,8 +594,8 @@ TEST_F(MainScreen, CardChangePowersTheCardsDownAndReloadsTheView) {
     ASSERT_EQ(keys->asked(), 3u);
     EXPECT_TRUE(keys->contains(1, "Insert/remove card. NOTE: Insert card with"));
     EXPECT_TRUE(keys->contains(1, "front (w/battery) facing Target Connectors."));
-    EXPECT_EQ(mode_seen[1], SIM_MODE_CARD_CHANGE) << "the box is shown while the cards are off";
-    EXPECT_NE(mode_seen[2], SIM_MODE_CARD_CHANGE);
+    EXPECT_EQ(mode_seen[1], MODE_CARD_CHANGE) << "the box is shown while the cards are off";
+    EXPECT_NE(mode_seen[2], MODE_CARD_CHANGE);
     EXPECT_EQ(view_pages[0], 0x42);
 }
 
@@ -830,7 +830,6 @@ TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {
 
 }  // namespace
 
-
 namespace {
 
 class MainScreenSizes : public MainScreen {
@@ -865,15 +864,16 @@ TEST_F(MainScreenSizes, At24RowsTheRowUnderThePanelsGoes) {
     const std::vector<std::string> at25 = rows();
     ASSERT_EQ(at25.size(), 25u);
     EXPECT_EQ(at25[23], at25[2]) << "row 24 is a blank inner row";
-    display().resize_terminal(80, 24);
+    display().resize(80, 24);
     std::vector<std::string> at24 = rows();
     ASSERT_EQ(at24.size(), 24u);
-    for (int r = 0; r < 23; ++r) EXPECT_EQ(at24[static_cast<size_t>(r)], at25[static_cast<size_t>(r)]) << "row " << r + 1;
+    for (int r = 0; r < 23; ++r)
+        EXPECT_EQ(at24[static_cast<size_t>(r)], at25[static_cast<size_t>(r)]) << "row " << r + 1;
     EXPECT_EQ(at24[23], at25[24]) << "the bottom frame";
     main_screen_close();
     ASSERT_TRUE(main_screen_open());
     EXPECT_EQ(rows(), at24) << "opened at 24 rows";
-    display().resize_terminal(80, 25);
+    display().resize(80, 25);
     EXPECT_EQ(rows(), at25) << "back at 25 rows";
 }
 
@@ -881,10 +881,11 @@ TEST_F(MainScreenSizes, At24RowsTheRowUnderThePanelsGoes) {
 // follow the bottom, and the page keys move by the rows shown.
 TEST_F(MainScreenSizes, ATallerScreenShowsMoreLinesAndPagesByThem) {
     const std::vector<std::string> at25 = rows();
-    display().resize_terminal(200, 60);
+    display().resize(200, 60);
     const std::vector<std::string> at60 = rows();
     ASSERT_EQ(at60.size(), 60u);
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(at60[static_cast<size_t>(r)], at25[static_cast<size_t>(r)]) << "row " << r + 1;
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(at60[static_cast<size_t>(r)], at25[static_cast<size_t>(r)]) << "row " << r + 1;
     EXPECT_EQ(at60[4].substr(4, 8), "0000000:");
     EXPECT_EQ(at60[54].substr(4, 8), "0000320:") << "51 lines";
     EXPECT_EQ(at60[55], at25[20]);
@@ -916,7 +917,7 @@ TEST_F(MainScreenSizes, AResizeKeepsTheCursorsAddressAndPendingEdits) {
     };
     for (const Case c : {Case{80, 24, 15}, Case{132, 43, 15}, Case{80, 60, 15}, Case{80, 24, 15}, Case{80, 25, 15}}) {
         SCOPED_TRACE(c.rows);
-        display().resize_terminal(c.columns, c.rows);
+        display().resize(c.columns, c.rows);
         EXPECT_EQ(cursor_address(), address);
         EXPECT_EQ(view->row, c.want_row);
         EXPECT_EQ(cursor(), std::make_pair(5 + 12, 5 + c.want_row)) << "the cursor on the low nibble of byte 1";
@@ -931,7 +932,7 @@ TEST_F(MainScreenSizes, AResizeKeepsTheCursorsAddressAndPendingEdits) {
 // dialog is run there, its setup dialog taken on to the file dialog.
 TEST_F(MainScreenSizes, EveryDialogFitsAt24Rows) {
     transfer_commands_install();
-    display().resize_terminal(80, 24);
+    display().resize(80, 24);
     std::vector<std::string> titles;
     const auto check = [&titles](size_t) {
         // The topmost framed window: option groups put frameless ones over their dialogs.
@@ -965,8 +966,8 @@ TEST_F(MainScreenSizes, EveryDialogFitsAt24Rows) {
     }
     for (const char* title : {" About ", " Info ", " Size ", " I/O Addresses ", " New Setup ", " Load Setup ",
                               " Load File ", " Save Setup ", " Save File ", " Find ", " Go To ", " Environment "})
-        EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end())
-            << title << " was not seen in\n" << ::testing::PrintToString(titles);
+        EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title << " was not seen in\n"
+                                                                                << ::testing::PrintToString(titles);
 }
 
 // A resize while a dialog is open: the main window takes the new height
@@ -981,7 +982,7 @@ TEST_F(MainScreenSizes, AResizeWithADialogOpenKeepsItCentredWithItsCursor) {
         const Window* w = window_top();
         y_before = w->y;
         before = cursor();
-        display().resize_terminal(132, 43);
+        display().resize(132, 43);
         y_after = window_top()->y;
         after = cursor();
     };
@@ -1000,8 +1001,7 @@ TEST_F(MainScreenSizes, TheFrameSaysWhenMemoryIsNotSaved) {
     menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
     const std::string frame = screen_text(25);
     EXPECT_EQ(frame.find("Not saved"), std::string::npos);
-    RecordingKeys* keys =
-        record_keys({KEY_ESC, key_char('7'), KEY_ENTER, key_alt('F'), key_char('A'), key_alt_f(4)});
+    RecordingKeys* keys = record_keys({KEY_ESC, key_char('7'), KEY_ENTER, key_alt('F'), key_char('A'), key_alt_f(4)});
     main_screen_run();
     ASSERT_EQ(keys->asked(), 6u);
     EXPECT_EQ(keys->row(1, 25), frame) << "before the edit";

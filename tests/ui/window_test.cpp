@@ -225,7 +225,7 @@ TEST_F(WindowTest, AResizeLaysTheShownWindowsOutAgain) {
     };
     for (const Case c : {Case{43, 17}, Case{24, 8}, Case{60, 26}, Case{25, 8}}) {
         SCOPED_TRACE(c.rows);
-        display().resize_terminal(80, c.rows);
+        display().resize(80, c.rows);
         ASSERT_EQ(screen_rows, c.rows);
         EXPECT_EQ(dialog->x, 21);
         EXPECT_EQ(dialog->y, c.dialog_y);
@@ -243,14 +243,14 @@ TEST_F(WindowTest, AResizeLaysTheShownWindowsOutAgain) {
     EXPECT_EQ(window_top(), back.get());
 
     cursor_hide();
-    display().resize_terminal(80, 40);
+    display().resize(80, 40);
     int column = 0, row = 0;
     video_cursor_get(column, row);
     EXPECT_GE(row, 40) << "a hidden cursor stays hidden";
 
     // Made at one size and opened at another: centred for the screen it opens on.
     WindowPtr later = window_create(0, 0, 40, 10, 3, 2, "", true, true, nullptr);
-    display().resize_terminal(80, 60);
+    display().resize(80, 60);
     window_open(later.get());
     EXPECT_EQ(later->y, 26);
     window_destroy(later);

@@ -18,8 +18,6 @@ public:
         columns = terminal_columns_;
         rows = terminal_rows_;
     }
-    // The terminal is resized, as a SIGWINCH followed in a key wait would tell it.
-    void resize_terminal(int columns, int rows);
 
     // What the last present() showed.
     const std::vector<Cell>& cells() const { return cells_; }
@@ -30,6 +28,17 @@ public:
     int beeps() const { return beeps_; }
     int suspends() const { return suspends_; }
     bool suspended() const { return suspended_; }
+
+    // The terminal's size as the terminal backend takes it after SIGWINCH
+    // (80 x 25 until changed), followed as there: a screen that follows the
+    // terminal is laid out again and presented at once. A screen larger than
+    // the terminal is not shown.
+    void resize(int columns, int rows);
+    int terminal_columns() const { return terminal_columns_; }
+    int terminal_rows() const { return terminal_rows_; }
+    // The last screen presented does not fit the terminal.
+    bool too_small() const { return shown_columns_ > terminal_columns_ || shown_rows_ > terminal_rows_; }
+    int resizes() const { return resizes_; }
 
 private:
     bool monochrome_;
@@ -43,6 +52,9 @@ private:
     bool suspended_ = false;
     int terminal_columns_ = 80;
     int terminal_rows_ = 25;
+    int shown_columns_ = 0;
+    int shown_rows_ = 0;
+    int resizes_ = 0;
 };
 
 // Installs a fresh headless display (80 x 25, on a terminal of that size) and returns it; it stays owned by the screen.
