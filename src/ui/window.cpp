@@ -140,8 +140,14 @@ void paint_frame(Window* w) {
     window_set_title(w, own);
 }
 
+// Counts the relayouts: a window opened by the drawing of one below it (a
+// menu bar's pulled-down list, an option group's items) is painted once in a
+// pass, not over itself.
+unsigned layout_pass = 0;
+
 // Takes what lies under the window (and under its shadow) and paints it there.
 void cover(Window* w) {
+    w->layout_pass = layout_pass;
     const int right = w->x + w->canvas.width - 1;
     const int bottom = w->y + w->canvas.height - 1;
     if (has_shadow(w)) {
@@ -325,6 +331,8 @@ namespace {
 void relayout_from_bottom(Window* w) {
     if (!w) return;
     relayout_from_bottom(w->below);
+    if (w->layout_pass == layout_pass) return;
+    w->shown = 1;
     if (w->layout)
         w->layout(w);
     else if (w->centred)
@@ -352,7 +360,10 @@ void screen_relayout() {
     const int holder_x = holder ? holder->x : 0;
     const int holder_y = holder ? holder->y : 0;
 
-    // Each window covers again what the ones below it have painted.
+    // Each window covers again what the ones below it have painted; until its
+    // turn it counts as hidden, so that no window below draws it early.
+    ++layout_pass;
+    for (Window* w = top_window; w; w = w->below) w->shown = 0;
     relayout_from_bottom(top_window);
 
     // The cursor moves with its window; one that lays itself out places it itself.

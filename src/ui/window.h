@@ -31,7 +31,8 @@ struct Window {
     bool centred = false;
     // Lays the window out again after the screen changed size; null: it keeps its size.
     void (*layout)(Window* window) = nullptr;
-    Window* below = nullptr;  // the shown window under this one
+    Window* below = nullptr;   // the shown window under this one
+    unsigned layout_pass = 0;  // the last relayout that painted it
 
     int16_t control_count() const { return static_cast<int16_t>(controls.size()); }
     ~Window();  // closes the window (restoring the screen) and destroys its controls

@@ -994,6 +994,26 @@ TEST_F(MainScreenSizes, AResizeWithADialogOpenKeepsItCentredWithItsCursor) {
     EXPECT_NE(screen_text(40).find("Size:"), std::string::npos) << screen_dump();
 }
 
+// A resize while a menu is pulled down: the list is shown again over the new
+// layout, and closing it leaves nothing of it behind.
+TEST_F(MainScreenSizes, AResizeWithAMenuOpenLeavesNothingOfItBehind) {
+    const std::string blank_row = screen_text(3);
+    RecordingKeys* keys = record_keys({key_alt('O'), KEY_ENTER, KEY_ESC, key_alt_f(4)});
+    bool shown_again = false;
+    keys->on_ask = [&](size_t i) {
+        if (i != 2) return;
+        display().resize(80, 40);
+        shown_again = screen_contains("Verify Load");
+    };
+    main_screen_run();
+    ASSERT_EQ(keys->asked(), 4u);
+    EXPECT_TRUE(keys->contains(2, "Verify Load")) << "the Options menu is open";
+    EXPECT_TRUE(shown_again);
+    EXPECT_FALSE(keys->contains(3, "Verify Load"));
+    EXPECT_EQ(keys->row(3, 3), blank_row) << "under the list's top row";
+    EXPECT_EQ(video_info().rows, 40);
+}
+
 // The bottom frame says when memory holds changes not saved to a file: from
 // the first edit until a save.
 TEST_F(MainScreenSizes, TheFrameSaysWhenMemoryIsNotSaved) {
