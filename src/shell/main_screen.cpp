@@ -373,6 +373,11 @@ bool main_screen_open() {
         main_screen_close();
         return false;
     }
+    // Room for the tallest screen: a resize during a command then changes
+    // nothing on the heap, where the bell after a command looks.
+    w->canvas.cells.reserve(80 * SCREEN_MAX_ROWS);
+    w->save_under.reserve(80 * SCREEN_MAX_ROWS);
+    view->canvas.cells.reserve(static_cast<size_t>(view->canvas.width) * SCREEN_MAX_ROWS);
     w->layout = main_layout;
     not_saved_shown = -1;
     main_layout(w);

@@ -696,9 +696,14 @@ public:
             ADD_FAILURE() << "the program waits for a key the test did not give";
             throw ScriptExhausted{};
         }
+        if (next_ == resize_at && display) display->resize(80, resize_rows);
         key = keys_[next_++];
         return true;
     }
+    // The terminal is resized when key resize_at is asked for.
+    HeadlessDisplay* display = nullptr;
+    size_t resize_at = 0;
+    int resize_rows = 0;
     bool poll(KeyCode&) override { return false; }
     size_t left() const { return keys_.size() - next_; }
 
@@ -707,11 +712,17 @@ private:
     size_t next_ = 0;
 };
 
-// Runs the loop on those keys; the bells it rang.
-int bells_of(HeadlessDisplay& display, std::vector<KeyCode> script) {
+// Runs the loop on those keys, the terminal resized to rows when key
+// resize_at is asked for; the bells it rang.
+int bells_of(HeadlessDisplay& display, std::vector<KeyCode> script, size_t resize_at = 0, int rows = 0) {
     const int before = display.beeps();
     auto source = std::make_unique<QuietKeys>(std::move(script));
     QuietKeys* keys = source.get();
+    if (rows > 0) {
+        keys->display = &display;
+        keys->resize_at = resize_at;
+        keys->resize_rows = rows;
+    }
     key_source_set(std::move(source));
     main_screen_run();
     EXPECT_EQ(keys->left(), 0u);
@@ -760,6 +771,18 @@ TEST_F(MainScreen, CommandsThatKeepNothingRingNoBell) {
         std::vector<KeyCode> script = inside;
         script.push_back(key_alt_f(4));
         EXPECT_EQ(bells_of(display(), script), 0);
+    }
+}
+
+// A resize in the middle of a command leaves nothing behind on the heap that
+// the bell after the command would take for the command's: to the tallest
+// screen, the smallest and one between.
+TEST_F(MainScreen, AResizeDuringACommandRingsNoBell) {
+    sim_->trace_enable(false);
+    for (const int rows : {60, 24, SCREEN_MAX_ROWS, 43, 25}) {
+        SCOPED_TRACE(rows);
+        EXPECT_EQ(bells_of(display(), {key_alt('O'), key_char('E'), KEY_ESC, key_alt_f(4)}, 2, rows), 0);
+        EXPECT_EQ(video_info().rows, rows);
     }
 }
 

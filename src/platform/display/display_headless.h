@@ -6,7 +6,10 @@
 
 class HeadlessDisplay : public Display {
 public:
-    explicit HeadlessDisplay(bool monochrome = false) : monochrome_(monochrome) {}
+    // Room for the tallest screen from the start, as the screen keeps it.
+    explicit HeadlessDisplay(bool monochrome = false) : monochrome_(monochrome) {
+        cells_.reserve(80 * SCREEN_MAX_ROWS);
+    }
 
     void present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
                  CursorShape shape) override;

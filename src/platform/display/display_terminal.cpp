@@ -68,6 +68,9 @@ public:
         nc->intrflush(window(), FALSE);
         nc->leaveok(window(), FALSE);
         nc->scrollok(window(), FALSE);
+        // Room for the tallest screen: a resize allocates nothing.
+        latest_.reserve(80 * SCREEN_MAX_ROWS);
+        shown_.reserve(80 * SCREEN_MAX_ROWS);
         cursor_style_ = capability("Ss");
         cursor_reset_ = capability("Se");
         monochrome_ = force_mono || !nc->has_colors();

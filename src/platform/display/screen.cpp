@@ -141,6 +141,9 @@ void video_follow_terminal(int min_rows, int max_rows) {
     Screen& s = screen();
     s.follow_min = std::max(min_rows, 1);
     s.follow_max = std::max(max_rows, s.follow_min);
+    // Room for the tallest screen at once: a resize in the middle of a
+    // command must not look like memory the command left behind.
+    s.cells.reserve(static_cast<size_t>(s.columns) * s.follow_max);
     follow(s);
 }
 
