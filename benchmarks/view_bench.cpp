@@ -164,7 +164,8 @@ int terminal_child() {
     }
     screen_init();
     {
-        WindowPtr window = window_create(0, 0, 80, 25, 3, 4, " Talox ", true, false, nullptr);
+        WindowPtr window = window_create({0, 0, 80, 25},
+                                         {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true}, " Talox ");
         ListBox* view = window ? view_edit_create(window.get()) : nullptr;
         if (!view) return 1;
         list_box_show_from(view, 0);

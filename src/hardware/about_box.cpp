@@ -4,7 +4,7 @@
 #include "ui/window.h"
 
 void about_box() {
-    WindowPtr window = window_create(0, 0, 40, 12, 3, 2, " About ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 40, 12}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " About ");
     if (!window) return;
     Canvas& canvas = window->canvas;
     canvas_text_at(canvas, 0, 2, 1, " Talox (TM) ");

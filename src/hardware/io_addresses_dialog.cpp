@@ -146,7 +146,7 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
 int base_item(uint16_t base) { return base == 0 ? BASE_NONE : (base & 0x30) >> 4; }
 
 int16_t io_addresses_dialog() {
-    WindowPtr window = window_create(0, 0, 68, 12, 3, 3, " I/O Addresses ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 68, 12}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " I/O Addresses ");
     if (!window) return 0;
     button_create(56, 9, " Cancel ", 1, true, window.get());
     PushButton* ok = button_create(45, 9, "   OK   ", 3, true, window.get());
@@ -187,7 +187,7 @@ void info_box() {
     uint8_t codes[2] = {};
     const int c = cards_detect(0, codes);
     const int rows = c == 0 ? 1 : c;
-    WindowPtr window = window_create(0, 0, 42, n + rows + 13, 3, 2, " Info ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 42, n + rows + 13}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Info ");
     if (!window) return;
     Canvas& canvas = window->canvas;
 

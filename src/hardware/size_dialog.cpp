@@ -201,7 +201,7 @@ uint8_t size_code(uint32_t size_kb) {
 uint16_t advanced_setup_dialog() {
     const uint8_t type0 = card_type(card_codes[0]);
     const uint8_t type1 = card_type(card_codes[1]);
-    WindowPtr window = window_create(0, 0, 43, 20, 3, 3, " Advanced Setup ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 43, 20}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Advanced Setup ");
     if (!window) return 0;
     PushButton* ok = button_create(16, 17, "    OK    ", 4, true, window.get());
     button_create(29, 17, "  Cancel  ", 2, true, window.get());
@@ -271,7 +271,7 @@ void config_apply() {
 
 uint16_t size_dialog() {
     if (!cards_check()) return 0;
-    WindowPtr window = window_create(0, 0, 30, 13, 3, 3, " Size ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 30, 13}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Size ");
     if (!window) return 0;
     PushButton* ok = button_create(3, 8, "    OK    ", 4, true, window.get());
     button_create(16, 8, "  Cancel  ", 2, true, window.get());

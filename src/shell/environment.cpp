@@ -66,7 +66,7 @@ bool build(Window* w, Controls& c) {
                                 .filter = decimal_digit_filter},
                                w);
     if (!c.hold || !button_create(3, 16, " External ", 2, true, w)) return false;
-    canvas_text_attr_at(w->canvas, 34, 14, scheme_table[5][2], 0, "ms");
+    canvas_text_attr_at(w->canvas, 34, 14, scheme_table[SCHEME_MENU][2], 0, "ms");
     return true;
 }
 
@@ -105,7 +105,7 @@ int16_t apply(const Controls& c) {
 }  // namespace
 
 int16_t environment_dialog(int16_t view_all_chars) {
-    WindowPtr w = window_create(0, 0, 39, 19, 3, 3, " Environment ", true, true, nullptr);
+    WindowPtr w = window_create({0, 0, 39, 19}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Environment ");
     if (!w) return ENV_NOTHING;
     Controls c;
     if (!build(w.get(), c)) return ENV_NOTHING;

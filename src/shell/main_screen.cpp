@@ -80,8 +80,8 @@ private:
 // The panels first: the In: panel holds the GBit: and User: labels.
 void paint_panels(Window* w) {
     Canvas& c = w->canvas;
-    const uint8_t label = scheme_table[2][3];
-    const uint8_t panel = scheme_table[0][3];
+    const uint8_t label = scheme_table[SCHEME_MESSAGE][3];
+    const uint8_t panel = scheme_table[SCHEME_STATUS][3];
     canvas_set_attr_rows(c, 33, 21, 26, 2, panel);
     canvas_set_attr_rows(c, 64, 21, 13, 2, panel);
     // Separates the Reset toggle from the GBit and User toggles.
@@ -105,7 +105,7 @@ bool build(Window* w) {
     view = view_edit_create(w);
     paint_panels(w);
     const uint8_t status = scheme_table[w->scheme][1];
-    const uint8_t input = scheme_table[1][3];
+    const uint8_t input = scheme_table[SCHEME_PROGRESS][3];
     size_field = static_text_create(11, 21, 17, 1, status, w);
     width_field = static_text_create(11, 22, 11, 1, status, w);
     in_gbit_field = static_text_create(71, 21, 5, 1, input, w);
@@ -348,7 +348,8 @@ bool main_screen_open() {
     status_reset();
     // The bell after a command means memory left behind, not a Find text kept.
     search_histories_reserve();
-    main_window = window_create(0, 0, 80, 25, 3, 4, PRODUCT_TITLE, true, false, help_hook);
+    main_window = window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
+                                PRODUCT_TITLE, help_hook);
     if (!main_window) return false;
     Window* w = main_window.get();
     if (!build(w)) {

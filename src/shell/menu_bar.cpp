@@ -16,9 +16,6 @@ constexpr uint8_t mono_palette[6] = {0x0F, 0x70, 0x0F, 0x0F, 0x70, 0x07};
 
 enum Slot { BAR = 0, TITLE_CURRENT = 1, HOT = 2, ITEM = 3, ITEM_CURRENT = 4, ITEM_DISABLED = 5 };
 
-constexpr int LIST_SCHEME = 5;
-constexpr int LIST_FRAME = 1;
-
 bool valid(const MenuBar* bar, int menu, int item) {
     return menu >= 0 && menu < bar->menu_count && item >= 0 && item < bar->menus[static_cast<size_t>(menu)].count;
 }
@@ -160,8 +157,9 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
     if (list_x + w > bar_width) list_x = bar_width - w;
     list_x += bar->owner->x;
     int list_y = bar->owner->y + bar->y + 1;
-    WindowPtr list =
-        window_create(list_x, list_y, w, h, LIST_FRAME, LIST_SCHEME, "", true, bar->list_shadow != 0, nullptr);
+    WindowPtr list = window_create(
+        {list_x, list_y, w, h},
+        {.frame = FRAME_SINGLE, .scheme = SCHEME_MENU, .save_under = true, .shadow = bar->list_shadow != 0}, "");
     if (!list) return 0;
 
     Menu m;
@@ -181,7 +179,7 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
     }
 
     Canvas& canvas = list->canvas;
-    uint8_t frame_attr = scheme_table[LIST_SCHEME][1];
+    uint8_t frame_attr = scheme_table[SCHEME_MENU][1];
     for (int i = 0; i < count; ++i) {
         MenuItem& item = items[i];
         int row = i + 1;

@@ -80,7 +80,7 @@ void restore_user_screen() {
 void backdrop_open() {
     clear_screen();
     cursor_hide();
-    run.backdrop = window_create(0, 0, 80, 25, 4, 6, "", false, false, nullptr);
+    run.backdrop = window_create({0, 0, 80, 25}, {.frame = FRAME_BLOCK, .scheme = SCHEME_BACKDROP}, "");
     if (!run.backdrop) return;
     for (int row = 1; row <= 23; ++row) canvas_fill_chars(run.backdrop->canvas, 0, row, 80, LIGHT_SHADE);
     window_open(run.backdrop.get());

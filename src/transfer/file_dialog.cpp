@@ -155,8 +155,8 @@ struct FileDialog {
 };
 
 bool build(FileDialog& d) {
-    d.window =
-        window_create(0, 0, 55, 21, 3, 3, d.mode == FILE_SAVE ? " Save File " : " Load File ", true, true, help_hook);
+    d.window = window_create({0, 0, 55, 21}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG),
+                             d.mode == FILE_SAVE ? " Save File " : " Load File ", help_hook);
     if (!d.window) return false;
     Window* w = d.window.get();
     d.directory_line = static_text_create(1, 18, LINE_WIDTH, 1, -1, w);

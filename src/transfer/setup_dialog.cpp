@@ -6,7 +6,7 @@
 #include "ui/message_box.h"
 
 WindowPtr setup_window_create(int width, int height, const char* title) {
-    return window_create(0, 0, width, height, 3, 3, title, true, true, nullptr);
+    return window_create({0, 0, width, height}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), title);
 }
 
 void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int cancel_y, const char* cancel_label) {
@@ -34,7 +34,9 @@ EditField* value_field_create(Window* window, int x, int y, int width) {
         {.x = x, .y = y, .width = width, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, window);
 }
 
-void hex_mark(Window* window, int x, int y) { canvas_text_attr(window->canvas, x, y, scheme_table[5][2], "Hex", 0); }
+void hex_mark(Window* window, int x, int y) {
+    canvas_text_attr(window->canvas, x, y, scheme_table[SCHEME_MENU][2], "Hex", 0);
+}
 
 uint32_t field_hex(const EditField* field) {
     char text[sizeof field->text + 1] = {};

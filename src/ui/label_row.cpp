@@ -7,7 +7,7 @@
 
 uint8_t area_frame(Window* window, int x, int y, int width, int height) {
     if (!mono_mode()) return ' ';
-    canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
+    canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, FRAME_SINGLE, 0x07);
     return 0xC4;
 }
 

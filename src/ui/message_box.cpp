@@ -27,7 +27,7 @@ int16_t box_run(const char* text, const char* second_text, int buttons) {
     // A box wider than the screen would never be shown; canvas_text cuts the
     // lines of a screen-wide box with "...".
     const int width = std::min(std::max(n + 6, 40), static_cast<int>(screen_columns));
-    WindowPtr box = window_create(0, 0, width, 8, 3, 2, " Message ", true, true, nullptr);
+    WindowPtr box = window_create({0, 0, width, 8}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Message ");
     if (!box) return -1;
     canvas_text(box->canvas, 3, 2, text, 0);
     if (second_text) canvas_text(box->canvas, 4, 3, second_text, 0);
@@ -70,7 +70,7 @@ public:
     }
     void wait(int seconds, const char* title) override {
         const int steps = 2 * seconds;
-        WindowPtr window = window_create(0, 0, 38, 5, 0, 1, title, true, true, nullptr);
+        WindowPtr window = window_create({0, 0, 38, 5}, popup_style(FRAME_DOUBLE_TOP, SCHEME_PROGRESS), title);
         ProgressBar* bar = window ? progress_bar_create(4, 2, 30, 1, 0, steps - 1, window.get()) : nullptr;
         window_open(window.get());
         window_activate(window.get());
@@ -146,11 +146,12 @@ int16_t message_box(const char* text, const char* second_text, int buttons) {
 }
 
 WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row) {
-    WindowPtr window = window_create(0, 0, 40, esc_row ? 6 : 5, 0, 1, title, true, true, nullptr);
+    WindowPtr window =
+        window_create({0, 0, 40, esc_row ? 6 : 5}, popup_style(FRAME_DOUBLE_TOP, SCHEME_PROGRESS), title);
     bar = nullptr;
     if (!window) return window;
     if (esc_row) {
-        canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[1][4], 0);
+        canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[SCHEME_PROGRESS][4], 0);
         canvas_text_at(window->canvas, 0, 4, 1, "Press ESC Key To Abort");
     }
     bar = progress_bar_create(4, 2, 32, 1, 0, std::max(steps, 1) - 1, window.get());

@@ -14,8 +14,6 @@ constexpr uint8_t mono_palette[6] = {0x07, 0x0F, 0x0F, 0x07, 0x07, 0x0F};
 
 enum Slot { NORMAL = 0, FOCUSED = 1, HOT = 2, DISABLED = 3, TITLE = 4, TITLE_FOCUSED = 5 };
 
-constexpr int INNER_SCHEME = 7;
-
 bool is_toggle(const CheckBox* box) { return box->style >= TOGGLE_STYLE; }
 
 int hot_column(const CheckBox* box) { return is_toggle(box) ? box->hot_index : box->hot_index + 4; }
@@ -160,8 +158,8 @@ OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
     group->count = 0;
     group->exclusive = static_cast<int16_t>(p.exclusive);
 
-    group->inner = window_create(window->x + p.x, window->y + p.y + 1, p.width, p.height, -1, INNER_SCHEME, "", false,
-                                 false, nullptr);
+    group->inner = window_create({window->x + p.x, window->y + p.y + 1, p.width, p.height},
+                                 {.frame = FRAME_NONE, .scheme = SCHEME_GROUP}, "");
     if (!group->inner) return nullptr;
 
     palette_select(check_box_palette, colour_palette, mono_palette);

@@ -26,8 +26,6 @@ constexpr int HISTORY_HEX = 64;
 constexpr int HISTORY_TEXT = 32;
 constexpr int GOTO_FIELD = 24;
 constexpr int ADDRESS_DIGITS = 8;
-constexpr int DIALOG_FRAME = 3;
-constexpr int DIALOG_SCHEME = 3;
 
 constexpr int ORIGIN_CURSOR = 0;
 constexpr int ORIGIN_SCOPE = 1;
@@ -40,7 +38,7 @@ uint32_t scope_last_address() {
 
 // The field, created first, has the focus when the dialog opens.
 WindowPtr dialog_window(int width, int height, const char* title) {
-    WindowPtr window = window_create(0, 0, width, height, DIALOG_FRAME, DIALOG_SCHEME, title, true, true, nullptr);
+    WindowPtr window = window_create({0, 0, width, height}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), title);
     if (window) window->focus_index = 0;
     return window;
 }

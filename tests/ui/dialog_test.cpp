@@ -23,7 +23,7 @@ protected:
 
     // A dialog with the message box's three buttons in its table order: Cancel, OK, No.
     void make_dialog() {
-        window = window_create(0, 0, 40, 8, 3, 3, " Test ", true, true, record_key);
+        window = window_create({0, 0, 40, 8}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Test ", record_key);
         cancel = button_create(26, 5, "  Cancel  ", 2, true, window.get());
         ok = button_create(8, 5, "  OK  ", 2, true, window.get());
         no = button_create(17, 5, "  No  ", 2, true, window.get());
@@ -128,7 +128,7 @@ TEST_F(DialogTest, DisabledButtonIsSkippedByTabAndHotKey) {
 }
 
 TEST_F(DialogTest, LaterControlAnswersWhenEarlierOneWithSameKeyIsDisabled) {
-    window = window_create(0, 0, 40, 8, 3, 3, "", false, false, nullptr);
+    window = window_create({0, 0, 40, 8}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
     PushButton* first = button_create(2, 2, " Save ", 1, false, window.get());
     PushButton* second = button_create(2, 4, " Set ", 1, false, window.get());
     button_create(2, 6, " Quit ", 1, false, window.get());
@@ -173,7 +173,7 @@ TEST_F(DialogTest, NextAndPrevWrapAndStayWhenAlone) {
 }
 
 TEST_F(DialogTest, OpenRemembersFocusAndDeactivateRemovesIt) {
-    window = window_create(0, 0, 40, 8, 3, 3, "", false, false, nullptr);
+    window = window_create({0, 0, 40, 8}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
     button_create(2, 2, " A ", 1, false, window.get());
     PushButton* b = button_create(2, 4, " B ", 1, false, window.get());
     button_focus(b);
@@ -194,7 +194,7 @@ TEST_F(DialogTest, OpenRemembersFocusAndDeactivateRemovesIt) {
 }
 
 TEST_F(DialogTest, ButtonPaletteStatesAndShadow) {
-    window = window_create(1, 1, 30, 6, 3, 3, "", false, false, nullptr);
+    window = window_create({1, 1, 30, 6}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
     PushButton* b = button_create(4, 2, "  OK  ", 2, true, window.get());
     EXPECT_EQ(b->hot_key, 0x18);
     auto attr_at = [&](int x) { return static_cast<uint8_t>(b->canvas.cells[static_cast<size_t>(x)] >> 8); };
@@ -224,7 +224,7 @@ TEST_F(DialogTest, ButtonPaletteStatesAndShadow) {
 
 TEST_F(DialogTest, MonochromeButtonPalette) {
     set_monochrome(true);
-    window = window_create(1, 1, 30, 6, 3, 3, "", false, false, nullptr);
+    window = window_create({1, 1, 30, 6}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
     PushButton* b = button_create(4, 2, "  OK  ", 2, false, window.get());
     EXPECT_EQ(b->canvas.cells[0] >> 8, 0x07);
     EXPECT_EQ(b->canvas.cells[2] >> 8, 0x0F);

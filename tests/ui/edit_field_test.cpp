@@ -16,7 +16,8 @@ protected:
     void SetUp() override {
         TaloxTest::SetUp();
         set_insert_mode(1);
-        window = window_create(1, 1, 40, 12, 3, 3, " Test ", true, false, nullptr);
+        window = window_create({1, 1, 40, 12}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG, .save_under = true},
+                               " Test ");
         ASSERT_TRUE(window);
     }
     void TearDown() override {

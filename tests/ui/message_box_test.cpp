@@ -158,7 +158,7 @@ TEST_F(MessageBoxTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMar
 }
 
 TEST_F(MessageBoxTest, ProgressBarFill) {
-    WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 40, 6}, {.frame = FRAME_DOUBLE_TOP, .scheme = SCHEME_PROGRESS}, "");
     ProgressBar* bar = progress_bar_create(4, 2, 32, 1, 0, 9, w.get());
     ASSERT_NE(bar, nullptr);
     auto filled = [&] {
@@ -198,7 +198,7 @@ TEST_F(MessageBoxTest, ProgressBarFill) {
 
 TEST_F(MessageBoxTest, MonochromeProgressBarGetsFrame) {
     set_monochrome(true);
-    WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 40, 6}, {.frame = FRAME_DOUBLE_TOP, .scheme = SCHEME_PROGRESS}, "");
     ProgressBar* bar = progress_bar_create(4, 2, 32, 1, 0, 9, w.get());
     EXPECT_EQ(bar->canvas.cells[0] >> 8, 0x0F);
     const Canvas& c = w->canvas;
@@ -210,7 +210,7 @@ TEST_F(MessageBoxTest, MonochromeProgressBarGetsFrame) {
 }
 
 TEST_F(MessageBoxTest, StaticTextCutsAndKeepsLastColumnBlank) {
-    WindowPtr w = window_create(1, 1, 30, 5, 3, 2, "", false, false, nullptr);
+    WindowPtr w = window_create({1, 1, 30, 5}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MESSAGE}, "");
     StaticText* text = static_text_create(2, 1, 10, 1, -1, w.get());
     StaticText* fixed = static_text_create(2, 2, 10, 1, 0x1E, w.get());
     ASSERT_NE(text, nullptr);

@@ -15,7 +15,8 @@ protected:
 
     void SetUp() override {
         TaloxTest::SetUp();
-        window = window_create(1, 1, 60, 16, 3, 3, " Test ", true, false, nullptr);
+        window = window_create({1, 1, 60, 16}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG, .save_under = true},
+                               " Test ");
         ASSERT_TRUE(window);
     }
     void TearDown() override {
