@@ -41,23 +41,33 @@ constexpr int ITEM_SECOND = 1;
 // The Slot 1 list of the open Advanced Setup, for the Slot 0 key handler.
 ListBox* slot1_list = nullptr;
 
-OptionGroup* two_choices(int x, int y, int width, int height, const char* title, const char* first, const char* second,
-                         int second_x, int second_y, bool second_on, Window* window) {
-    OptionGroup* group = option_group_create({.x = x,
-                                              .y = y,
-                                              .width = width,
-                                              .height = height,
+// A two-item radio group: the title row at (x, y) over a width x height box,
+// the first item at (1, 0) of the box and the second at (second_x, second_y).
+struct TwoChoices {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+    const char* title = "";
+    const char* first = "";
+    const char* second = "";
+    int second_x = 0, second_y = 0;
+    int chosen = ITEM_FIRST;  // the item set and focused
+};
+
+OptionGroup* two_choices(const TwoChoices& c, Window* window) {
+    OptionGroup* group = option_group_create({.x = c.x,
+                                              .y = c.y,
+                                              .width = c.width,
+                                              .height = c.height,
                                               .capacity = 2,
                                               .exclusive = 1,
-                                              .title = title,
+                                              .title = c.title,
                                               .hot_index = 0},
                                              window);
     if (!group) return nullptr;
-    option_group_add({.x = 1, .y = 0, .label = first, .style = RADIO_STYLE}, group);
-    option_group_add({.x = second_x, .y = second_y, .label = second, .style = RADIO_STYLE}, group);
-    const int current = second_on ? ITEM_SECOND : ITEM_FIRST;
-    option_group_set(group, current, 1);
-    option_group_focus_item(group, current);
+    option_group_add({.x = 1, .y = 0, .label = c.first, .style = RADIO_STYLE}, group);
+    option_group_add({.x = c.second_x, .y = c.second_y, .label = c.second, .style = RADIO_STYLE}, group);
+    option_group_set(group, c.chosen, 1);
+    option_group_focus_item(group, c.chosen);
     return group;
 }
 
@@ -234,8 +244,28 @@ uint16_t advanced_setup_dialog() {
     if (slot1_list_filled)
         list_box_select(slot1, slot_config[1] == SLOT_OFF ? 0 : (slot_config[1] & SLOT_SIZE_MASK) + 1);
 
-    OptionGroup* mode0 = two_choices(3, 12, 17, 1, "Mode:", "ROM", "RAM", 9, 0, slot_rom[0] != 1, window.get());
-    OptionGroup* mode1 = two_choices(23, 12, 17, 1, "Mode:", "ROM", "RAM", 9, 0, slot_rom[1] != 1, window.get());
+    OptionGroup* mode0 = two_choices({.x = 3,
+                                      .y = 12,
+                                      .width = 17,
+                                      .height = 1,
+                                      .title = "Mode:",
+                                      .first = "ROM",
+                                      .second = "RAM",
+                                      .second_x = 9,
+                                      .second_y = 0,
+                                      .chosen = slot_rom[0] != 1 ? ITEM_SECOND : ITEM_FIRST},
+                                     window.get());
+    OptionGroup* mode1 = two_choices({.x = 23,
+                                      .y = 12,
+                                      .width = 17,
+                                      .height = 1,
+                                      .title = "Mode:",
+                                      .first = "ROM",
+                                      .second = "RAM",
+                                      .second_x = 9,
+                                      .second_y = 0,
+                                      .chosen = slot_rom[1] != 1 ? ITEM_SECOND : ITEM_FIRST},
+                                     window.get());
     if (!mode0 || !mode1) return 0;
     canvas_text(window->canvas, 3, 15, card_text(card_codes[0]), 0);
     canvas_text(window->canvas, 23, 15, card_text(card_codes[1]), 0);
@@ -290,9 +320,28 @@ uint16_t size_dialog() {
     edit_field_set_text(field, initial_size().c_str());
     std::string times = "Kbyte (x" + std::to_string(unit_count) + ")";
     canvas_text(window->canvas, 16, 2, times.c_str(), 0);
-    OptionGroup* width =
-        two_choices(3, 4, 12, 2, "Data Width:", "8 Bit", "16 Bit", 1, 1, data_width != 8, window.get());
-    OptionGroup* mode = two_choices(17, 4, 10, 2, "Mode:", "ROM", "RAM", 1, 1, slot_rom[0] != 1, window.get());
+    OptionGroup* width = two_choices({.x = 3,
+                                      .y = 4,
+                                      .width = 12,
+                                      .height = 2,
+                                      .title = "Data Width:",
+                                      .first = "8 Bit",
+                                      .second = "16 Bit",
+                                      .second_x = 1,
+                                      .second_y = 1,
+                                      .chosen = data_width != 8 ? ITEM_SECOND : ITEM_FIRST},
+                                     window.get());
+    OptionGroup* mode = two_choices({.x = 17,
+                                     .y = 4,
+                                     .width = 10,
+                                     .height = 2,
+                                     .title = "Mode:",
+                                     .first = "ROM",
+                                     .second = "RAM",
+                                     .second_x = 1,
+                                     .second_y = 1,
+                                     .chosen = slot_rom[0] != 1 ? ITEM_SECOND : ITEM_FIRST},
+                                    window.get());
     if (!width || !mode) return 0;
     if (ok) button_focus(ok);
     dialog_show(window.get());
