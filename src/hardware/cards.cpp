@@ -121,13 +121,14 @@ int cards_check() {
         uint8_t rule = CARD_RULES[card_type(card_codes[1])][card_type(card_codes[0])];
         if (rule == 0) return 1;
         if (rule == RULE_NO_CARD) {
-            message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, 1);
+            message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, BUTTONS_OK);
             return 0;
         }
         cards_power(1, 0);
-        int choice = message_box(CARD_RULE_MESSAGES[rule - 1], "Make adjustment. NOTE: Front faces Target Conn.", 2);
+        const Answer choice = message_box(CARD_RULE_MESSAGES[rule - 1],
+                                          "Make adjustment. NOTE: Front faces Target Conn.", BUTTONS_OK_CANCEL);
         cards_power(0, 1);
-        if (choice != 1) return 0;
+        if (choice != ANSWER_OK) return 0;
     }
 }
 

@@ -64,7 +64,7 @@ bool bases_distinct(const int (&items)[UNITS]) {
             if (items[u] == BASE_NONE || items[u] != items[v]) continue;
             const std::string text = "Units " + std::to_string(u) + " and " + std::to_string(v) +
                                      " cannot share address " + hex(BASE_CHOICES[items[u]].base) + "h.";
-            message_box(text.c_str(), nullptr, 1);
+            message_box(text.c_str(), nullptr, BUTTONS_OK);
             return false;
         }
     }
@@ -88,7 +88,7 @@ bool bases_detect(const int (&items)[UNITS]) {
             continue;
         }
         const std::string text = "Card NOT detected at address " + hex(base) + "h.";
-        message_box(text.c_str(), nullptr, 1);
+        message_box(text.c_str(), nullptr, BUTTONS_OK);
         io_base[u] = old;
         all = false;
     }
@@ -119,13 +119,13 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     // Without a unit every board access would still go to unit 0.
     if (unit_count == 0) {
         table_restore(before);
-        message_box("Choose an I/O address for at least one unit.", nullptr, 1);
+        message_box("Choose an I/O address for at least one unit.", nullptr, BUTTONS_OK);
         return 0;
     }
     if (!units_window_common(unit_count)) {
         table_restore(before);
         window_close(window);
-        message_box("All units MUST have common", "UMB page address.", 1);
+        message_box("All units MUST have common", "UMB page address.", BUTTONS_OK);
         window_open(window);
         window_activate(window);
         return 0;
@@ -137,7 +137,7 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     units_configure(1);
     // Unit 0 may now be another board: it takes the levels the toggles show.
     out_lines_drive();
-    message_box("Redefine 'Size' under 'Options' menu.", nullptr, 1);
+    message_box("Redefine 'Size' under 'Options' menu.", nullptr, BUTTONS_OK);
     return 1;
 }
 

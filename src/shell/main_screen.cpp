@@ -143,15 +143,15 @@ void set_file_title() {
 
 // The "File not saved." question before a command that replaces memory or
 // ends the program: 1 OK, 2 No, 0 Cancel, -1 Escape.
-int16_t ask_save(const char* question) { return message_box("File not saved.", question, 3); }
+Answer ask_save(const char* question) { return message_box("File not saved.", question, BUTTONS_OK_NO_CANCEL); }
 
 // Before New and Load: OK offers the Save Setup dialog; false when the user
 // cancelled the command (Escape goes on like No).
 bool save_before(const char* question) {
     if (!memory_modified) return true;
-    const int16_t answer = ask_save(question);
-    if (answer == 0) return false;
-    if (answer == 1) command_dialog_run(command_dialogs.save_setup_dialog);
+    const Answer answer = ask_save(question);
+    if (answer == ANSWER_CANCEL) return false;
+    if (answer == ANSWER_OK) command_dialog_run(command_dialogs.save_setup_dialog);
     return true;
 }
 
@@ -180,9 +180,9 @@ void after_replace(int16_t r, int16_t modified_when_done, bool file_title) {
 bool may_quit() {
     write_back();
     if (!memory_modified) return true;
-    const int16_t answer = ask_save("Save before quitting?");
-    if (answer == 2) return true;
-    if (answer != 1) return false;
+    const Answer answer = ask_save("Save before quitting?");
+    if (answer == ANSWER_NO) return true;
+    if (answer != ANSWER_OK) return false;
     return command_dialog_run(command_dialogs.save_setup_dialog) > 0;
 }
 
@@ -256,7 +256,8 @@ void insert_remove_card() {
     } else {
         cards_power(1, 0);
     }
-    message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.", 1);
+    message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.",
+                BUTTONS_OK);
     cards_power(0, 1);
     pages_load(view_block);
     view_redraw();
@@ -336,7 +337,7 @@ void toggle_line(void (*set)(int16_t, int), const int16_t* shadow, CheckBox* tog
 
 }  // namespace
 
-void command_not_available() { message_box("This command is not available yet.", nullptr, 1); }
+void command_not_available() { message_box("This command is not available yet.", nullptr, BUTTONS_OK); }
 
 int16_t command_dialog_run(int16_t (*dialog)()) {
     if (dialog) return dialog();

@@ -161,7 +161,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     // A file that is there but cannot be read is the user's: it is not
     // replaced by this run's defaults.
     run.settings_known = read >= 0;
-    if (read < 0) message_box("Settings file not used (left as it is):", inf_path.c_str(), 1);
+    if (read < 0) message_box("Settings file not used (left as it is):", inf_path.c_str(), BUTTONS_OK);
     if (line.file_format >= 0) {
         run.stored_format = file_format;
         run.run_format = line.file_format;

@@ -266,7 +266,7 @@ std::string name_text(const FileDialog& d) {
 // Yes when name does not exist in the current directory, else the user's answer.
 bool overwrite_agreed(const FileDialog& d, const std::string& name) {
     if (!file_exists(name)) return true;
-    return dialog_message(d.window.get(), "Overwrite existing file:", name.c_str(), 2) == 1;
+    return dialog_message(d.window.get(), "Overwrite existing file:", name.c_str(), BUTTONS_OK_CANCEL) == ANSWER_OK;
 }
 
 void accept(std::string& path, std::string& name, const std::string& chosen) {

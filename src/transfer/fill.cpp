@@ -24,7 +24,7 @@ int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, ui
             aborted = true;
             result = -1;
             progress.hide();
-            message_box(address_text(" Fill error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
+            message_box(address_text(" Fill error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
         }
     }
     return result;

@@ -32,7 +32,7 @@ constexpr char SPLIT_RECORDS[2][11] = {"None      ", "Auto-Split"};
 int16_t load_setup_dialog() {
     uint8_t codes[2] = {};
     if (cards_detect(0, codes) == 0) {
-        message_box("Memory card not found.", nullptr, 1);
+        message_box("Memory card not found.", nullptr, BUTTONS_OK);
         return 0;
     }
     WindowPtr window = setup_window_create(34, 17, " Load Setup ");

@@ -54,9 +54,9 @@ int list_current(const ListBox* list) { return list->row < 0 ? -1 : list->top + 
 
 void check_box_flip(CheckBox* box) { check_box_set(box, check_box_get(box) ? 0 : 1); }
 
-int16_t dialog_message(Window* window, const char* text, const char* second_text, int buttons) {
+Answer dialog_message(Window* window, const char* text, const char* second_text, Buttons buttons) {
     window_deactivate(window);
-    const int16_t answer = message_box(text, second_text, buttons);
+    const Answer answer = message_box(text, second_text, buttons);
     window_activate(window);
     return answer;
 }

@@ -21,34 +21,34 @@ std::string trimmed(const char* title) {
     return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
-int16_t box_run(const char* text, const char* second_text, int buttons) {
+Answer box_run(const char* text, const char* second_text, Buttons buttons) {
     int n = static_cast<int>(std::strlen(text));
     if (second_text) n = std::max(n, static_cast<int>(std::strlen(second_text)));
     // A box wider than the screen would never be shown; canvas_text cuts the
     // lines of a screen-wide box with "...".
     const int width = std::min(std::max(n + 6, 40), static_cast<int>(screen_columns));
     WindowPtr box = window_create({0, 0, width, 8}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Message ");
-    if (!box) return -1;
+    if (!box) return ANSWER_ESC;
     canvas_text(box->canvas, 3, 2, text, 0);
     if (second_text) canvas_text(box->canvas, 4, 3, second_text, 0);
 
-    if (buttons >= 2) button_create(width - 14, 5, "  Cancel  ", 2, true, box.get());
-    if (buttons == 3) {
+    if (buttons >= BUTTONS_OK_CANCEL) button_create(width - 14, 5, "  Cancel  ", 2, true, box.get());
+    if (buttons == BUTTONS_OK_NO_CANCEL) {
         button_focus(button_create(width - 32, 5, "  OK  ", 2, true, box.get()));
         button_create(width - 23, 5, "  No  ", 2, true, box.get());
     } else {
-        button_focus(button_create(buttons == 1 ? width - 14 : width - 23, 5, "  OK  ", 2, true, box.get()));
+        button_focus(button_create(buttons == BUTTONS_OK ? width - 14 : width - 23, 5, "  OK  ", 2, true, box.get()));
     }
     window_open(box.get());
     window_activate(box.get());
     const DialogResult result = dialog_run(box.get());
     window_destroy(box);
-    return result.control;
+    return static_cast<Answer>(result.control);
 }
 
 class ScreenReporter : public Reporter {
 public:
-    int16_t message(const char* text, const char* second_text, int buttons) override {
+    Answer message(const char* text, const char* second_text, Buttons buttons) override {
         return box_run(text, second_text, buttons);
     }
     int16_t ask(Window& box, const char* /*line*/) override {
@@ -86,13 +86,12 @@ public:
 
 class StderrReporter : public Reporter {
 public:
-    // Nobody can answer in a batch run: a question is declined (0 is Cancel
-    // with two or three buttons, OK with one), so no caller goes on,
-    // overwrites or retries on an answer never given.
-    int16_t message(const char* text, const char* second_text, int /*buttons*/) override {
+    // Nobody can answer in a batch run: a question is declined, so no caller
+    // goes on, overwrites or retries on an answer never given.
+    Answer message(const char* text, const char* second_text, Buttons /*buttons*/) override {
         console_line(text);
         if (second_text) console_line(second_text);
-        return 0;
+        return ANSWER_CANCEL;
     }
     int16_t ask(Window& /*box*/, const char* line) override {
         console_line(line);
@@ -141,8 +140,9 @@ void reporter_set(std::unique_ptr<Reporter> reporter) { installed() = std::move(
 
 Reporter& reporter() { return installed() ? *installed() : screen(); }
 
-int16_t message_box(const char* text, const char* second_text, int buttons) {
-    return reporter().message(text ? text : "", second_text, std::clamp(buttons, 1, 3));
+Answer message_box(const char* text, const char* second_text, Buttons buttons) {
+    return reporter().message(text ? text : "", second_text,
+                              static_cast<Buttons>(std::clamp<int>(buttons, BUTTONS_OK, BUTTONS_OK_NO_CANCEL)));
 }
 
 WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row) {

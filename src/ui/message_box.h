@@ -7,12 +7,16 @@
 #include "ui/control.h"
 #include "ui/window.h"
 
-// buttons 1: "  OK  " (0 OK); 2: adds "  Cancel  " (1 OK, 0 Cancel); 3: adds
-// "  No  " (1 OK, 2 No, 0 Cancel). -1 after Esc. second_text may be null. Texts
-// too wide for the screen are cut with "..." so the box always fits.
-// Without the screen the lines go to standard error and 0 comes back at once:
-// OK of a single button, Cancel of a question.
-int16_t message_box(const char* text, const char* second_text, int buttons);
+// BUTTONS_OK: "  OK  "; BUTTONS_OK_CANCEL adds "  Cancel  "; BUTTONS_OK_NO_CANCEL also "  No  ".
+enum Buttons : int16_t { BUTTONS_OK = 1, BUTTONS_OK_CANCEL = 2, BUTTONS_OK_NO_CANCEL = 3 };
+// The control that ended the box. The only button of BUTTONS_OK is control 0,
+// so it answers ANSWER_CANCEL: nothing was agreed to.
+enum Answer : int16_t { ANSWER_ESC = -1, ANSWER_CANCEL = 0, ANSWER_OK = 1, ANSWER_NO = 2 };
+
+// second_text may be null. Texts too wide for the screen are cut with "..." so
+// the box always fits. Without the screen the lines go to standard error and
+// ANSWER_CANCEL comes back at once.
+Answer message_box(const char* text, const char* second_text, Buttons buttons);
 
 // Control kind 2. Never takes the focus.
 struct ProgressBar : ControlHeader {
@@ -107,8 +111,8 @@ private:
 class Reporter {
 public:
     virtual ~Reporter() = default;
-    // buttons 1 to 3; returns the answer as message_box does.
-    virtual int16_t message(const char* text, const char* second_text, int buttons) = 0;
+    // Answers as message_box does.
+    virtual Answer message(const char* text, const char* second_text, Buttons buttons) = 0;
     // Runs a dialog the caller built and closes it again; line stands for it
     // where there is no screen. The control that ended it, -1 when declined.
     virtual int16_t ask(Window& box, const char* line) = 0;

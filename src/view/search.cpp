@@ -231,7 +231,7 @@ int32_t search_run() {
         search_found = 1;
         return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
     }
-    message_box("Not found.", nullptr, 1);
+    message_box("Not found.", nullptr, BUTTONS_OK);
     search_found = 0;
     return -1;
 }
@@ -322,7 +322,7 @@ int32_t goto_dialog() {
             if (value <= scope_last_address()) return static_cast<int32_t>(value);
         }
         window_close(window.get());
-        message_box("Out of range.", nullptr, 1);
+        message_box("Out of range.", nullptr, BUTTONS_OK);
         dialog_show(window.get());
     }
 }

@@ -58,7 +58,8 @@ TEST_F(DialogTest, MessageBoxFocusOrderAndWrapping) {
     };
     for (const Case& c : cases) {
         for (KeyCode k : c.keys) keys({k});
-        EXPECT_EQ(message_box("Discard changes?", nullptr, 3), c.want) << "case ending " << c.keys.size();
+        EXPECT_EQ(message_box("Discard changes?", nullptr, BUTTONS_OK_NO_CANCEL), c.want)
+            << "case ending " << c.keys.size();
         EXPECT_EQ(keys_left(), 0u);
     }
 }
@@ -66,11 +67,13 @@ TEST_F(DialogTest, MessageBoxFocusOrderAndWrapping) {
 TEST_F(DialogTest, PlainLettersAndAltCodesAreHotKeys) {
     struct Case {
         KeyCode key;
-        int buttons;
+        Buttons buttons;
         int16_t want;
     } cases[] = {
-        {key_char('n'), 3, 2}, {key_char('N'), 3, 2}, {key_alt('N'), 3, 2},  {key_char('c'), 3, 0},
-        {key_alt('C'), 2, 0},  {key_char('o'), 2, 1}, {key_char('o'), 1, 0}, {key_char('O'), 3, 1},
+        {key_char('n'), BUTTONS_OK_NO_CANCEL, 2}, {key_char('N'), BUTTONS_OK_NO_CANCEL, 2},
+        {key_alt('N'), BUTTONS_OK_NO_CANCEL, 2},  {key_char('c'), BUTTONS_OK_NO_CANCEL, 0},
+        {key_alt('C'), BUTTONS_OK_CANCEL, 0},     {key_char('o'), BUTTONS_OK_CANCEL, 1},
+        {key_char('o'), BUTTONS_OK, 0},           {key_char('O'), BUTTONS_OK_NO_CANCEL, 1},
     };
     for (const Case& c : cases) {
         keys({c.key});
@@ -79,9 +82,9 @@ TEST_F(DialogTest, PlainLettersAndAltCodesAreHotKeys) {
     }
     // The hot key answers whichever button has the focus, also its own.
     keys({KEY_TAB, KEY_TAB, key_char('n')});
-    EXPECT_EQ(message_box("Question", nullptr, 3), 2);
+    EXPECT_EQ(message_box("Question", nullptr, BUTTONS_OK_NO_CANCEL), 2);
     keys({KEY_TAB, key_char('n')});
-    EXPECT_EQ(message_box("Question", nullptr, 3), 2);
+    EXPECT_EQ(message_box("Question", nullptr, BUTTONS_OK_NO_CANCEL), 2);
 }
 
 TEST_F(DialogTest, UnusedKeysAreDroppedAndReachTheHook) {

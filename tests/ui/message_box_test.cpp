@@ -73,7 +73,7 @@ protected:
 TEST_F(MessageBoxTest, ShortTextGeometry) {
     const auto before = read_screen();
     photograph_then({KEY_ENTER});
-    EXPECT_EQ(message_box("Not found.", nullptr, 1), 0);
+    EXPECT_EQ(message_box("Not found.", nullptr, BUTTONS_OK), 0);
     ASSERT_FALSE(shot.empty());
     // Columns 21..60, rows 9..16.
     EXPECT_EQ(shot_char(21, 9), 0xC9);
@@ -92,7 +92,7 @@ TEST_F(MessageBoxTest, ShortTextGeometry) {
 TEST_F(MessageBoxTest, WideTextAndSecondLineGeometry) {
     const std::string fifty(50, 'x');
     photograph_then({KEY_ESC});
-    EXPECT_EQ(message_box(fifty.c_str(), nullptr, 2), -1);
+    EXPECT_EQ(message_box(fifty.c_str(), nullptr, BUTTONS_OK_CANCEL), -1);
     // 56 columns from column 13: OK at window column 33, Cancel at 42.
     EXPECT_EQ(shot_char(13, 9), 0xC9);
     EXPECT_EQ(shot_char(68, 9), 0xBB);
@@ -102,7 +102,7 @@ TEST_F(MessageBoxTest, WideTextAndSecondLineGeometry) {
 
     const std::string second(60, 'y');
     photograph_then({KEY_ENTER});
-    EXPECT_EQ(message_box("Cannot open file", second.c_str(), 1), 0);
+    EXPECT_EQ(message_box("Cannot open file", second.c_str(), BUTTONS_OK), 0);
     // 66 columns from column 8; the second line at window column 4.
     EXPECT_EQ(shot_char(8, 9), 0xC9);
     EXPECT_EQ(shot_char(73, 9), 0xBB);
@@ -115,7 +115,7 @@ TEST_F(MessageBoxTest, TextWiderThanScreenIsCutSoTheBoxShows) {
     const std::string long_text(100, 'a');
     const std::string long_path = "/home/user/projects/" + std::string(100, 'p') + "/image.hex";
     photograph_then({key_char('c')});
-    EXPECT_EQ(message_box(long_text.c_str(), long_path.c_str(), 3), 0);
+    EXPECT_EQ(message_box(long_text.c_str(), long_path.c_str(), BUTTONS_OK_NO_CANCEL), 0);
     ASSERT_FALSE(shot.empty());
     // The box takes the whole width; both lines end in "..." inside the frame.
     EXPECT_EQ(shot_char(1, 9), 0xC9);
@@ -132,9 +132,9 @@ TEST_F(MessageBoxTest, TextWiderThanScreenIsCutSoTheBoxShows) {
 TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
     // OK for a single button; Cancel for a question nobody can answer.
     struct Case {
-        int buttons;
+        Buttons buttons;
         int16_t want;
-    } cases[] = {{1, 0}, {2, 0}, {3, 0}};
+    } cases[] = {{BUTTONS_OK, 0}, {BUTTONS_OK_CANCEL, 0}, {BUTTONS_OK_NO_CANCEL, 0}};
     const auto before = read_screen();
     reporter_set(stderr_reporter());
     for (const Case& c : cases) {
@@ -145,7 +145,7 @@ TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
         EXPECT_EQ(err, "File not found.\n/tmp/x.hex\n");
     }
     testing::internal::CaptureStderr();
-    message_box("Done.", nullptr, 1);
+    message_box("Done.", nullptr, BUTTONS_OK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Done.\n");
     EXPECT_EQ(read_screen(), before);
 }
@@ -153,7 +153,7 @@ TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
 TEST_F(MessageBoxTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMarks) {
     reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
-    message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", 1);
+    message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", BUTTONS_OK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open:\n/tmp/?]0;owned??[2Jx??z.hex\n");
 }
 
@@ -308,9 +308,9 @@ TEST_F(MessageBoxTest, ProgressWindowShowsEveryPercentageAndCellOfItsSteps) {
 TEST_F(MessageBoxTest, ReporterGetsButtonsInRangeAndATextAlways) {
     Recorder& recorder = recorder_install();
     recorder.answers = {2, -1};
-    EXPECT_EQ(message_box("Overwrite?", "/tmp/x.hex", 7), 2);
-    EXPECT_EQ(message_box(nullptr, nullptr, 0), -1);
-    EXPECT_EQ(message_box("Done.", nullptr, 1), 0) << "no answer left";
+    EXPECT_EQ(message_box("Overwrite?", "/tmp/x.hex", static_cast<Buttons>(7)), 2);
+    EXPECT_EQ(message_box(nullptr, nullptr, static_cast<Buttons>(0)), -1);
+    EXPECT_EQ(message_box("Done.", nullptr, BUTTONS_OK), 0) << "no answer left";
     EXPECT_EQ(recorder.messages,
               (std::vector<RecordedMessage>{{"Overwrite?", "/tmp/x.hex", 3, 2}, {"", "", 1, -1}, {"Done.", "", 1, 0}}));
 }
@@ -367,7 +367,7 @@ TEST_F(MessageBoxTest, StandardErrorGetsEachLineInOneWrite) {
     reporter_set(stderr_reporter());
     PacketStderr err;
     ASSERT_TRUE(err.ok()) << "no packet pipe: errno " << errno;
-    message_box("Unable to open:", "/tmp/x\x1b.hex", 1);
+    message_box("Unable to open:", "/tmp/x\x1b.hex", BUTTONS_OK);
     {
         ProgressWindow progress(" Loading ", 21);
         for (int step = 1; step < 21; ++step) progress.set(step);
