@@ -80,12 +80,12 @@ bool start(const std::string& dir) {
     verify_flag_set(verify_save != 0);
     int needed = 0;
     for (int u = 0; u < unit_count; ++u) {
-        const int r = unit_detect(u);
-        if (r < 0) {
+        const UnitDetect r = unit_detect(u);
+        if (r == UNIT_ABSENT) {
             std::fprintf(stderr, "no unit at %Xh\n", io_base[u]);
             return false;
         }
-        needed |= r;
+        if (r == UNIT_INITIALISED) needed = 1;
     }
     // The five-second settling wait of a fresh board is not what is measured.
     clock_use_virtual(true);

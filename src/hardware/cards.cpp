@@ -115,20 +115,20 @@ uint8_t card_type(uint8_t code) {
     return CARD_TYPE_NONE;
 }
 
-int cards_check() {
+CardsCheckResult cards_check() {
     for (;;) {
         cards_detect(0, card_codes);
         uint8_t rule = CARD_RULES[card_type(card_codes[1])][card_type(card_codes[0])];
-        if (rule == 0) return 1;
+        if (rule == 0) return CARDS_ALLOWED;
         if (rule == RULE_NO_CARD) {
             message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, BUTTONS_OK);
-            return 0;
+            return CARDS_REFUSED;
         }
         cards_power(1, 0);
         const Answer choice = message_box(CARD_RULE_MESSAGES[rule - 1],
                                           "Make adjustment. NOTE: Front faces Target Conn.", BUTTONS_OK_CANCEL);
         cards_power(0, 1);
-        if (choice != ANSWER_OK) return 0;
+        if (choice != ANSWER_OK) return CARDS_REFUSED;
     }
 }
 

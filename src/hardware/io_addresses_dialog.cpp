@@ -83,7 +83,7 @@ bool bases_detect(const int (&items)[UNITS]) {
         }
         const uint16_t old = io_base[u];
         io_base[u] = base;
-        if (unit_detect(u) >= 0) {
+        if (unit_detect(u) != UNIT_ABSENT) {
             ++unit_count;
             continue;
         }

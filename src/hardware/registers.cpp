@@ -159,15 +159,15 @@ void reset_hold(int keep) {
     }
 }
 
-int unit_detect(int u) {
-    if (!unit_valid(u)) return -1;
-    int result = 0;
+UnitDetect unit_detect(int u) {
+    if (!unit_valid(u)) return UNIT_ABSENT;
+    UnitDetect result = UNIT_PRESENT;
     page_write(PRESENCE_VALUE, u);
     if (page_read(u) != PRESENCE_VALUE) {
         reg_out(u, REG_INIT, INIT_VALUE);
         page_write(PRESENCE_VALUE, u);
-        if (page_read(u) != PRESENCE_VALUE) return -1;
-        result = 1;
+        if (page_read(u) != PRESENCE_VALUE) return UNIT_ABSENT;
+        result = UNIT_INITIALISED;
     }
     window_addr.segment = (read_status(u) & STAT_WINDOW_D400) ? WINDOW_SEGMENT_LOW : WINDOW_SEGMENT_HIGH;
     window_addr.offset = 0;
@@ -177,7 +177,7 @@ int unit_detect(int u) {
     return result;
 }
 
-int slot_doubler_detect(int u) {
+bool slot_doubler_detect(int u) {
     for (int8_t index = 0; index < 2; ++index) {
         slot_write(SLOT_OFF, u, 0, index);
         slot_write(SLOT_OFF, u, 1, index);
@@ -189,7 +189,7 @@ int slot_doubler_detect(int u) {
     window_put(TEST_PATTERN);
     // On a normal board base+5 is slot 0 again, so switching it off hides the pattern.
     slot_write(SLOT_OFF, u, 0, 1);
-    int doubler = pattern_seen() ? 1 : 0;
+    const bool doubler = pattern_seen();
     slot_write(SLOT_PROBE, u, 0, 0);
     backup_restore();
     slot_write(SLOT_OFF, u, 0, 0);
@@ -245,13 +245,13 @@ int cards_detect(int u, uint8_t codes[2]) {
     return (codes[0] != 0) + (codes[1] != 0);
 }
 
-int memory_present(int u) {
-    int present = 0;
+bool memory_present(int u) {
+    bool present = false;
     access_begin(u);
     slot_write(SLOT_PROBE, u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
     page_select(0, u);
     if (pattern_answers()) {
-        present = 1;
+        present = true;
         backup_restore();
     }
     slot_write(slot_config[0], u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
@@ -273,13 +273,13 @@ void cards_power(int change, int wait) {
         if (io_base[u] != 0) reg_out(u, REG_MODE, MODE_TARGET);
 }
 
-int units_window_common(int n) {
-    if (n <= 1) return 1;
+bool units_window_common(int n) {
+    if (n <= 1) return true;
     int at_d400 = 0;
     for (int u = 0; u < 4; ++u) {
         if (io_base[u] != 0 && (read_status(u) & STAT_WINDOW_D400)) ++at_d400;
     }
-    return (at_d400 == 0 || at_d400 == n) ? 1 : 0;
+    return at_d400 == 0 || at_d400 == n;
 }
 
 void units_bring_up(int needed) {

@@ -83,18 +83,25 @@ void access_begin(int u);
 void access_end(int u);
 void reset_hold(int keep);
 
-// 0: present, 1: present and initialised now, -1: no unit answers at io_base[u].
-int unit_detect(int u);
-// The caller has called access_begin(u). Sets slot_bank, slot_index, slot_doubler.
-int slot_doubler_detect(int u);
+enum UnitDetect : int16_t {
+    UNIT_ABSENT = -1,      // no unit answers at io_base[u]
+    UNIT_PRESENT = 0,      // it answered at once
+    UNIT_INITIALISED = 1,  // it answered once initialised now: it needs bringing up
+};
+UnitDetect unit_detect(int u);
+// Whether a slot doubler answers. The caller has called access_begin(u). Sets
+// slot_bank, slot_index, slot_doubler.
+bool slot_doubler_detect(int u);
 // The caller has begun the access and selected page 0; normal board only.
 uint8_t card_probe(int u, int slot);
 // Number of slots with a card (0..2); codes receives both card codes.
 int cards_detect(int u, uint8_t codes[2]);
-int memory_present(int u);
+// Whether slot 0 of unit u answers with memory.
+bool memory_present(int u);
 // change 1: every unit to MODE_CARD_CHANGE, 0: to MODE_HOST; wait 1: 5-second " Wait ".
 void cards_power(int change, int wait);
-int units_window_common(int n);
+// Whether the n units all show the same host window.
+bool units_window_common(int n);
 
 // Start-up bring-up after unit_detect of every unit; needed when a unit was
 // just initialised or an I/O address changed.

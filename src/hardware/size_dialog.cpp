@@ -300,7 +300,7 @@ void config_apply() {
 }
 
 uint16_t size_dialog() {
-    if (!cards_check()) return 0;
+    if (cards_check() != CARDS_ALLOWED) return 0;
     WindowPtr window = window_create({0, 0, 30, 13}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Size ");
     if (!window) return 0;
     PushButton* ok = button_create(3, 8, "    OK    ", 4, true, window.get());

@@ -10,9 +10,9 @@ int16_t units_ready;
 int units_start() {
     units_ready = 1;
     for (int u = 0; u < unit_count && u < 4; ++u) {
-        int r = unit_detect(u);
-        if (r == 1) units_ready = 0;
-        while (r == -1) {
+        UnitDetect r = unit_detect(u);
+        if (r == UNIT_INITIALISED) units_ready = 0;
+        while (r == UNIT_ABSENT) {
             const Answer choice =
                 message_box("Talox System NOT detected...", "try a different I/O address?", BUTTONS_OK_CANCEL);
             // Without a terminal the question is declined: the run ends.
@@ -25,7 +25,7 @@ int units_start() {
                 break;
             }
             r = unit_detect(u);
-            if (r != -1) units_ready = 0;
+            if (r != UNIT_ABSENT) units_ready = 0;
         }
     }
     units_bring_up(units_ready ? 0 : 1);

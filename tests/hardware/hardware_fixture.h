@@ -39,9 +39,9 @@ protected:
     void bring_up() {
         int needed = 0;
         for (int u = 0; u < unit_count; ++u) {
-            int detected = unit_detect(u);
-            ASSERT_GE(detected, 0) << "unit " << u;
-            if (detected == 1) needed = 1;
+            const UnitDetect detected = unit_detect(u);
+            ASSERT_NE(detected, UNIT_ABSENT) << "unit " << u;
+            if (detected == UNIT_INITIALISED) needed = 1;
         }
         units_bring_up(needed);
     }

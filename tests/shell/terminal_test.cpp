@@ -54,7 +54,7 @@ protected:
     void configure_slots() {
         std::string error;
         ASSERT_TRUE(board_open(error)) << error;
-        ASSERT_EQ(unit_detect(0), 0);
+        ASSERT_EQ(unit_detect(0), UNIT_PRESENT);
         units_configure(1);
         board_backend_set(nullptr);
     }

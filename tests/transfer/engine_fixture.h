@@ -72,7 +72,7 @@ protected:
         slot_rom[0] = slot_rom[1] = 0;
         unit_count = 1;
         io_base[0] = BASE;
-        ASSERT_GE(unit_detect(0), 0);
+        ASSERT_NE(unit_detect(0), UNIT_ABSENT);
         units_bring_up(1);
         scope_set(memory_kb);
     }
