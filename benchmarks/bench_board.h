@@ -48,7 +48,7 @@ public:
         if (detected == UNIT_ABSENT) return;
         // The settling wait of a fresh board is not what is measured.
         clock_use_virtual(true);
-        units_bring_up(detected == UNIT_INITIALISED);
+        units_bring_up(detected == UNIT_INITIALISED ? UNITS_NEED_SETUP : UNITS_READY);
         clock_use_virtual(false);
         scope_set(memory_kb);
         ready_ = true;

@@ -124,10 +124,10 @@ CardsCheckResult cards_check() {
             message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, BUTTONS_OK);
             return CARDS_REFUSED;
         }
-        cards_power(1, 0);
+        cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
         const Answer choice = message_box(CARD_RULE_MESSAGES[rule - 1],
                                           "Make adjustment. NOTE: Front faces Target Conn.", BUTTONS_OK_CANCEL);
-        cards_power(0, 1);
+        cards_power(CARDS_FOR_USE, SETTLE_WAIT);
         if (choice != ANSWER_OK) return CARDS_REFUSED;
     }
 }

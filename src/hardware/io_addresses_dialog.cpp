@@ -134,7 +134,7 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     window_close(window);
     table_pack();
     wait_window(SETTLE_SECONDS, " Wait ");
-    units_configure(1);
+    units_configure(SLOTS_DETECT);
     // Unit 0 may now be another board: it takes the levels the toggles show.
     out_lines_drive();
     message_box("Redefine 'Size' under 'Options' menu.", nullptr, BUTTONS_OK);

@@ -129,7 +129,7 @@ void set_user_out(int16_t value, int u) {
     control_bits(u, CTRL_USER_LOW, value ? CTRL_USER_LOW : 0);
 }
 
-void set_data_width(int wide, int u) { control_bits(u, CTRL_WIDE, wide ? CTRL_WIDE : 0); }
+void set_data_width(BusWidth width, int u) { control_bits(u, CTRL_WIDE, width == BUS_16_BIT ? CTRL_WIDE : 0); }
 
 uint8_t read_status(int u) { return reg_in(u, REG_STATUS); }
 
@@ -150,10 +150,10 @@ void access_end(int u) {
 
 // Closing a section releases reset only when an access in it drove the line:
 // a section without accesses (a warm start's bring-up) must leave the shadow alone.
-void reset_hold(int keep) {
+void reset_hold(ResetHold hold) {
     if (reset_mode < 0) return;
-    reset_keep = static_cast<int16_t>(keep);
-    if (keep == 0) {
+    reset_keep = hold;
+    if (hold == HOLD_END) {
         if (reset_held) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
         reset_held = 0;
     }
@@ -259,13 +259,14 @@ bool memory_present(int u) {
     return present;
 }
 
-void cards_power(int change, int wait) {
+void cards_power(CardPower power, SettleWait wait) {
+    const bool change = power == CARDS_FOR_CHANGE;
     for (int u = 0; u < 4; ++u) {
         if (io_base[u] == 0) continue;
         page_select(0, u);
         reg_out(u, REG_MODE, change ? MODE_CARD_CHANGE : MODE_HOST);
     }
-    if (wait) wait_window(SETTLE_SECONDS, " Wait ");
+    if (wait == SETTLE_WAIT) wait_window(SETTLE_SECONDS, " Wait ");
     if (change) return;
     // Units left in the host state would all answer the shared window: a later
     // access to one unit would also write into the others.
@@ -282,9 +283,10 @@ bool units_window_common(int n) {
     return at_d400 == 0 || at_d400 == n;
 }
 
-void units_bring_up(int needed) {
+void units_bring_up(UnitsSetup setup) {
+    const bool needed = setup == UNITS_NEED_SETUP;
     if (needed) wait_window(SETTLE_SECONDS, " Initializing ");
-    reset_hold(1);
+    reset_hold(HOLD_BEGIN);
     for (int u = 0; u < unit_count && u < 4; ++u) {
         if (needed) {
             access_begin(u);
@@ -292,9 +294,9 @@ void units_bring_up(int needed) {
             slots_configure(u);
             access_end(u);
         }
-        set_data_width(data_width != 8, u);
+        set_data_width(data_width != 8 ? BUS_16_BIT : BUS_8_BIT, u);
     }
-    reset_hold(0);
+    reset_hold(HOLD_END);
     out_lines_drive();
 }
 
@@ -304,13 +306,13 @@ void out_lines_drive() {
     set_user_out(out_user[0], 0);
 }
 
-void units_configure(int detect_doubler) {
-    reset_hold(1);
+void units_configure(SlotAddressing addressing) {
+    reset_hold(HOLD_BEGIN);
     for (int u = 0; u < unit_count && u < 4; ++u) {
         access_begin(u);
-        if (detect_doubler) slot_doubler_detect(u);
+        if (addressing == SLOTS_DETECT) slot_doubler_detect(u);
         slots_configure(u);
         access_end(u);
     }
-    reset_hold(0);
+    reset_hold(HOLD_END);
 }

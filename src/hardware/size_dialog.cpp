@@ -296,7 +296,7 @@ void config_apply() {
         if (card_type(card_codes[1]) != CARD_TYPE_PXB) slot_config[1] |= SLOT_FLAG5;
         if (slot_rom[1] == 1) slot_config[1] |= SLOT_WRITE_PROTECT;
     }
-    units_configure(0);
+    units_configure(SLOTS_AS_DETECTED);
 }
 
 uint16_t size_dialog() {
@@ -352,7 +352,7 @@ uint16_t size_dialog() {
 
     const bool wide = option_group_get(width, ITEM_SECOND) != 0;
     data_width = wide ? 16 : 8;
-    for (int u = 0; u < unit_count && u < 4; ++u) set_data_width(wide ? 1 : 0, u);
+    for (int u = 0; u < unit_count && u < 4; ++u) set_data_width(wide ? BUS_16_BIT : BUS_8_BIT, u);
 
     char text[FIELD_DIGITS + 1] = {};
     edit_field_get_text(field, text);

@@ -252,13 +252,13 @@ void toggle_verify(int16_t item) {
 void insert_remove_card() {
     if (memory_present(0)) {
         pages_flush();
-        cards_power(1, 1);
+        cards_power(CARDS_FOR_CHANGE, SETTLE_WAIT);
     } else {
-        cards_power(1, 0);
+        cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
     }
     message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.",
                 BUTTONS_OK);
-    cards_power(0, 1);
+    cards_power(CARDS_FOR_USE, SETTLE_WAIT);
     pages_load(view_block);
     view_redraw();
 }

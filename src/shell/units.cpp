@@ -28,6 +28,6 @@ int units_start() {
             if (r != UNIT_ABSENT) units_ready = 0;
         }
     }
-    units_bring_up(units_ready ? 0 : 1);
+    units_bring_up(units_ready ? UNITS_READY : UNITS_NEED_SETUP);
     return 1;
 }

@@ -63,14 +63,14 @@ TEST_F(Registers, ControlWritesKeepTheBoardsOwnBits) {
     ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     set_user_out(1, 0);
     set_gbit_out(1, 0);
-    set_data_width(1, 0);
+    set_data_width(BUS_16_BIT, 0);
     page_low_write(3, 0);
     SimRegisters r = regs(0x300);
     EXPECT_EQ(r.control, SIM_CONTROL_FIXED | CTRL_USER_LOW | CTRL_GBIT_LOW | CTRL_WIDE | 3);
     EXPECT_EQ(out_user[0], 1);
     EXPECT_EQ(out_gbit[0], 1);
     set_gbit_out(0, 0);
-    set_data_width(0, 0);
+    set_data_width(BUS_8_BIT, 0);
     set_reset_out(1, 0);
     r = regs(0x300);
     EXPECT_EQ(r.control, SIM_CONTROL_FIXED | CTRL_USER_LOW | CTRL_RESET_LOW | 3);
@@ -133,12 +133,12 @@ TEST_P(ResetSequences, DriveWaitAndRelease) {
     sim_->clear_trace();
     uint64_t start = clock_ms();
 
-    if (c.held) reset_hold(1);
+    if (c.held) reset_hold(HOLD_BEGIN);
     for (int u = 0; u < 4; ++u) {
         access_begin(u);
         access_end(u);
     }
-    if (c.held) reset_hold(0);
+    if (c.held) reset_hold(HOLD_END);
 
     std::vector<std::string> events;
     for (const SimPortAccess& a : outs()) {
@@ -315,13 +315,13 @@ TEST_F(Registers, CardPowerSwitchesEveryUnitAndWaits) {
     bring_up();
     sim_->clear_trace();
     uint64_t start = clock_ms();
-    cards_power(1, 0);
+    cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
     EXPECT_EQ(clock_ms(), start);
     EXPECT_EQ(regs(0x300).mode, MODE_CARD_CHANGE);
     EXPECT_EQ(regs(0x320).mode, MODE_CARD_CHANGE);
     EXPECT_EQ(regs(0x320).page, 0);
     sim_->clear_trace();
-    cards_power(0, 1);
+    cards_power(CARDS_FOR_USE, SETTLE_WAIT);
     EXPECT_EQ(clock_ms() - start, 5000u);
     // The cards settle in the host state; afterwards the boards go back to the target.
     std::vector<SimPortAccess> modes;
@@ -427,7 +427,7 @@ class WarmStartReset : public HardwareTest, public ::testing::WithParamInterface
 TEST_P(WarmStartReset, KeepsTheSavedResetOutput) {
     const WarmResetCase& c = GetParam();
     ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
-    units_bring_up(1);
+    units_bring_up(UNITS_NEED_SETUP);
     reset_mode = c.mode;
     out_reset[0] = c.saved;
     sim_->clear_trace();
@@ -449,8 +449,8 @@ TEST_F(Registers, EmptyHeldSectionLeavesResetAlone) {
     reset_mode = 0;
     set_reset_out(0, 0);
     sim_->clear_trace();
-    reset_hold(1);
-    reset_hold(0);
+    reset_hold(HOLD_BEGIN);
+    reset_hold(HOLD_END);
     EXPECT_EQ(out_reset[0], 0);
     EXPECT_TRUE(outs().empty());
 }
@@ -465,7 +465,7 @@ TEST_F(Registers, ConfigurationPassWritesSlotBytesToEveryUnit) {
     reset_mode = 0;
     reset_hold_ms = 2;
     uint64_t start = clock_ms();
-    units_configure(0);
+    units_configure(SLOTS_AS_DETECTED);
     EXPECT_EQ(clock_ms() - start, 2u);
     for (uint16_t base : bases) {
         EXPECT_EQ(regs(base).slot[0], 0x45);

@@ -55,7 +55,7 @@ protected:
         std::string error;
         ASSERT_TRUE(board_open(error)) << error;
         ASSERT_EQ(unit_detect(0), UNIT_PRESENT);
-        units_configure(1);
+        units_configure(SLOTS_DETECT);
         board_backend_set(nullptr);
     }
 

@@ -73,7 +73,7 @@ protected:
         unit_count = 1;
         io_base[0] = BASE;
         ASSERT_NE(unit_detect(0), UNIT_ABSENT);
-        units_bring_up(1);
+        units_bring_up(UNITS_NEED_SETUP);
         scope_set(memory_kb);
     }
 
