@@ -66,7 +66,7 @@ bool build(Window* w, Controls& c) {
                                 .filter = decimal_digit_filter},
                                w);
     if (!c.hold || !button_create(3, 16, " External ", 2, true, w)) return false;
-    canvas_text_attr_at(w->canvas, 34, 14, scheme_table[SCHEME_MENU][2], 0, "ms");
+    canvas_text_attr_at(w->canvas, 34, 14, scheme_table[SCHEME_MENU][2], TEXT_AT_X, "ms");
     return true;
 }
 

@@ -87,12 +87,12 @@ void paint_panels(Window* w) {
     // Separates the Reset toggle from the GBit and User toggles.
     canvas_fill_cells(c, 46, 21, 1, VERTICAL_BAR, panel);
     canvas_fill_cells(c, 46, 22, 1, VERTICAL_BAR, panel);
-    canvas_text_attr_at(c, 5, 21, label, 0, "Size:");
-    canvas_text_attr_at(c, 4, 22, label, 0, "Width:");
-    canvas_text_attr_at(c, 29, 21, label, 0, "Out:");
-    canvas_text_attr_at(c, 61, 21, label, 0, "In:");
-    canvas_text_attr_at(c, 65, 21, label, 0, "GBit:");
-    canvas_text_attr_at(c, 65, 22, label, 0, "User:");
+    canvas_text_attr_at(c, 5, 21, label, TEXT_AT_X, "Size:");
+    canvas_text_attr_at(c, 4, 22, label, TEXT_AT_X, "Width:");
+    canvas_text_attr_at(c, 29, 21, label, TEXT_AT_X, "Out:");
+    canvas_text_attr_at(c, 61, 21, label, TEXT_AT_X, "In:");
+    canvas_text_attr_at(c, 65, 21, label, TEXT_AT_X, "GBit:");
+    canvas_text_attr_at(c, 65, 22, label, TEXT_AT_X, "User:");
 }
 
 CheckBox* toggle_create(int x, int y, const char* label, Window* w) {

@@ -43,14 +43,14 @@ void paint_selection(EditField* f, uint8_t attr) {
     if (f->selection_length <= 0) return;
     int first = std::max(0, f->selection_start - f->scroll);
     int end = std::min<int>(width_of(f), f->selection_start + f->selection_length - f->scroll);
-    if (end > first) canvas_set_attr(f->canvas, first, 0, end - first, attr, 0);
+    if (end > first) canvas_set_attr(f->canvas, first, 0, end - first, attr, ATTR_WHOLE);
 }
 
 void repaint(EditField* f) {
     if (!f->dirty) return;
     f->dirty = 0;
     canvas_fill_cells(f->canvas, 0, 0, width_of(f), ' ', edit_field_palette[INPUT]);
-    canvas_text_at(f->canvas, 0, 0, 0, f->text + f->scroll);
+    canvas_text_at(f->canvas, 0, 0, TEXT_AT_X, f->text + f->scroll);
     if (f->focused) paint_selection(f, edit_field_palette[SELECTED]);
     edit_field_draw(f);
 }
@@ -71,9 +71,9 @@ int label_cells(const EditField* f) {
 void paint_label(EditField* f, uint8_t attr) {
     if (!f->has_label) return;
     int n = label_cells(f);
-    if (n > 0) canvas_set_attr(f->label_canvas, 0, 0, n, attr, 0);
+    if (n > 0) canvas_set_attr(f->label_canvas, 0, 0, n, attr, ATTR_WHOLE);
     if (f->hot_key >= 0 && f->hot_index < n) {
-        canvas_set_attr(f->label_canvas, f->hot_index, 0, 1, edit_field_palette[HOT], 1);
+        canvas_set_attr(f->label_canvas, f->hot_index, 0, 1, edit_field_palette[HOT], ATTR_FOREGROUND);
     }
 }
 
@@ -166,12 +166,12 @@ EditField* edit_field_create(const EditFieldParams& p, Window* window) {
     reset(field.get());
     if (label_length > 0) {
         field->has_label = 1;
-        canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], 0, field->label);
+        canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], TEXT_AT_X, field->label);
         if (field->hot_key >= 0 && p.hot_index < field->label_canvas.width) {
-            canvas_set_attr(field->label_canvas, p.hot_index, 0, 1, edit_field_palette[HOT], 1);
+            canvas_set_attr(field->label_canvas, p.hot_index, 0, 1, edit_field_palette[HOT], ATTR_FOREGROUND);
         }
         if (p.label_mode == 0)
-            canvas_set_attr(field->label_canvas, p.width - 1, 0, 1, edit_field_palette[INDICATOR], 0);
+            canvas_set_attr(field->label_canvas, p.width - 1, 0, 1, edit_field_palette[INDICATOR], ATTR_WHOLE);
     }
 
     register_ops();

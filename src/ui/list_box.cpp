@@ -126,7 +126,7 @@ void list_box_highlight(ListBox* list, int on) {
     uint8_t attr = !on             ? list_box_palette[AREA]
                    : list->focused ? list_box_palette[CURSOR]
                                    : list_box_palette[CURSOR_IDLE];
-    canvas_set_attr(list->canvas, 0, list->row, width_of(list), attr, 0);
+    canvas_set_attr(list->canvas, 0, list->row, width_of(list), attr, ATTR_WHOLE);
 }
 
 void list_box_move_row(ListBox* list, int row) {

@@ -151,8 +151,8 @@ WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, 
     bar = nullptr;
     if (!window) return window;
     if (esc_row) {
-        canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[SCHEME_PROGRESS][4], 0);
-        canvas_text_at(window->canvas, 0, 4, 1, "Press ESC Key To Abort");
+        canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[SCHEME_PROGRESS][4], ATTR_WHOLE);
+        canvas_text_at(window->canvas, 0, 4, TEXT_CENTRED, "Press ESC Key To Abort");
     }
     bar = progress_bar_create(4, 2, 32, 1, 0, std::max(steps, 1) - 1, window.get());
     if (!bar) return window;

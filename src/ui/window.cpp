@@ -84,9 +84,9 @@ void text_cut(Canvas& canvas, int x, int y, const char* text, int width, int att
     }
 }
 
-void text_clip(Canvas& canvas, int x, int y, int centre, const char* text, int attr) {
+void text_clip(Canvas& canvas, int x, int y, TextPlace place, const char* text, int attr) {
     int n = static_cast<int>(std::strlen(text));
-    if (centre) x = std::max((canvas.width - n) / 2, 0);
+    if (place == TEXT_CENTRED) x = std::max((canvas.width - n) / 2, 0);
     if (x + n > canvas.width) n = canvas.width - x;
     if (n <= 0) return;
     put_chars(canvas, x, y, text, n, attr);
@@ -178,21 +178,21 @@ void canvas_frame(Canvas& canvas, int x, int y, int w, int h, FrameStyle style, 
     canvas_fill_cells(canvas, right, bottom, 1, f[6], attr);
 }
 
-void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode) {
+void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, AttrPart part) {
     Run r = run_of(canvas, x, y, n);
     for (size_t i = r.start; i < r.start + r.count; ++i) {
         const auto old = static_cast<uint8_t>(canvas.cells[i] >> 8);
         uint8_t now = attr;
-        if (mode == 1)
+        if (part == ATTR_FOREGROUND)
             now = static_cast<uint8_t>((attr & 0x0F) | (old & 0xF0));
-        else if (mode != 0)
+        else if (part != ATTR_WHOLE)
             now = static_cast<uint8_t>((attr & 0xF0) | (old & 0x0F));
         canvas.cells[i] = make_cell(static_cast<uint8_t>(canvas.cells[i] & 0xFF), now);
     }
 }
 
 void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t attr) {
-    for (int row = 0; row < std::max(rows, 1); ++row) canvas_set_attr(canvas, x, y + row, n, attr, 0);
+    for (int row = 0; row < std::max(rows, 1); ++row) canvas_set_attr(canvas, x, y + row, n, attr, ATTR_WHOLE);
 }
 
 void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch) {
@@ -214,13 +214,13 @@ void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* te
     text_cut(canvas, x, y, text ? text : "", width, attr);
 }
 
-void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text) {
+void canvas_text_at(Canvas& canvas, int x, int y, TextPlace place, const char* text) {
     ScreenBusy busy;
-    text_clip(canvas, x, y, centre, text ? text : "", -1);
+    text_clip(canvas, x, y, place, text ? text : "", -1);
 }
 
-void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre, const char* text) {
-    text_clip(canvas, x, y, centre, text ? text : "", attr);
+void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, TextPlace place, const char* text) {
+    text_clip(canvas, x, y, place, text ? text : "", attr);
 }
 
 WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook key_hook) {
@@ -276,7 +276,7 @@ void window_set_title(Window* window, const char* text) {
     const uint8_t* slots = scheme_table[window->scheme];
     canvas_fill_cells(window->canvas, 2, 0, width - 4, frame_chars[style][1], slots[1]);
     if (static_cast<int>(std::strlen(window->title)) > width - 4) window->title[std::max(width - 4, 0)] = 0;
-    canvas_text_attr_at(window->canvas, 0, 0, slots[2], 1, window->title);
+    canvas_text_attr_at(window->canvas, 0, 0, slots[2], TEXT_CENTRED, window->title);
 }
 
 void window_put_title_row(Window* window) {

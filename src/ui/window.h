@@ -115,14 +115,18 @@ void cursor_hide();
 // canvas are dropped.
 void canvas_fill(Cell* cells, Cell word, int n);
 void canvas_frame(Canvas& canvas, int x, int y, int w, int h, FrameStyle style, uint8_t attr);
-void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode);
+// Which part of each cell's attribute attr replaces.
+enum AttrPart : int16_t { ATTR_WHOLE = 0, ATTR_FOREGROUND = 1, ATTR_BACKGROUND = 2 };
+void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, AttrPart part);
 void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t attr);
 void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch);
 void canvas_fill_cells(Canvas& canvas, int x, int y, int n, uint8_t ch, uint8_t attr);
 void canvas_text(Canvas& canvas, int x, int y, const char* text, int width);
 void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* text, int width);
-void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text);
-void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre, const char* text);
+// TEXT_CENTRED ignores x. The text is clipped at the canvas's right edge.
+enum TextPlace : int16_t { TEXT_AT_X = 0, TEXT_CENTRED = 1 };
+void canvas_text_at(Canvas& canvas, int x, int y, TextPlace place, const char* text);
+void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, TextPlace place, const char* text);
 
 // Null when memory runs out.
 WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook key_hook = nullptr);

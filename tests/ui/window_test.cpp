@@ -216,12 +216,12 @@ TEST_F(WindowTest, ShadowPastScreenEdgeIsNotDrawnButWindowIs) {
 
 TEST_F(WindowTest, RedrawOnlyWhileShown) {
     WindowPtr w = window_create({1, 1, 20, 4}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MESSAGE}, "");
-    canvas_text_at(w->canvas, 2, 1, 0, "HELLO");
+    canvas_text_at(w->canvas, 2, 1, TEXT_AT_X, "HELLO");
     window_redraw(w.get());
     EXPECT_FALSE(screen_contains("HELLO"));
     window_open(w.get());
     EXPECT_EQ(screen_text(3, 2, 5), "HELLO");
-    canvas_text_at(w->canvas, 2, 1, 0, "WORLD");
+    canvas_text_at(w->canvas, 2, 1, TEXT_AT_X, "WORLD");
     EXPECT_EQ(screen_text(3, 2, 5), "HELLO");
     window_redraw(w.get());
     EXPECT_EQ(screen_text(3, 2, 5), "WORLD");
@@ -265,29 +265,31 @@ TEST_F(WindowTest, CanvasTextAttrWritesAttributesOfWrittenCellsOnly) {
 
 TEST_F(WindowTest, CanvasTextAtClipsAndCentres) {
     struct Case {
-        int x, centre;
+        int x;
+        TextPlace place;
         const char* text;
         const char* want;
     } cases[] = {
-        {0, 1, "AB", "....AB...."},           {0, 1, "ABC", "...ABC...."}, {7, 0, "ABCDE", ".......ABC"},
-        {0, 1, "ABCDEFGHIJKL", "ABCDEFGHIJ"}, {10, 0, "A", ".........."},  {3, 1, "", ".........."},
+        {0, TEXT_CENTRED, "AB", "....AB...."}, {0, TEXT_CENTRED, "ABC", "...ABC...."},
+        {7, TEXT_AT_X, "ABCDE", ".......ABC"}, {0, TEXT_CENTRED, "ABCDEFGHIJKL", "ABCDEFGHIJ"},
+        {10, TEXT_AT_X, "A", ".........."},    {3, TEXT_CENTRED, "", ".........."},
     };
     for (const Case& c : cases) {
         Canvas canvas = make_canvas(10, 1, '.');
-        canvas_text_at(canvas, c.x, 0, c.centre, c.text);
+        canvas_text_at(canvas, c.x, 0, c.place, c.text);
         EXPECT_EQ(row_text(canvas, 0, 0, 10), c.want) << c.text;
     }
     Canvas canvas = make_canvas(10, 1, '.');
-    canvas_text_attr_at(canvas, 0, 0, 0x1E, 1, "AB");
+    canvas_text_attr_at(canvas, 0, 0, 0x1E, TEXT_CENTRED, "AB");
     EXPECT_EQ(attr(canvas, 4, 0), 0x1E);
     EXPECT_EQ(attr(canvas, 3, 0), 0x07);
 }
 
 TEST_F(WindowTest, SetAttrModesAndRunsAcrossRows) {
     Canvas canvas = make_canvas(4, 3, 'x');
-    canvas_set_attr(canvas, 0, 0, 1, 0x5A, 0);
-    canvas_set_attr(canvas, 1, 0, 1, 0x5A, 1);
-    canvas_set_attr(canvas, 2, 0, 1, 0x5A, 2);
+    canvas_set_attr(canvas, 0, 0, 1, 0x5A, ATTR_WHOLE);
+    canvas_set_attr(canvas, 1, 0, 1, 0x5A, ATTR_FOREGROUND);
+    canvas_set_attr(canvas, 2, 0, 1, 0x5A, ATTR_BACKGROUND);
     EXPECT_EQ(attr(canvas, 0, 0), 0x5A);
     EXPECT_EQ(attr(canvas, 1, 0), 0x0A);
     EXPECT_EQ(attr(canvas, 2, 0), 0x57);
