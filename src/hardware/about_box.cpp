@@ -11,7 +11,7 @@ void about_box() {
     canvas_text_at(canvas, 0, 4, TEXT_CENTRED, "Version " TALOX_VERSION);
     canvas_text_at(canvas, 0, 6, TEXT_CENTRED, "ROM emulator control for Linux,");
     canvas_text_at(canvas, 0, 7, TEXT_CENTRED, "real boards or the simulated bench.");
-    PushButton* ok = button_create(16, 9, "   OK   ", 3, true, window.get());
+    PushButton* ok = button_create(16, 9, "   OK   ", 3, BUTTON_SHADOW, window.get());
     if (ok) button_focus(ok);
     window_open(window.get());
     window_activate(window.get());

@@ -136,7 +136,7 @@ void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t&
     // Driving reset would disturb the target for the whole scan.
     int8_t saved_mode = reset_mode;
     reset_mode = -1;
-    ProgressWindow progress(" Scanning ", SCAN_STEPS, false);
+    ProgressWindow progress(" Scanning ", SCAN_STEPS, WITHOUT_ESC_ROW);
 
     std::memset(scan_map, SCAN_NONE, SCAN_STEPS);
     rom_steps = 0;
@@ -229,7 +229,7 @@ void scan_dialog() {
         canvas_text(canvas, 9, 14, texts.addr, 0);
         canvas_text(canvas, 3, 15, texts.bank, 0);
     }
-    PushButton* ok = button_create(27, 15, "   OK   ", 3, true, window.get());
+    PushButton* ok = button_create(27, 15, "   OK   ", 3, BUTTON_SHADOW, window.get());
     if (ok) button_focus(ok);
 
     window_open(window.get());

@@ -148,8 +148,8 @@ int base_item(uint16_t base) { return base == 0 ? BASE_NONE : (base & 0x30) >> 4
 int16_t io_addresses_dialog() {
     WindowPtr window = window_create({0, 0, 68, 12}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " I/O Addresses ");
     if (!window) return 0;
-    button_create(56, 9, " Cancel ", 1, true, window.get());
-    PushButton* ok = button_create(45, 9, "   OK   ", 3, true, window.get());
+    button_create(56, 9, " Cancel ", 1, BUTTON_SHADOW, window.get());
+    PushButton* ok = button_create(45, 9, "   OK   ", 3, BUTTON_SHADOW, window.get());
     OptionGroup* groups[UNITS] = {};
     for (int u = 0; u < UNITS; ++u) {
         char title[] = "Unit 0 Base:";
@@ -220,7 +220,7 @@ void info_box() {
     canvas_text(canvas, 9, 8 + n + rows, "Other:", 0);
     canvas_text(canvas, 16, 8 + n + rows, slot_doubler == 1 ? "Slot Doubler" : "...", 0);
 
-    PushButton* ok = button_create(17, n + rows + 10, "   OK   ", 3, true, window.get());
+    PushButton* ok = button_create(17, n + rows + 10, "   OK   ", 3, BUTTON_SHADOW, window.get());
     if (ok) button_focus(ok);
     window_open(window.get());
     window_activate(window.get());

@@ -213,8 +213,8 @@ uint16_t advanced_setup_dialog() {
     const uint8_t type1 = card_type(card_codes[1]);
     WindowPtr window = window_create({0, 0, 43, 20}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Advanced Setup ");
     if (!window) return 0;
-    PushButton* ok = button_create(16, 17, "    OK    ", 4, true, window.get());
-    button_create(29, 17, "  Cancel  ", 2, true, window.get());
+    PushButton* ok = button_create(16, 17, "    OK    ", 4, BUTTON_SHADOW, window.get());
+    button_create(29, 17, "  Cancel  ", 2, BUTTON_SHADOW, window.get());
     ListBox* slot0 = list_box_create({.x = 3,
                                       .y = 3,
                                       .width = 17,
@@ -303,9 +303,9 @@ uint16_t size_dialog() {
     if (cards_check() != CARDS_ALLOWED) return 0;
     WindowPtr window = window_create({0, 0, 30, 13}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Size ");
     if (!window) return 0;
-    PushButton* ok = button_create(3, 8, "    OK    ", 4, true, window.get());
-    button_create(16, 8, "  Cancel  ", 2, true, window.get());
-    PushButton* advanced = button_create(8, 10, " Advanced... ", 1, true, window.get());
+    PushButton* ok = button_create(3, 8, "    OK    ", 4, BUTTON_SHADOW, window.get());
+    button_create(16, 8, "  Cancel  ", 2, BUTTON_SHADOW, window.get());
+    PushButton* advanced = button_create(8, 10, " Advanced... ", 1, BUTTON_SHADOW, window.get());
     if (advanced && unit_count > 1) button_disable(advanced);
     EditField* field = edit_field_create({.x = 9,
                                           .y = 2,

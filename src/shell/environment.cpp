@@ -32,8 +32,8 @@ int16_t add_item(int x, int y, const char* label, int style, OptionGroup* group)
 
 // False when memory ran out for any control.
 bool build(Window* w, Controls& c) {
-    PushButton* ok = button_create(16, 16, "   OK   ", 3, true, w);
-    PushButton* cancel = button_create(27, 16, " Cancel ", 1, true, w);
+    PushButton* ok = button_create(16, 16, "   OK   ", 3, BUTTON_SHADOW, w);
+    PushButton* cancel = button_create(27, 16, " Cancel ", 1, BUTTON_SHADOW, w);
     c.display = option_group_create(
         {.x = 3, .y = 2, .width = 33, .height = 2, .capacity = 2, .title = "Display", .hot_index = 0}, w);
     if (!ok || !cancel || !c.display) return false;
@@ -65,7 +65,7 @@ bool build(Window* w, Controls& c) {
                                 .max_length = HOLD_DIGITS + 1,
                                 .filter = decimal_digit_filter},
                                w);
-    if (!c.hold || !button_create(3, 16, " External ", 2, true, w)) return false;
+    if (!c.hold || !button_create(3, 16, " External ", 2, BUTTON_SHADOW, w)) return false;
     canvas_text_attr_at(w->canvas, 34, 14, scheme_table[SCHEME_MENU][2], TEXT_AT_X, "ms");
     return true;
 }

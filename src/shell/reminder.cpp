@@ -16,7 +16,7 @@ void reminder() {
     if (reminder_off) return;
     WindowPtr box = window_create({0, 0, 43, 10}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Reminder ");
     if (!box) return;
-    PushButton* ok = button_create(31, 7, "   OK   ", 3, true, box.get());
+    PushButton* ok = button_create(31, 7, "   OK   ", 3, BUTTON_SHADOW, box.get());
     canvas_text(box->canvas, 3, 2, "Power-down the TARGET System BEFORE", 0);
     canvas_text(box->canvas, 3, 3, "shutting down the HOST PC.", 0);
     CheckBox* again =

@@ -196,8 +196,8 @@ bool build(FileDialog& d) {
                                     w);
     // Names keep the case they are typed in.
     d.name = edit_field_create({.x = 3, .y = 3, .width = 33, .label = "Name", .hot_index = 0, .max_length = RECORD}, w);
-    button_create(39, 3, d.mode == FILE_SAVE ? "    Save    " : "    Load    ", 4, true, w);
-    button_create(39, 5, "   Cancel   ", 3, true, w);
+    button_create(39, 3, d.mode == FILE_SAVE ? "    Save    " : "    Load    ", 4, BUTTON_SHADOW, w);
+    button_create(39, 5, "   Cancel   ", 3, BUTTON_SHADOW, w);
     d.free_line = static_text_create(1, 19, LINE_WIDTH, 1, -1, w);
     return d.directory_line && d.files && d.places && d.directories && d.name && d.free_line &&
            w->control_count() == CONTROL_FREE_LINE + 1;

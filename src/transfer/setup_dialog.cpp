@@ -10,11 +10,11 @@ WindowPtr setup_window_create(int width, int height, const char* title) {
 }
 
 void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int cancel_y, const char* cancel_label) {
-    button_create(ok_x, ok_y, "   OK   ", 3, true, window);
+    button_create(ok_x, ok_y, "   OK   ", 3, BUTTON_SHADOW, window);
     // The hot letter is the first one after the leading blanks.
     int hot = 0;
     while (cancel_label[hot] == ' ') ++hot;
-    button_create(cancel_x, cancel_y, cancel_label, hot, true, window);
+    button_create(cancel_x, cancel_y, cancel_label, hot, BUTTON_SHADOW, window);
 }
 
 EditField* address_field_create(Window* window, int x, int y, const char* label, int hot_index) {

@@ -28,7 +28,7 @@ void register_ops() {
 
 }  // namespace
 
-PushButton* button_create(int x, int y, const char* label, int hot_index, bool shadow, Window* window) {
+PushButton* button_create(int x, int y, const char* label, int hot_index, ButtonLook look, Window* window) {
     if (!window) return nullptr;
     auto button = std::make_unique<PushButton>();
     control_setup(*button, x, y, label, hot_index, window);
@@ -37,7 +37,7 @@ PushButton* button_create(int x, int y, const char* label, int hot_index, bool s
     canvas_alloc(button->canvas, length, 1);
     palette_select(button_palette, button_palette_colour, button_palette_mono);
 
-    if (shadow) {
+    if (look == BUTTON_SHADOW) {
         canvas_set_attr(window->canvas, x + 1, y, length, button_palette[SHADOW], ATTR_FOREGROUND);
         canvas_fill_chars(window->canvas, x + 1, y, length, 0xDC);
         canvas_set_attr(window->canvas, x + 1, y + 1, length, button_palette[SHADOW], ATTR_FOREGROUND);

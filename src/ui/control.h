@@ -159,8 +159,10 @@ extern uint8_t button_palette[5];
 extern const uint8_t button_palette_colour[5];
 extern const uint8_t button_palette_mono[5];
 
+// BUTTON_SHADOW paints the half-block shadow into the window beside and below the label.
+enum ButtonLook : int16_t { BUTTON_FLAT = 0, BUTTON_SHADOW = 1 };
 // The button belongs to the window's control table.
-PushButton* button_create(int x, int y, const char* label, int hot_index, bool shadow, Window* window);
+PushButton* button_create(int x, int y, const char* label, int hot_index, ButtonLook look, Window* window);
 void button_focus(PushButton* button);
 void button_unfocus(PushButton* button);
 void button_enable(PushButton* button);

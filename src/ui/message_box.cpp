@@ -32,12 +32,13 @@ Answer box_run(const char* text, const char* second_text, Buttons buttons) {
     canvas_text(box->canvas, 3, 2, text, 0);
     if (second_text) canvas_text(box->canvas, 4, 3, second_text, 0);
 
-    if (buttons >= BUTTONS_OK_CANCEL) button_create(width - 14, 5, "  Cancel  ", 2, true, box.get());
+    if (buttons >= BUTTONS_OK_CANCEL) button_create(width - 14, 5, "  Cancel  ", 2, BUTTON_SHADOW, box.get());
     if (buttons == BUTTONS_OK_NO_CANCEL) {
-        button_focus(button_create(width - 32, 5, "  OK  ", 2, true, box.get()));
-        button_create(width - 23, 5, "  No  ", 2, true, box.get());
+        button_focus(button_create(width - 32, 5, "  OK  ", 2, BUTTON_SHADOW, box.get()));
+        button_create(width - 23, 5, "  No  ", 2, BUTTON_SHADOW, box.get());
     } else {
-        button_focus(button_create(buttons == BUTTONS_OK ? width - 14 : width - 23, 5, "  OK  ", 2, true, box.get()));
+        button_focus(
+            button_create(buttons == BUTTONS_OK ? width - 14 : width - 23, 5, "  OK  ", 2, BUTTON_SHADOW, box.get()));
     }
     window_open(box.get());
     window_activate(box.get());
@@ -145,12 +146,12 @@ Answer message_box(const char* text, const char* second_text, Buttons buttons) {
                               static_cast<Buttons>(std::clamp<int>(buttons, BUTTONS_OK, BUTTONS_OK_NO_CANCEL)));
 }
 
-WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row) {
-    WindowPtr window =
-        window_create({0, 0, 40, esc_row ? 6 : 5}, popup_style(FRAME_DOUBLE_TOP, SCHEME_PROGRESS), title);
+WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, EscRow esc_row) {
+    WindowPtr window = window_create({0, 0, 40, esc_row == WITH_ESC_ROW ? 6 : 5},
+                                     popup_style(FRAME_DOUBLE_TOP, SCHEME_PROGRESS), title);
     bar = nullptr;
     if (!window) return window;
-    if (esc_row) {
+    if (esc_row == WITH_ESC_ROW) {
         canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[SCHEME_PROGRESS][4], ATTR_WHOLE);
         canvas_text_at(window->canvas, 0, 4, TEXT_CENTRED, "Press ESC Key To Abort");
     }
@@ -168,7 +169,7 @@ void wait_window(int seconds, const char* title) {
     if (seconds > 0) reporter().wait(seconds, title);
 }
 
-ProgressWindow::ProgressWindow(const char* title, int steps, bool esc_row) {
+ProgressWindow::ProgressWindow(const char* title, int steps, EscRow esc_row) {
     window_ = progress_window_open(title, steps, bar_, esc_row);
 }
 

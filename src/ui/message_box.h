@@ -62,12 +62,13 @@ void static_text_set(StaticText* text_area, int column, const char* text);
 void static_text_draw(StaticText* text_area);
 
 // The progress window of a long operation: 40 x 6 (40 x 5 without the
-// "Press ESC Key To Abort" row), frame style 0, scheme 1, centred, with a
+// "Press ESC Key To Abort" row), FRAME_DOUBLE_TOP, SCHEME_PROGRESS, centred, with a
 // 32-cell bar over steps 0..steps-1 set to 0. Opened and active; bar points
 // to its bar. Per step: progress_bar_set, progress_bar_draw, the work, then
 // progress_escape. window_destroy closes it. Without the screen the window is
 // not shown: the bar reports in plain lines.
-WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row = true);
+enum EscRow : int16_t { WITHOUT_ESC_ROW = 0, WITH_ESC_ROW = 1 };
+WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, EscRow esc_row = WITH_ESC_ROW);
 // Reads a waiting key without waiting: true for Esc; other keys are dropped.
 // Always false without the screen, where it only lets a quit signal end the run.
 bool progress_escape();
@@ -79,7 +80,7 @@ void wait_window(int seconds, const char* title);
 // A progress window for the life of the object, over steps 0..steps-1.
 class ProgressWindow {
 public:
-    explicit ProgressWindow(const char* title, int steps, bool esc_row = true);
+    explicit ProgressWindow(const char* title, int steps, EscRow esc_row = WITH_ESC_ROW);
     ~ProgressWindow() { window_destroy(window_); }
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;

@@ -246,8 +246,8 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
                                           .max_length = HISTORY_HEX + 1,
                                           .filter = hex_digit_filter},
                                          window.get());
-    button_create(24, 5, "    OK    ", -1, true, window.get());
-    button_create(24, 7, "  Cancel  ", -1, true, window.get());
+    button_create(24, 5, "    OK    ", -1, BUTTON_SHADOW, window.get());
+    button_create(24, 7, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     OptionGroup* origin = origin_group(3, 5, window.get());
     if (!field || !origin) return -1;
     if (!hex_history.empty()) edit_field_set_text(field, hex_history.c_str());
@@ -275,8 +275,8 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
         {.x = 3, .y = 5, .width = 18, .height = 1, .capacity = 1, .title = "Option:"}, window.get());
     if (option) option_group_add({.x = 1, .y = 0, .label = "Ignore case"}, option);
     OptionGroup* origin = origin_group(23, 5, window.get());
-    button_create(17, 9, "    OK    ", -1, true, window.get());
-    button_create(30, 9, "  Cancel  ", -1, true, window.get());
+    button_create(17, 9, "    OK    ", -1, BUTTON_SHADOW, window.get());
+    button_create(30, 9, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     if (!field || !option || !origin) return -1;
     if (!ascii_history.empty()) edit_field_set_text(field, ascii_history.c_str());
     option_group_set(option, 0, ignore_case ? 1 : 0);
@@ -305,8 +305,8 @@ int32_t goto_dialog() {
                                           .max_length = GOTO_FIELD + 1,
                                           .filter = hex_digit_filter},
                                          window.get());
-    button_create(6, 5, "  OK  ", -1, true, window.get());
-    button_create(15, 5, "  Cancel  ", -1, true, window.get());
+    button_create(6, 5, "  OK  ", -1, BUTTON_SHADOW, window.get());
+    button_create(15, 5, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     if (!field) return -1;
     dialog_show(window.get());
     for (;;) {

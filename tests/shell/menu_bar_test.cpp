@@ -21,7 +21,7 @@ protected:
         window = window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
                                " Talox ");
         ASSERT_TRUE(window);
-        button_create(3, 10, "  Go  ", 2, false, window.get());
+        button_create(3, 10, "  Go  ", 2, BUTTON_FLAT, window.get());
     }
     void TearDown() override {
         window.reset();

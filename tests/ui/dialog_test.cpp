@@ -24,9 +24,9 @@ protected:
     // A dialog with the message box's three buttons in its table order: Cancel, OK, No.
     void make_dialog() {
         window = window_create({0, 0, 40, 8}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Test ", record_key);
-        cancel = button_create(26, 5, "  Cancel  ", 2, true, window.get());
-        ok = button_create(8, 5, "  OK  ", 2, true, window.get());
-        no = button_create(17, 5, "  No  ", 2, true, window.get());
+        cancel = button_create(26, 5, "  Cancel  ", 2, BUTTON_SHADOW, window.get());
+        ok = button_create(8, 5, "  OK  ", 2, BUTTON_SHADOW, window.get());
+        no = button_create(17, 5, "  No  ", 2, BUTTON_SHADOW, window.get());
         button_focus(ok);
         window_open(window.get());
         window_activate(window.get());
@@ -132,9 +132,9 @@ TEST_F(DialogTest, DisabledButtonIsSkippedByTabAndHotKey) {
 
 TEST_F(DialogTest, LaterControlAnswersWhenEarlierOneWithSameKeyIsDisabled) {
     window = window_create({0, 0, 40, 8}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
-    PushButton* first = button_create(2, 2, " Save ", 1, false, window.get());
-    PushButton* second = button_create(2, 4, " Set ", 1, false, window.get());
-    button_create(2, 6, " Quit ", 1, false, window.get());
+    PushButton* first = button_create(2, 2, " Save ", 1, BUTTON_FLAT, window.get());
+    PushButton* second = button_create(2, 4, " Set ", 1, BUTTON_FLAT, window.get());
+    button_create(2, 6, " Quit ", 1, BUTTON_FLAT, window.get());
     button_focus(first);
     window_open(window.get());
     window_activate(window.get());
@@ -177,8 +177,8 @@ TEST_F(DialogTest, NextAndPrevWrapAndStayWhenAlone) {
 
 TEST_F(DialogTest, OpenRemembersFocusAndDeactivateRemovesIt) {
     window = window_create({0, 0, 40, 8}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
-    button_create(2, 2, " A ", 1, false, window.get());
-    PushButton* b = button_create(2, 4, " B ", 1, false, window.get());
+    button_create(2, 2, " A ", 1, BUTTON_FLAT, window.get());
+    PushButton* b = button_create(2, 4, " B ", 1, BUTTON_FLAT, window.get());
     button_focus(b);
     window_open(window.get());
     EXPECT_EQ(window_focused_control(window.get()), -1);
@@ -198,7 +198,7 @@ TEST_F(DialogTest, OpenRemembersFocusAndDeactivateRemovesIt) {
 
 TEST_F(DialogTest, ButtonPaletteStatesAndShadow) {
     window = window_create({1, 1, 30, 6}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
-    PushButton* b = button_create(4, 2, "  OK  ", 2, true, window.get());
+    PushButton* b = button_create(4, 2, "  OK  ", 2, BUTTON_SHADOW, window.get());
     EXPECT_EQ(b->hot_key, 0x18);
     auto attr_at = [&](int x) { return static_cast<uint8_t>(b->canvas.cells[static_cast<size_t>(x)] >> 8); };
     EXPECT_EQ(attr_at(0), 0x20);
@@ -228,13 +228,13 @@ TEST_F(DialogTest, ButtonPaletteStatesAndShadow) {
 TEST_F(DialogTest, MonochromeButtonPalette) {
     set_monochrome(true);
     window = window_create({1, 1, 30, 6}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
-    PushButton* b = button_create(4, 2, "  OK  ", 2, false, window.get());
+    PushButton* b = button_create(4, 2, "  OK  ", 2, BUTTON_FLAT, window.get());
     EXPECT_EQ(b->canvas.cells[0] >> 8, 0x07);
     EXPECT_EQ(b->canvas.cells[2] >> 8, 0x0F);
     button_focus(b);
     EXPECT_EQ(b->canvas.cells[0] >> 8, 0x70);
     set_monochrome(false);
-    PushButton* c = button_create(4, 4, "  No  ", 2, false, window.get());
+    PushButton* c = button_create(4, 4, "  No  ", 2, BUTTON_FLAT, window.get());
     EXPECT_EQ(c->canvas.cells[0] >> 8, 0x20);
 }
 

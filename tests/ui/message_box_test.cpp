@@ -257,7 +257,7 @@ TEST_F(MessageBoxTest, ProgressWindowLayoutAndEscape) {
     window_destroy(w);
     EXPECT_EQ(read_screen(), before);
 
-    WindowPtr scan = progress_window_open(" Scanning ", 4, bar, false);
+    WindowPtr scan = progress_window_open(" Scanning ", 4, bar, WITHOUT_ESC_ROW);
     EXPECT_EQ(scan->canvas.height, 5);
     EXPECT_FALSE(screen_contains("Press ESC Key To Abort"));
 }

@@ -107,7 +107,7 @@ TEST_F(OptionsTest, ToggleShowsLabelAndOneOfTwoTexts) {
 }
 
 TEST_F(OptionsTest, SpaceOnAStandaloneBoxEndsTheDialogWithoutChangingIt) {
-    button_create(30, 10, "   OK   ", 3, false, window.get());
+    button_create(30, 10, "   OK   ", 3, BUTTON_FLAT, window.get());
     CheckBox* box =
         check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, window.get());
     window_open(window.get());
@@ -129,10 +129,10 @@ TEST_F(OptionsTest, SpaceOnAStandaloneBoxEndsTheDialogWithoutChangingIt) {
 }
 
 TEST_F(OptionsTest, DisabledBoxIsSkippedByTabAndHotKey) {
-    button_create(30, 10, "   OK   ", 3, false, window.get());
+    button_create(30, 10, "   OK   ", 3, BUTTON_FLAT, window.get());
     CheckBox* box =
         check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, window.get());
-    button_create(40, 10, " Cancel ", 1, false, window.get());
+    button_create(40, 10, " Cancel ", 1, BUTTON_FLAT, window.get());
     check_box_disable(box);
     window_open(window.get());
     window_activate(window.get());
@@ -203,7 +203,7 @@ TEST_F(OptionsTest, EnterSelectsInExclusiveAndTogglesInIndependentGroups) {
 }
 
 TEST_F(OptionsTest, ItemHotKeyAnywhereFocusesTheGroupAndSelects) {
-    button_create(30, 10, "   OK   ", 3, false, window.get());
+    button_create(30, 10, "   OK   ", 3, BUTTON_FLAT, window.get());
     OptionGroup* g = formats();
     option_group_set(g, 0, 1);
     option_group_focus_item(g, 0);

@@ -97,8 +97,8 @@ std::string run_demo_dialog() {
                                        .label = "Names",
                                        .hot_index = 0},
                                       w);
-    PushButton* ok = button_create(14, 15, "   OK   ", 3, true, w);
-    PushButton* cancel = button_create(34, 15, " Cancel ", 1, true, w);
+    PushButton* ok = button_create(14, 15, "   OK   ", 3, BUTTON_SHADOW, w);
+    PushButton* cancel = button_create(34, 15, " Cancel ", 1, BUTTON_SHADOW, w);
     if (!list || !grid || !ok || !cancel) return "no controls";
     const int16_t verify_index = 1;
     const int16_t cancel_index = 6;
