@@ -38,6 +38,3 @@ struct ScanTexts {
     char bank[32];  // "Bank: 01h, Low: 00h"; empty without RAM
 };
 ScanTexts scan_texts(const uint8_t (&scan_map)[SCAN_STEPS], uint16_t rom_steps, uint16_t ram_repeat);
-
-// Runs the scan and shows the " Memory Scan " window until OK or Esc.
-void scan_dialog();

@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <string>
 
-#include "hardware/about_box.h"
-#include "hardware/cards.h"
-#include "hardware/io_addresses_dialog.h"
+#include "dialogs/about_box.h"
+#include "dialogs/io_addresses_dialog.h"
+#include "dialogs/scan_dialog.h"
+#include "dialogs/search_dialogs.h"
+#include "dialogs/size_dialog.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
-#include "hardware/size_dialog.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
 #include "platform/system/file.h"
@@ -19,7 +20,6 @@
 #include "shell/status.h"
 #include "state/settings.h"
 #include "ui/control.h"
-#include "view/search.h"
 #include "view/view_edit.h"
 
 WindowPtr main_window;

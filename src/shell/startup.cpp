@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/external_setup.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
@@ -21,7 +22,6 @@
 #include "shell/units.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "transfer/external_setup.h"
 #include "transfer/load.h"
 #include "ui/message_box.h"
 #include "ui/window.h"

@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/external_setup.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/load_setup.h"
+#include "dialogs/new_setup.h"
+#include "dialogs/save_setup.h"
 #include "shell/help.h"
 #include "shell/main_screen.h"
-#include "transfer/external_setup.h"
-#include "transfer/file_dialog.h"
-#include "transfer/load_setup.h"
-#include "transfer/new_setup.h"
 #include "transfer/save.h"
-#include "transfer/save_setup.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "hardware/cards.h"
 #include "hardware/memory.h"
-#include "hardware_fixture.h"
 #include "platform/keys/keyboard.h"
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
+#include "scan_fixture.h"
 
 namespace {
 
@@ -148,70 +148,6 @@ TEST_F(CardsCheck, UnchangedCardsAskAgainUntilCancel) {
     EXPECT_EQ(count_out(0x302, MODE_CARD_CHANGE), 2u);
 }
 
-// A board whose unit memory is described per address, for scan layouts the
-// simulated cards cannot have (memory in the middle of the range only).
-struct LayoutBoard : BoardBackend {
-    // cell(addr): index into memory, or -1 where nothing answers.
-    LayoutBoard(std::function<int(uint32_t)> where, size_t bytes) : cell(std::move(where)), memory(bytes) {
-        for (size_t i = 0; i < bytes; ++i) memory[i] = static_cast<uint8_t>(i * 31 + (i >> 7) + 5);
-    }
-    uint8_t in(uint16_t port) override {
-        if (port == 0x300) return page;
-        if (port == 0x301) return control;
-        return 0xFF;
-    }
-    void out(uint16_t port, uint8_t value) override {
-        if (port == 0x300) page = value;
-        if (port == 0x301) control = value;
-        if (port == 0x302) mode = value;
-    }
-    void read(uint16_t, uint16_t offset, void* dst, size_t count) override {
-        auto* bytes = static_cast<uint8_t*>(dst);
-        for (size_t i = 0; i < count; ++i) {
-            int c = mode == MODE_HOST ? cell(address(offset + i)) : -1;
-            bytes[i] = c < 0 ? static_cast<uint8_t>(++noise) : memory[c];
-        }
-    }
-    void write(uint16_t, uint16_t offset, const void* src, size_t count) override {
-        const auto* bytes = static_cast<const uint8_t*>(src);
-        for (size_t i = 0; i < count; ++i) {
-            int c = mode == MODE_HOST ? cell(address(offset + i)) : -1;
-            if (c >= 0) memory[c] = bytes[i];
-        }
-    }
-    uint32_t address(size_t offset) const {
-        uint32_t p = (uint32_t{page} << 2) | (control & 3);
-        return p * BLOCK_BYTES + static_cast<uint32_t>(offset);
-    }
-
-    std::function<int(uint32_t)> cell;
-    std::vector<uint8_t> memory;
-    uint8_t mode = MODE_TARGET;
-    uint8_t page = 0;
-    uint8_t control = 0;
-    uint8_t noise = 0;  // what nobody answers with: never the same twice running
-};
-
-class Scan : public HardwareTest {
-protected:
-    LayoutBoard* layout(std::function<int(uint32_t)> cell, size_t bytes) {
-        sim_ = nullptr;
-        auto board = std::make_unique<LayoutBoard>(std::move(cell), bytes);
-        LayoutBoard* raw = board.get();
-        board_backend_set(std::move(board));
-        return raw;
-    }
-    // Card memory that differs from every 32 KB step to the next.
-    void fill_card(uint16_t base, int slot, uint32_t bytes) {
-        std::vector<uint8_t> data(bytes);
-        for (uint32_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 15) * 3 + (i >> 11));
-        card_fill(base, slot, 0, data);
-    }
-    uint8_t map_[SCAN_STEPS];
-    uint16_t rom_ = 0xEEEE;
-    uint16_t ram_ = 0xEEEE;
-};
-
 TEST_F(Scan, WritableStepZeroRepeatingEvery2K) {
     LayoutBoard* board = layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
     std::vector<uint8_t> before = board->memory;
@@ -303,80 +239,6 @@ TEST_F(Scan, ResetModeIsNotAppliedAndComesBack) {
     access_begin(0);
     EXPECT_EQ(regs(0x300).control & CTRL_RESET_LOW, CTRL_RESET_LOW);
     access_end(0);
-}
-
-class ScanWindow : public Scan {
-protected:
-    // The window is 39 x 18, centred on 80 x 25: its cell (0, 0) is screen (21, 4).
-    static constexpr int X = 21;
-    static constexpr int Y = 4;
-    void run_seeing(std::function<void()> look) {
-        pause(200);
-        keys({KEY_ESC});
-        bool looked = false;
-        tick_handler_set([&] {
-            if (looked || !screen_contains(" Memory Scan ")) return;
-            look();
-            looked = true;
-        });
-        scan_dialog();
-        tick_handler_set(nullptr);
-        EXPECT_TRUE(looked);
-        EXPECT_EQ(keys_left(), 0u);
-        EXPECT_FALSE(screen_contains(" Memory Scan "));
-    }
-};
-
-TEST_F(ScanWindow, ShowsTheMapAndTheTexts) {
-    layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
-    run_seeing([&] {
-        EXPECT_EQ(screen_text(X + 4, Y + 2, 32), "00112233445566778899AABBCCDDEEFF");
-        EXPECT_EQ(screen_text(X + 4, Y + 3, 32), "08080808080808080808080808080808");
-        EXPECT_EQ(screen_text(X + 3, Y + 11, 1), "7");
-        EXPECT_EQ(screen_char(X + 4, Y + 4), 'm');
-        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x4F);
-        EXPECT_EQ(screen_char(X + 5, Y + 4), ' ');
-        EXPECT_EQ(screen_attr(X + 5, Y + 4), 0x3F);
-        EXPECT_EQ(screen_attr(X + 35, Y + 11), 0x3F);
-        EXPECT_EQ(screen_text(X + 4, Y + 13, 12), "RAm: 2 Kbyte");
-        EXPECT_EQ(screen_attr(X + 6, Y + 13), 0x4F);
-        EXPECT_EQ(screen_text(X + 21, Y + 13, 12), "rOM: 0 Kbyte");
-        EXPECT_EQ(screen_attr(X + 21, Y + 13), 0x1F);
-        EXPECT_EQ(screen_text(X + 3, Y + 14, 14), "Addr: 00000000");
-        EXPECT_EQ(screen_text(X + 3, Y + 15, 19), "Bank: 00h, Low: 00h");
-        EXPECT_TRUE(screen_contains("OK"));
-    });
-}
-
-TEST_F(ScanWindow, NothingWritableShowsNoAddress) {
-    slot_config[0] = 0x48;
-    bring_up();
-    fill_card(0x300, 0, 1 << 19);
-    run_seeing([&] {
-        EXPECT_EQ(screen_char(X + 4, Y + 4), 'r');
-        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x1F);
-        EXPECT_EQ(screen_text(X + 4, Y + 13, 12), "RAm: 0 Kbyte");
-        EXPECT_EQ(screen_text(X + 26, Y + 13, 9), "512 Kbyte");
-        EXPECT_FALSE(screen_contains("Addr:"));
-        EXPECT_FALSE(screen_contains("Bank:"));
-    });
-}
-
-class ScanWindowMono : public ScanWindow {
-protected:
-    void SetUp() override {
-        ScanWindow::SetUp();
-        set_monochrome(true);
-    }
-};
-
-TEST_F(ScanWindowMono, AllMarksIn70h) {
-    layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
-    run_seeing([&] {
-        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x70);
-        EXPECT_EQ(screen_attr(X + 5, Y + 4), 0x70);
-        EXPECT_EQ(screen_attr(X + 6, Y + 13), 0x70);
-    });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/file_dialog.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
 #include "platform/board/sim/sim_bench.h"
@@ -16,7 +17,6 @@
 #include "shell/shell_fixture.h"
 #include "shell/status.h"
 #include "shell/transfer_commands.h"
-#include "transfer/file_dialog.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "view/view_edit.h"

@@ -1,4 +1,4 @@
-#include "transfer/file_dialog.h"
+#include "dialogs/file_dialog.h"
 
 #include <linux/limits.h>
 
@@ -7,11 +7,11 @@
 #include <limits>
 #include <vector>
 
+#include "dialogs/setup_dialog.h"
 #include "platform/system/directory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "state/settings.h"
-#include "transfer/setup_dialog.h"
 #include "ui/edit_field.h"
 #include "ui/grid_list.h"
 #include "ui/list_box.h"

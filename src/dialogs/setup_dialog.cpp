@@ -1,4 +1,4 @@
-#include "transfer/setup_dialog.h"
+#include "dialogs/setup_dialog.h"
 
 #include "state/hex.h"
 #include "state/settings.h"

@@ -1,4 +1,4 @@
-#include "hardware/size_dialog.h"
+#include "dialogs/size_dialog.h"
 
 #include <cstdlib>
 #include <string>

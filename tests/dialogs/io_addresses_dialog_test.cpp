@@ -1,4 +1,4 @@
-#include "hardware/io_addresses_dialog.h"
+#include "dialogs/io_addresses_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "hardware/cards.h"
-#include "hardware_fixture.h"
+#include "hardware/hardware_fixture.h"
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
 #include "shell/shell_fixture.h"

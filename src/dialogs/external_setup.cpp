@@ -1,8 +1,8 @@
-#include "transfer/external_setup.h"
+#include "dialogs/external_setup.h"
 
+#include "dialogs/setup_dialog.h"
 #include "platform/system/file.h"
 #include "state/settings.h"
-#include "transfer/setup_dialog.h"
 
 namespace {
 

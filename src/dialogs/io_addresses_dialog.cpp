@@ -1,4 +1,4 @@
-#include "hardware/io_addresses_dialog.h"
+#include "dialogs/io_addresses_dialog.h"
 
 #include <cstdio>
 #include <string>

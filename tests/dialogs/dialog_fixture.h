@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
 #include "platform/keys/keys.h"
+#include "transfer/engine_fixture.h"
 
 class DialogTest : public EngineTest {
 protected:

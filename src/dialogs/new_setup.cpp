@@ -1,8 +1,8 @@
-#include "transfer/new_setup.h"
+#include "dialogs/new_setup.h"
 
+#include "dialogs/setup_dialog.h"
 #include "state/settings.h"
 #include "transfer/fill.h"
-#include "transfer/setup_dialog.h"
 
 namespace {
 

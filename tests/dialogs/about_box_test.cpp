@@ -1,4 +1,4 @@
-#include "hardware/about_box.h"
+#include "dialogs/about_box.h"
 
 #include <gtest/gtest.h>
 

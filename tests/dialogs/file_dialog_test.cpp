@@ -1,4 +1,4 @@
-#include "transfer/file_dialog.h"
+#include "dialogs/file_dialog.h"
 
 #include <sys/stat.h>
 

@@ -2,13 +2,13 @@
 #include <filesystem>
 
 #include "dialog_fixture.h"
+#include "dialogs/external_setup.h"
+#include "dialogs/file_dialog.h"
+#include "dialogs/load_setup.h"
+#include "dialogs/new_setup.h"
+#include "dialogs/save_setup.h"
 #include "platform/system/file.h"
 #include "state/hex.h"
-#include "transfer/external_setup.h"
-#include "transfer/file_dialog.h"
-#include "transfer/load_setup.h"
-#include "transfer/new_setup.h"
-#include "transfer/save_setup.h"
 
 namespace {
 

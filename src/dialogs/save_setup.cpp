@@ -1,11 +1,11 @@
-#include "transfer/save_setup.h"
+#include "dialogs/save_setup.h"
 
 #include <string>
 
+#include "dialogs/file_dialog.h"
+#include "dialogs/setup_dialog.h"
 #include "state/settings.h"
-#include "transfer/file_dialog.h"
 #include "transfer/save.h"
-#include "transfer/setup_dialog.h"
 #include "transfer/transfer_files.h"
 
 namespace {

@@ -1,13 +1,13 @@
-#include "transfer/load_setup.h"
+#include "dialogs/load_setup.h"
 
 #include <algorithm>
 #include <string>
 
+#include "dialogs/file_dialog.h"
+#include "dialogs/setup_dialog.h"
 #include "hardware/registers.h"
 #include "state/settings.h"
-#include "transfer/file_dialog.h"
 #include "transfer/load.h"
-#include "transfer/setup_dialog.h"
 #include "transfer/transfer_files.h"
 #include "ui/list_box.h"
 #include "ui/message_box.h"
