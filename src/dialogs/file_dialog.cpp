@@ -145,7 +145,7 @@ struct FileDialog {
     std::vector<char> place_records;
     std::vector<std::string> place_names;
     WindowPtr window;
-    int16_t mode = FILE_LOAD;
+    FileMode mode = FILE_LOAD;
     StaticText* directory_line = nullptr;
     GridList* files = nullptr;
     ListBox* places = nullptr;
@@ -355,10 +355,10 @@ void file_names_reserve() {
 
 void file_dialog_help_set(KeyHook hook) { help_hook = hook; }
 
-int16_t file_dialog(std::string& path, int16_t mode, std::string& name) {
+FileChoice file_dialog(std::string& path, FileMode mode, std::string& name) {
     FileDialog d;
     d.mode = mode;
-    if (!build(d)) return -1;
+    if (!build(d)) return FILE_CANCELLED;
     Window* w = d.window.get();
     list_box_show_from(d.places, 0);
     place_select(d);
@@ -376,8 +376,8 @@ int16_t file_dialog(std::string& path, int16_t mode, std::string& name) {
 
     for (;;) {
         const DialogResult r = dialog_run(w);
-        if (r.control < 0 || r.control == CONTROL_CANCEL) return -1;
-        if (r.code == 1 && entered(d, r.control, path, name)) return 0;
+        if (r.control < 0 || r.control == CONTROL_CANCEL) return FILE_CANCELLED;
+        if (r.code == 1 && entered(d, r.control, path, name)) return FILE_CHOSEN;
     }
 }
 

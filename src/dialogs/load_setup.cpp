@@ -96,7 +96,7 @@ int16_t load_setup_dialog() {
         file_format = format->selected;
 
         std::string path = last_path();
-        if (file_dialog(path, FILE_LOAD, display_name) != 0) return 0;
+        if (file_dialog(path, FILE_LOAD, display_name) != FILE_CHOSEN) return 0;
         last_path_set(path);
         return load_file(path);
     }

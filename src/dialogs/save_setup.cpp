@@ -80,7 +80,7 @@ int16_t save_setup_dialog() {
         window_close(w);
 
         std::string path = last_path();
-        if (file_dialog(path, FILE_SAVE, display_name) != 0) return 0;
+        if (file_dialog(path, FILE_SAVE, display_name) != FILE_CHOSEN) return 0;
         last_path_set(path);
         return save_range(path);
     }

@@ -81,13 +81,13 @@ void set_states(Controls& c, int16_t view_all_chars) {
     edit_field_set_text(c.hold, std::to_string(reset_hold_ms).c_str());
 }
 
-int16_t apply(const Controls& c) {
+EnvironmentResult apply(const Controls& c) {
     char digits[HOLD_DIGITS + 1] = {};
     edit_field_get_text(c.hold, digits);
     reset_hold_ms = static_cast<int16_t>(std::atoi(digits));
     const int16_t line = c.reset_line->selected;
     reset_mode = static_cast<int8_t>(line == RESET_LOW || line == RESET_HIGH ? line : -1);
-    int16_t result = ENV_APPLIED;
+    EnvironmentResult result = ENV_APPLIED;
     show_all_chars = option_group_get(c.display, PRINTING_ONLY) ? 0 : 1;
     const int16_t swap = option_group_get(c.before, 0);
     if (swap != display_swap) {
@@ -104,7 +104,7 @@ int16_t apply(const Controls& c) {
 
 }  // namespace
 
-int16_t environment_dialog(int16_t view_all_chars) {
+EnvironmentResult environment_dialog(int16_t view_all_chars) {
     WindowPtr w = window_create({0, 0, 39, 19}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Environment ");
     if (!w) return ENV_NOTHING;
     Controls c;
@@ -113,7 +113,7 @@ int16_t environment_dialog(int16_t view_all_chars) {
     w->focus_index = OK;
     window_open(w.get());
     window_activate(w.get());
-    int16_t result = ENV_NOTHING;
+    EnvironmentResult result = ENV_NOTHING;
     for (;;) {
         const DialogResult r = dialog_run(w.get());
         if (r.control == -1 || r.control == CANCEL) break;
