@@ -23,7 +23,7 @@ EditField* address_field_create(Window* window, int x, int y, const char* label,
                               .width = 9,
                               .label = label,
                               .hot_index = hot_index,
-                              .label_mode = 1,
+                              .label_mode = LABEL_LEFT,
                               .max_length = 9,
                               .filter = hex_digit_filter},
                              window);
@@ -31,7 +31,8 @@ EditField* address_field_create(Window* window, int x, int y, const char* label,
 
 EditField* value_field_create(Window* window, int x, int y, int width) {
     return edit_field_create(
-        {.x = x, .y = y, .width = width, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, window);
+        {.x = x, .y = y, .width = width, .label_mode = LABEL_LEFT, .max_length = 3, .filter = hex_digit_filter},
+        window);
 }
 
 void hex_mark(Window* window, int x, int y) {

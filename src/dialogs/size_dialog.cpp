@@ -312,7 +312,7 @@ uint16_t size_dialog() {
                                           .width = FIELD_DIGITS,
                                           .label = "Size:",
                                           .hot_index = 0,
-                                          .label_mode = 1,
+                                          .label_mode = LABEL_LEFT,
                                           .max_length = FIELD_DIGITS + 1,
                                           .filter = decimal_digit_filter},
                                          window.get());

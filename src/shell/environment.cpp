@@ -61,7 +61,7 @@ bool build(Window* w, Controls& c) {
                                 .width = HOLD_DIGITS,
                                 .label = "Hold Reset Before Access:",
                                 .hot_index = 18,
-                                .label_mode = 1,
+                                .label_mode = LABEL_LEFT,
                                 .max_length = HOLD_DIGITS + 1,
                                 .filter = decimal_digit_filter},
                                w);

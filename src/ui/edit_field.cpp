@@ -64,7 +64,7 @@ void drop_selection(EditField* f) {
 
 int label_cells(const EditField* f) {
     int n = static_cast<int>(std::strlen(f->label));
-    int room = f->label_canvas.width - (f->label_mode == 0 ? 1 : 0);
+    int room = f->label_canvas.width - (f->label_mode == LABEL_ABOVE ? 1 : 0);
     return std::min(n, room);
 }
 
@@ -151,12 +151,12 @@ EditField* edit_field_create(const EditFieldParams& p, Window* window) {
     auto field = std::make_unique<EditField>();
     control_setup(*field, p.x, p.y, p.label, p.hot_index, window);
     int label_length = static_cast<int>(std::strlen(field->label));
-    int label_width = p.label_mode == 0 ? p.width : std::max(p.width, label_length);
+    int label_width = p.label_mode == LABEL_ABOVE ? p.width : std::max(p.width, label_length);
     canvas_alloc(field->canvas, p.width, p.height);
     canvas_alloc(field->label_canvas, label_width, 1);
     field->filter = p.filter ? p.filter : printable_filter;
     field->capacity = static_cast<int16_t>(max_length - 1);
-    field->label_mode = static_cast<int16_t>(p.label_mode);
+    field->label_mode = p.label_mode;
 
     palette_select(edit_field_palette, colour_palette, mono_palette);
     const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
@@ -170,7 +170,7 @@ EditField* edit_field_create(const EditFieldParams& p, Window* window) {
         if (field->hot_key >= 0 && p.hot_index < field->label_canvas.width) {
             canvas_set_attr(field->label_canvas, p.hot_index, 0, 1, edit_field_palette[HOT], ATTR_FOREGROUND);
         }
-        if (p.label_mode == 0)
+        if (p.label_mode == LABEL_ABOVE)
             canvas_set_attr(field->label_canvas, p.width - 1, 0, 1, edit_field_palette[INDICATOR], ATTR_WHOLE);
     }
 
@@ -200,7 +200,7 @@ void edit_field_get_text(const EditField* field, char* destination) {
 void edit_field_draw(EditField* field) {
     if (!control_shown(*field)) return;
     int width = width_of(field);
-    if (field->has_label && field->label_mode == 0) {
+    if (field->has_label && field->label_mode == LABEL_ABOVE) {
         uint8_t mark = 0xFE;
         if (field->length > 0 && field->max_scroll > 0) {
             if (field->scroll == 0) {
@@ -215,7 +215,7 @@ void edit_field_draw(EditField* field) {
     }
     control_put(*field);
     if (!field->has_label) return;
-    if (field->label_mode == 0) {
+    if (field->label_mode == LABEL_ABOVE) {
         control_put(*field, field->label_canvas, 0, -1);
     } else {
         int n = static_cast<int>(std::strlen(field->label));

@@ -25,7 +25,8 @@ protected:
         TaloxTest::TearDown();
     }
 
-    EditField* make(int width, int max_length, const char* label = "Name", int mode = 0, CharFilter filter = nullptr) {
+    EditField* make(int width, int max_length, const char* label = "Name", LabelPlace mode = LABEL_ABOVE,
+                    CharFilter filter = nullptr) {
         EditField* f = edit_field_create({.x = 5,
                                           .y = 4,
                                           .width = width,
@@ -150,7 +151,7 @@ TEST_F(EditFieldTest, ScrollIndicatorFollowsTheShownPart) {
 }
 
 TEST_F(EditFieldTest, FiltersDecideWhatIsStored) {
-    EditField* f = make(9, 9, "Hex", 0, hex_digit_filter);
+    EditField* f = make(9, 9, "Hex", LABEL_ABOVE, hex_digit_filter);
     edit_field_focus(f);
     type_into(f, "g");
     EXPECT_EQ(text(f), "");
@@ -229,9 +230,15 @@ TEST_F(EditFieldTest, OutOfRangeLengthsGiveTwoHundredFiftyFive) {
 }
 
 TEST_F(EditFieldTest, LabelLeftOfTheFieldEndsTwoColumnsBefore) {
-    edit_field_create(
-        {.x = 10, .y = 4, .width = 6, .height = 1, .label = "Fill:", .hot_index = 0, .label_mode = 1, .max_length = 0},
-        window.get());
+    edit_field_create({.x = 10,
+                       .y = 4,
+                       .width = 6,
+                       .height = 1,
+                       .label = "Fill:",
+                       .hot_index = 0,
+                       .label_mode = LABEL_LEFT,
+                       .max_length = 0},
+                      window.get());
     window_open(window.get());
     EXPECT_EQ(screen_text(5, 5, 12), "Fill:       ");
     EXPECT_EQ(screen_attr(5, 5), 0x7E);  // the hot letter F
