@@ -105,22 +105,22 @@ void table_pack() {
     }
 }
 
-// 1 when the chosen set was accepted and brought up; 0 when refused.
-int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
+// Whether the chosen set was accepted and brought up.
+bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     int items[UNITS];
     for (int u = 0; u < UNITS; ++u) items[u] = chosen_item(groups[u]);
-    if (!bases_distinct(items)) return 0;
+    if (!bases_distinct(items)) return false;
 
     const UnitTable before = table_save();
     if (!bases_detect(items)) {
         table_restore(before);
-        return 0;
+        return false;
     }
     // Without a unit every board access would still go to unit 0.
     if (unit_count == 0) {
         table_restore(before);
         message_box("Choose an I/O address for at least one unit.", nullptr, BUTTONS_OK);
-        return 0;
+        return false;
     }
     if (!units_window_common(unit_count)) {
         table_restore(before);
@@ -128,7 +128,7 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
         message_box("All units MUST have common", "UMB page address.", BUTTONS_OK);
         window_open(window);
         window_activate(window);
-        return 0;
+        return false;
     }
 
     window_close(window);
@@ -138,7 +138,7 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     // Unit 0 may now be another board: it takes the levels the toggles show.
     out_lines_drive();
     message_box("Redefine 'Size' under 'Options' menu.", nullptr, BUTTONS_OK);
-    return 1;
+    return true;
 }
 
 }  // namespace
