@@ -61,9 +61,9 @@ int16_t load_setup_dialog() {
     hex_mark(w, 25, 2);
     hex_mark(w, 25, 4);
 
-    field_set_hex(start, load_start, true);
+    field_set_hex(start, load_start, HEX_EIGHT_DIGITS);
     check_box_set(fill, blank_fill);
-    field_set_hex(value, blank_value, false);
+    field_set_hex(value, blank_value, HEX_SHORTEST);
     check_box_set(swap, swap_bytes);
     list_box_show_from(split, 0);
     list_box_select(split, split_mode);

@@ -45,9 +45,9 @@ uint32_t field_hex(const EditField* field) {
     return hex_to_u32(text);
 }
 
-void field_set_hex(EditField* field, uint32_t value, bool leading_zeros) {
+void field_set_hex(EditField* field, uint32_t value, HexDigits digits) {
     char text[9];
-    u32_to_hex(value, text, leading_zeros ? 1 : 0);
+    u32_to_hex(value, text, digits == HEX_EIGHT_DIGITS ? 1 : 0);
     edit_field_set_text(field, text);
 }
 

@@ -23,8 +23,9 @@ EditField* value_field_create(Window* window, int x, int y, int width);
 void hex_mark(Window* window, int x, int y);
 // The field's text as a hexadecimal value; an empty field gives 0.
 uint32_t field_hex(const EditField* field);
-// value in hexadecimal into the field: eight digits, or without leading zeros.
-void field_set_hex(EditField* field, uint32_t value, bool leading_zeros);
+enum HexDigits : int16_t { HEX_SHORTEST = 0, HEX_EIGHT_DIGITS = 1 };
+// value in hexadecimal into the field.
+void field_set_hex(EditField* field, uint32_t value, HexDigits digits);
 void check_box_flip(CheckBox* box);
 // A message box with the dialog's focus taken away while it shows.
 Answer dialog_message(Window* window, const char* text, const char* second_text = nullptr,
