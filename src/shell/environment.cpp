@@ -26,7 +26,7 @@ struct Controls {
 };
 
 // A check box of style at (x, y) of a group's box, its first letter the hot key.
-int16_t add_item(int x, int y, const char* label, int style, OptionGroup* group) {
+bool add_item(int x, int y, const char* label, int style, OptionGroup* group) {
     return option_group_add({.x = x, .y = y, .label = label, .hot_index = 0, .style = style}, group);
 }
 

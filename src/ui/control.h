@@ -137,8 +137,8 @@ const ControlOps& control_ops(ControlKind kind);
 // Alt scan code of a letter (either case), digit or '='; -1 for others.
 int16_t hot_key_code(char ch);
 
-// 1, or 0 for a null window or control (the control is then dropped).
-int16_t window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control);
+// False for a null window or control (the control is then dropped).
+bool window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control);
 int16_t window_focused_control(Window* window);
 void window_focus_control(Window* window, int index);
 void window_unfocus_control(Window* window, int index);

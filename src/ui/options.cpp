@@ -180,13 +180,13 @@ OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
     return result;
 }
 
-int16_t option_group_add(const CheckBoxParams& item, OptionGroup* group) {
-    if (group->count >= group->capacity) return 0;
+bool option_group_add(const CheckBoxParams& item, OptionGroup* group) {
+    if (group->count >= group->capacity) return false;
     CheckBox* box = check_box_create(item, group->inner.get());
-    if (!box) return 0;
+    if (!box) return false;
     group->items.push_back(box);
     group->count = static_cast<int16_t>(group->items.size());
-    return 1;
+    return true;
 }
 
 void option_group_set(OptionGroup* group, int index, int16_t state) {

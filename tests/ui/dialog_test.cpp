@@ -289,7 +289,7 @@ TEST_F(DialogTest, MenuBarHooks) {
     auto bar = std::make_unique<FakeMenuBar>();
     bar->enabled = 1;
     FakeMenuBar* menu = bar.get();
-    ASSERT_EQ(window_add_control(window.get(), KIND_MENU_BAR, std::move(bar)), 1);
+    ASSERT_TRUE(window_add_control(window.get(), KIND_MENU_BAR, std::move(bar)));
 
     DialogResult probe;
     EXPECT_EQ(window_find_hot_key(window.get(), 0x19, probe), 3);

@@ -37,9 +37,8 @@ protected:
                                              window.get());
         const char* labels[] = {"Binary", "Intel", "Motorola", "External"};
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(option_group_add(
-                          {.x = 1, .y = i, .label = labels[i], .hot_index = i == 3 ? 1 : 0, .style = RADIO_STYLE}, g),
-                      1);
+            EXPECT_TRUE(option_group_add(
+                {.x = 1, .y = i, .label = labels[i], .hot_index = i == 3 ? 1 : 0, .style = RADIO_STYLE}, g));
         option_group_disable_item(g, 3);
         return g;
     }
@@ -188,8 +187,8 @@ TEST_F(OptionsTest, EnterSelectsInExclusiveAndTogglesInIndependentGroups) {
         window.get());
     option_group_add({.x = 1, .y = 0, .label = "Swap", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags);
     option_group_add({.x = 1, .y = 1, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags);
-    EXPECT_EQ(option_group_add({.x = 1, .y = 2, .label = "More", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags),
-              0);  // full
+    EXPECT_FALSE(option_group_add({.x = 1, .y = 2, .label = "More", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags))
+        << "full";
     EXPECT_EQ(flags->count, 2);
     option_group_set(flags, 0, 1);
     option_group_focus_item(flags, 1);
