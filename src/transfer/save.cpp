@@ -63,27 +63,28 @@ bool write_range(File& file) {
 }
 
 // Runs the save converter on the binary image and puts its output in place.
-bool convert_into(TempFile& image, const std::string& target) {
+bool convert_into(TempFile& image, const WriteTarget& target) {
     TempFile converted;
-    if (!converted.create(target, false)) {
-        cannot_create(target);
+    if (!converted.create(target.path, false)) {
+        cannot_create(target.path);
         return false;
     }
     converted.close();
     run_converter(ext_save_program, ext_switch, image.path(), converted.path());
     image.remove();
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
-        message_box("Converter produced no file.", target.c_str(), BUTTONS_OK);
+        message_box("Converter produced no file.", target.path.c_str(), BUTTONS_OK);
         return false;
     }
     if (!converted.commit(target)) {
-        cannot_create(target);
+        cannot_create(target.path);
         return false;
     }
     return true;
 }
 
-int16_t save_to_file(const std::string& target) {
+int16_t save_to_file(const WriteTarget& written) {
+    const std::string& target = written.path;
     const uint32_t size = memory_kb * 1024u;
     // The last range may predate a change of the memory size.
     if (save_from >= size || save_to >= size) {
@@ -100,8 +101,8 @@ int16_t save_to_file(const std::string& target) {
         return 0;
     }
     if (!write_range(*image.file())) return 0;
-    if (file_format == FORMAT_EXTERNAL) return convert_into(image, target) ? 1 : 0;
-    if (!image.commit(target)) {
+    if (file_format == FORMAT_EXTERNAL) return convert_into(image, written) ? 1 : 0;
+    if (!image.commit(written)) {
         cannot_create(target);
         return 0;
     }
@@ -114,7 +115,12 @@ int16_t save_range() { return save_range(file_path); }
 
 int16_t save_range(const std::string& path) {
     // Saving through a link replaces the file it names, not the link.
-    const int16_t result = save_to_file(path_resolve(path));
+    WriteTarget target;
+    if (!write_target_find(path, target)) {
+        message_box("Unable to write:", (path + ": " + file_error_text()).c_str(), BUTTONS_OK);
+        return 0;
+    }
+    const int16_t result = save_to_file(target);
     pages_load(view_block);
     return result;
 }

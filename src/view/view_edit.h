@@ -52,9 +52,11 @@ void view_format_line(char* out, uint32_t address, const uint8_t* bytes, int sho
 // The ListBox callbacks.
 // Line formatter: record `index` formatted and written at `column` of `row`.
 void view_paint_item(ListBox* view, int16_t column, int16_t row, int16_t index);
-// Key handler: Handled (6) for the keys of the view and the edit characters,
-// NotHandled (0) for the rest (Enter and Esc end the dialog loop; Enter with
-// code 1, after which the caller writes the edits back with pages_flush).
+// Key handler: Handled (6) for the keys of the view and every character that
+// is not a control character (one that is no data on the edited side changes
+// nothing), NotHandled (0) for the rest (Enter and Esc end the dialog loop;
+// Enter with code 1, after which the caller writes the edits back with
+// pages_flush).
 int16_t view_key(ListBox* view, int16_t ascii, int16_t scan);
 // Cursor placer: the hardware cursor on the nibble or character edited.
 void view_place_cursor(ListBox* view);

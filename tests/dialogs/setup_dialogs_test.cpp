@@ -244,6 +244,25 @@ TEST_F(SaveSetupTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     EXPECT_TRUE(seen(" Save File "));
 }
 
+// Alt+F in the From field that has the focus selects its text again: typing
+// replaces the full field instead of being refused while the old range is kept.
+TEST_F(SaveSetupTest, TheFocusedFieldsHotKeySelectsItsText) {
+    save_from = 0;
+    save_to = 0xFFFF;
+    keys({KEY_END, key_alt('F')});
+    type("10");
+    keys({KEY_TAB, KEY_END, key_alt('T')});
+    type("1F");
+    keys({key_alt('O')});
+    look([] {});
+    keys({KEY_ESC});
+    const int before = display().beeps();
+    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(save_from, 0x10u);
+    EXPECT_EQ(save_to, 0x1Fu);
+    EXPECT_EQ(display().beeps(), before) << "no digit was refused";
+}
+
 TEST_F(SaveSetupTest, EqualAddressesSaveOneByte) {
     fields("1234", "1234");
     keys({key_alt('O')});

@@ -85,19 +85,23 @@ struct EditCase {
     std::vector<uint8_t> want;  // bytes 0 and 1 of record 0, which start as 00h
     int16_t column;
     bool changed;
+    int16_t result;  // of the last key
 };
 
 TEST_F(ViewEdit, EditingKeys) {
     const EditCase cases[] = {
-        {"A 5 at nibble 0", 0, {key_char('A'), key_char('5')}, {0xA5, 0x00}, 2, true},
-        {"lower-case digits", 0, {key_char('b'), key_char('c'), key_char('d')}, {0xBC, 0xD0}, 3, true},
-        {"low nibble only", 0, {KEY_RIGHT, key_char('7')}, {0x07, 0x00}, 2, true},
-        {"g is not a digit", 0, {key_char('g')}, {0x00, 0x00}, 0, false},
-        {"space on the hex side", 0, {KEY_SPACE}, {0x00, 0x00}, 0, false},
-        {"characters", 1, {key_char('Z'), key_char(' ')}, {0x5A, 0x20}, 2, true},
-        {"tilde is the last one", 1, {key_char('~')}, {0x7E, 0x00}, 1, true},
-        {"DEL is not taken", 1, {key_pair(0x7F, 0x53)}, {0x00, 0x00}, 0, false},
-        {"a control character is not taken", 1, {key_pair(0x01, 0x1E)}, {0x00, 0x00}, 0, false},
+        {"A 5 at nibble 0", 0, {key_char('A'), key_char('5')}, {0xA5, 0x00}, 2, true, Handled},
+        {"lower-case digits", 0, {key_char('b'), key_char('c'), key_char('d')}, {0xBC, 0xD0}, 3, true, Handled},
+        {"low nibble only", 0, {KEY_RIGHT, key_char('7')}, {0x07, 0x00}, 2, true, Handled},
+        // Kept by the view: passed on, a letter would act as its Alt form.
+        {"g is not a digit", 0, {key_char('g')}, {0x00, 0x00}, 0, false, Handled},
+        {"space on the hex side", 0, {KEY_SPACE}, {0x00, 0x00}, 0, false, Handled},
+        {"characters", 1, {key_char('Z'), key_char(' ')}, {0x5A, 0x20}, 2, true, Handled},
+        {"tilde is the last one", 1, {key_char('~')}, {0x7E, 0x00}, 1, true, Handled},
+        {"DEL is not taken", 1, {key_pair(0x7F, 0x53)}, {0x00, 0x00}, 0, false, Handled},
+        {"a byte above 7Fh is not taken", 1, {key_char(0xE9)}, {0x00, 0x00}, 0, false, Handled},
+        {"a control character is the dialog's", 1, {key_pair(0x01, 0x1E)}, {0x00, 0x00}, 0, false, NotHandled},
+        {"Tab is the dialog's", 0, {KEY_TAB}, {0x00, 0x00}, 0, false, NotHandled},
     };
     bench(128);
     for (const EditCase& c : cases) {
@@ -110,7 +114,7 @@ TEST_F(ViewEdit, EditingKeys) {
         edit_column(view_) = 0;
         int16_t last = 0;
         for (KeyCode k : c.keys) last = key(k);
-        EXPECT_EQ(last, c.changed || c.keys.size() > 1 ? Handled : NotHandled);
+        EXPECT_EQ(last, c.result);
         EXPECT_EQ(std::vector<uint8_t>(view_pages, view_pages + 2), c.want);
         EXPECT_EQ(edit_column(view_), c.column);
         EXPECT_EQ(dirty_low, c.changed);
@@ -210,6 +214,25 @@ TEST_F(ViewEdit, TwoKilobyteScope) {
     EXPECT_EQ(record(), 0);
     EXPECT_EQ(edit_column(view_), 0);
     EXPECT_EQ(view_block, 0);
+}
+
+// With ROM Addressable Range Only off the view shows 2 KB of memory again and
+// again; an edit there would never reach the card, so it is refused.
+TEST_F(ViewEdit, EditsPastTheEndOfMemoryAreRefused) {
+    rom_range_only = 0;
+    bench(2);
+    EXPECT_EQ(view_->count, 2048);
+    poke(0, {0x00});
+    reload();
+    show(0, 0);
+    press({key_char('A'), key_char('B')});
+    show(128, 0);  // 800h: card address 0 again
+    edit_column(view_) = 0;
+    press({key_char('C'), key_char('D')});
+    EXPECT_EQ(view_pages[0x800], 0x00) << "refused";
+    EXPECT_EQ(view_pages[0], 0xAB);
+    pages_flush();
+    EXPECT_EQ(peek(0, 1), std::vector<uint8_t>{0xAB});
 }
 
 struct MoveCase {
