@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 #include "platform/system/text.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/view_edit.h"
 #include "hardware/memory.h"
 #include "state/hex.h"
 #include "state/settings.h"
@@ -13,7 +14,6 @@
 #include "ui/options.h"
 #include "ui/window.h"
 #include "view/search.h"
-#include "view/view_edit.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "hardware/registers.h"
 #include "platform/board/board.h"
+#include "report/report.h"
 #include "state/settings.h"
-#include "ui/message_box.h"
 
 const uint8_t CARD_RULES[4][4] = {
     {5, 0, 2, 0},

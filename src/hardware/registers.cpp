@@ -4,8 +4,8 @@
 
 #include "platform/board/board.h"
 #include "platform/system/clock.h"
+#include "report/report.h"
 #include "state/settings.h"
-#include "ui/message_box.h"
 
 const uint8_t TEST_PATTERN[PROBE_BYTES] = {'T', 'e', 'S', 't', 'P', 'a', 'T', 't',
                                            'E', 'r', 'N', '1', '2', '3', '4', '5'};

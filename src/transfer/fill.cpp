@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "hardware/memory.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
 
 int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, uint32_t kilobytes) {
     std::memset(transfer_buffer, blank_value, BLOCK_BYTES);

@@ -6,13 +6,13 @@
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include "hardware/memory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/hex_write.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 #include "support/harness.h"
 
 namespace {

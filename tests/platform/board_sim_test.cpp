@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 #include "support/harness.h"
 
 namespace {

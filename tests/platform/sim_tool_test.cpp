@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 #include "support/harness.h"
 
 namespace {

@@ -11,15 +11,15 @@
 #include "dialogs/file_dialog.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/keys/keys.h"
 #include "platform/system/file.h"
+#include "shell/commands.h"
 #include "shell/shell_fixture.h"
 #include "shell/status.h"
-#include "shell/transfer_commands.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 namespace {
 

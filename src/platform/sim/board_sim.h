@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/backend.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/backend.h"
+#include "platform/sim/sim_bench.h"
 
 struct SimPortAccess {
     uint16_t port = 0;

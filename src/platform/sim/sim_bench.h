@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/backend.h"
+#include "platform/sim/backend.h"
 #include "platform/system/fd.h"
 
 enum class SimCard : uint8_t { None, PXA, PXB, PXC };

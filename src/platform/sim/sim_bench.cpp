@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "platform/system/text.h"

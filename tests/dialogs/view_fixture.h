@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/view_edit.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
 #include "platform/display/screen.h"
 #include "ui/window.h"
-#include "view/view_edit.h"
 
 class ViewTest : public HardwareTest {
 protected:

@@ -1,5 +1,5 @@
 // The simulated boards: registers, slot decoding and card memory.
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
