@@ -18,6 +18,7 @@
 #include "platform/system/watch.h"
 #include "state/hex.h"
 #include "state/settings.h"
+#include "state/transfer_request.h"
 #include "state/work_block.h"
 #include "transfer/fill.h"
 #include "transfer/format_detect.h"
@@ -71,20 +72,6 @@ uint32_t memory_crc(uint32_t from, uint32_t to) {
     return crc;
 }
 
-// The stored settings an action borrows for itself, given back when it ends.
-template <typename T>
-class Borrow {
-public:
-    Borrow(T& setting, T value) : setting_(setting), saved_(setting) { setting_ = value; }
-    ~Borrow() { setting_ = saved_; }
-    Borrow(const Borrow&) = delete;
-    Borrow& operator=(const Borrow&) = delete;
-
-private:
-    T& setting_;
-    T saved_;
-};
-
 bool range_inside_memory(const ScriptActions& s) {
     if (!s.has_from || s.to < memory_bytes()) return true;
     message_box(("--from " + hex(s.from) + "h --to " + hex(s.to) + "h is outside memory.").c_str(),
@@ -93,13 +80,15 @@ bool range_inside_memory(const ScriptActions& s) {
 }
 
 bool fill(const ScriptActions& s) {
-    Borrow<uint8_t> value(blank_value, s.fill_value);
-    ProgressWindow progress(" Filling ", memory_kb);
-    const uint32_t from = s.has_from ? s.from : 0;
-    const uint32_t to = s.has_from ? s.to : memory_bytes() - 1;
-    const int16_t result = fill_pages(from, to - from + 1, progress, 0);
+    FillRequest request = fill_request_from_settings();
+    request.value = s.fill_value;
+    if (s.has_from) {
+        request.from = s.from;
+        request.length = s.to - s.from + 1;
+    }
+    const FillResult result = fill_memory(request);
     pages_load(view_block);
-    return result == 1;
+    return result == FillResult::Filled;
 }
 
 // The format to load the source in: by content for -f auto, else as set, with
@@ -118,11 +107,12 @@ int16_t load_format(const CommandLine& line) {
 }
 
 bool save(const ScriptActions& s) {
-    Borrow<uint32_t> from(save_from, s.from);
-    Borrow<uint32_t> to(save_to, s.to);
-    Borrow<int16_t> format(file_format, s.save_format >= 0 ? s.save_format : file_format);
-    Borrow<int16_t> swap(swap_bytes, s.save_swap ? int16_t{1} : swap_bytes);
-    return save_range(s.save_path) == 1;
+    SaveRequest request = save_request_from_settings(s.save_path);
+    request.from = s.from;
+    request.to = s.to;
+    if (s.save_format >= 0) request.format = s.save_format;
+    if (s.save_swap) request.swap = true;
+    return save_range(request) == SaveResult::Saved;
 }
 
 void crc(const ScriptActions& s) {
@@ -154,7 +144,8 @@ struct Difference {
 // writing memory. 1 equal, 0 different, -1 when there is no image.
 int compare(const CommandLine& line) {
     const std::string& path = line.script.compare_path;
-    Borrow<int16_t> format(file_format, format_for(line, path));
+    LoadRequest request = load_request_from_settings(path);
+    request.format = format_for(line, path);
     if (!file_exists(path)) {
         message_box("Unable to find:", path.c_str(), 1);
         return -1;
@@ -165,7 +156,7 @@ int compare(const CommandLine& line) {
     }
     std::unique_ptr<File> source;
     TempFile temp;
-    File* image = load_image_open(path, source, temp);
+    File* image = load_image_open(request, source, temp);
     if (!image) return -1;
 
     const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(image->size(), memory_bytes() - load_start));
@@ -212,12 +203,13 @@ int compare(const CommandLine& line) {
 // What the records of a HEX or S-record load covered, told by the reader.
 class RecordReport {
 public:
-    RecordReport() {
-        record_observer_set([this](uint32_t address, uint32_t count) { records_.push_back({address, count}); });
-    }
-    ~RecordReport() { record_observer_set(nullptr); }
+    RecordReport() = default;
     RecordReport(const RecordReport&) = delete;
     RecordReport& operator=(const RecordReport&) = delete;
+
+    RecordObserver observer() {
+        return [this](uint32_t address, uint32_t count) { records_.push_back({address, count}); };
+    }
 
     void print() const {
         // Coverage depth changes at each record's ends; a sweep gives the
@@ -312,7 +304,7 @@ std::string local_time() {
 }
 
 // Loads the source again each time it changes, until a quit signal.
-int watch(const CommandLine& line, FileWatch& watcher) {
+int watch(const CommandLine& line, int16_t format, FileWatch& watcher) {
     std::string error;
     for (;;) {
         const FileWatch::Event event = watcher.wait(WATCH_QUIET_MS, error);
@@ -325,7 +317,9 @@ int watch(const CommandLine& line, FileWatch& watcher) {
             return EXIT_BATCH_FAILED;
         }
         uint32_t loaded = 0;
-        if (load_file(line.source_path, &loaded) != 1) continue;
+        LoadRequest request = load_request_from_settings(line.source_path);
+        request.format = format;
+        if (load_file(request, &loaded) != LoadResult::Loaded) continue;
         std::string text =
             local_time() + " " + path_basename(line.source_path) + " " + std::to_string(loaded) + " bytes";
         if (loaded > 0) text += " CRC-32 " + hex(memory_crc(load_start, load_start + loaded - 1), 1);
@@ -338,6 +332,17 @@ int watch(const CommandLine& line, FileWatch& watcher) {
 }
 
 }  // namespace
+
+int batch_load(const LoadRequest& request) {
+    if (request.start / 1024 < request.memory_kb) {
+        const LoadResult result = load_file(request);
+        scope_set(memory_kb);
+        return result == LoadResult::Loaded ? 0 : 1;
+    }
+    message_box("Load address out of range.", nullptr, 1);
+    load_start = 0;
+    return 1;
+}
 
 int script_run(const CommandLine& line) {
     const ScriptActions& s = line.script;
@@ -355,15 +360,14 @@ int script_run(const CommandLine& line) {
     }
     if (s.fill && !fill(s)) return EXIT_BATCH_FAILED;
     int status = EXIT_OK;
-    {
-        Borrow<int16_t> format(file_format, line.source_given ? load_format(line) : file_format);
-        if (line.source_given) {
-            std::unique_ptr<RecordReport> report;
-            if (s.report) report = std::make_unique<RecordReport>();
-            status = batch_load();
-            if (status != EXIT_OK) return status;
-            if (report && (file_format == FORMAT_INTEL || file_format == FORMAT_MOTOROLA)) report->print();
-        }
+    if (line.source_given) {
+        LoadRequest request = load_request_from_settings(line.source_path);
+        request.format = load_format(line);
+        RecordReport report;
+        if (s.report) request.observer = report.observer();
+        status = batch_load(request);
+        if (status != EXIT_OK) return status;
+        if (s.report && (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA)) report.print();
     }
     if (s.compare) {
         const int same = compare(line);
@@ -374,8 +378,7 @@ int script_run(const CommandLine& line) {
     if (s.crc) crc(s);
     if (s.reset) reset_target(s.reset_ms);
     if (s.watch) {
-        Borrow<int16_t> format(file_format, load_format(line));
-        const int watched = watch(line, watcher);
+        const int watched = watch(line, load_format(line), watcher);
         return watched == EXIT_OK ? status : watched;
     }
     return status;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/system/file.h"
-#include "state/settings.h"
+#include "state/transfer_request.h"
 #include "transfer/hex_decode.h"
 
 namespace {

@@ -6,7 +6,6 @@
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
-#include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/fill.h"
@@ -61,17 +60,18 @@ private:
 
 // Turns the source into the binary image in temp; false when that failed
 // (with its message shown, unless ESC ended it).
-bool convert(const std::string& path, TempFile& temp) {
+bool convert(const LoadRequest& request, TempFile& temp) {
+    const std::string& path = request.path;
     int16_t code = CONVERT_OK;
     std::string detail;
     if (!temp.create(path, true)) {
         code = CONVERT_NO_TEMP;
-    } else if (file_format == FORMAT_INTEL) {
-        code = convert_intel_hex(path, *temp.file(), &detail);
-    } else if (file_format == FORMAT_MOTOROLA) {
-        code = convert_s_records(path, *temp.file(), &detail);
+    } else if (request.format == FORMAT_INTEL) {
+        code = convert_intel_hex(path, *temp.file(), request.records(), &detail);
+    } else if (request.format == FORMAT_MOTOROLA) {
+        code = convert_s_records(path, *temp.file(), request.records(), &detail);
     } else {
-        run_converter(ext_load_program, ext_switch, path, temp.path());
+        run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
@@ -82,53 +82,55 @@ bool convert(const std::string& path, TempFile& temp) {
 
 }  // namespace
 
-File* load_image_open(const std::string& path, std::unique_ptr<File>& source, TempFile& temp) {
+File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source, TempFile& temp) {
+    const std::string& path = request.path;
     if (!file_is_directory(path)) source = File::open(path);
     if (!source) {
         message_box("Unable to open:", path.c_str(), 1);
         return nullptr;
     }
-    if (file_format == FORMAT_BINARY) return source.get();
+    if (request.format == FORMAT_BINARY) return source.get();
     source.reset();
-    if (!convert(path, temp)) return nullptr;
+    if (!convert(request, temp)) return nullptr;
     // The image is read through the descriptor it was made with.
     File* image = temp.file();
     // A converter that wrote nothing leaves the empty file it was given.
-    if (!image->seek(0) || (file_format == FORMAT_EXTERNAL && image->size() == 0)) {
+    if (!image->seek(0) || (request.format == FORMAT_EXTERNAL && image->size() == 0)) {
         message_box("Unable to open:", temp.path().c_str(), 1);
         return nullptr;
     }
     return image;
 }
 
-int16_t load_file(const std::string& path, uint32_t* loaded_out) {
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out) {
+    const std::string& path = request.path;
+    const uint32_t size = request.memory_kb * 1024u;
     if (!file_exists(path)) {
         message_box("Unable to find:", path.c_str(), 1);
-        return 0;
+        return LoadResult::Nothing;
     }
-    if (load_start >= memory_kb * 1024u) {
+    if (request.start >= size) {
         message_box("Load address out of range.", nullptr, 1);
-        return 0;
+        return LoadResult::Nothing;
     }
     std::unique_ptr<File> source;
     TempFile temp;
-    File* file = load_image_open(path, source, temp);
-    if (!file) return 0;
+    File* file = load_image_open(request, source, temp);
+    if (!file) return LoadResult::Nothing;
 
-    ProgressWindow progress(" Loading ", memory_kb);
-    int16_t result = 1;
+    ProgressWindow progress(" Loading ", static_cast<int>(request.memory_kb));
+    LoadResult result = LoadResult::Loaded;
     bool aborted = false;
-    const uint32_t size = memory_kb * 1024u;
-    uint32_t loaded = size - load_start;
+    uint32_t loaded = size - request.start;
     bool wrote = false;
-    PageSteps steps(load_start, size - load_start);
+    PageSteps steps(request.start, size - request.start);
     PageStep step;
     ImageReader image(*file);
 
     while (!aborted && steps.next(step)) {
         if (progress_escape()) {
             aborted = true;
-            result = -1;
+            result = LoadResult::Aborted;
         }
         progress.set(static_cast<int>(step.kilobytes));
         const uint8_t* data = nullptr;
@@ -137,44 +139,34 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
             message_box("Unable to read:", file->path().c_str(), 1);
-            return wrote ? -1 : 0;
+            return wrote ? LoadResult::Aborted : LoadResult::Nothing;
         }
         const uint32_t r = static_cast<uint32_t>(got);
         if (r > 0) {
             wrote = true;
-            if (swap_bytes) {
+            if (request.swap) {
                 std::memcpy(transfer_buffer, data, r);
                 swap_pairs(transfer_buffer, r);
                 data = transfer_buffer;
             }
-            if (!page_put(step.page, step.offset, data, r, verify_load != 0)) {
+            if (!page_put(step.page, step.offset, data, r, request.verify)) {
                 aborted = true;
-                result = -1;
+                result = LoadResult::Aborted;
                 progress.hide();
                 message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
             }
         }
         if (r != step.length) {
-            loaded = step.page * BLOCK_BYTES + step.offset + r - load_start;
+            loaded = step.page * BLOCK_BYTES + step.offset + r - request.start;
             steps.stop();
         }
     }
 
     if (loaded_out) *loaded_out = loaded;
-    if (!aborted && blank_fill) {
-        const uint32_t fill_start = load_start + loaded;
-        result = fill_pages(fill_start, size - fill_start, progress, steps.kilobytes());
+    if (!aborted && request.blank_fill) {
+        const uint32_t fill_start = request.start + loaded;
+        const FillRequest fill{fill_start, size - fill_start, request.blank_value, request.verify, request.memory_kb};
+        if (fill_pages(fill, progress, steps.kilobytes()) != FillResult::Filled) result = LoadResult::Aborted;
     }
     return result;
-}
-
-int batch_load() {
-    if (load_start / 1024 < memory_kb) {
-        const int16_t result = load_file(source_path);
-        scope_set(memory_kb);
-        return result == 1 ? 0 : 1;
-    }
-    message_box("Load address out of range.", nullptr, 1);
-    load_start = 0;
-    return 1;
 }

@@ -6,7 +6,6 @@
 #include "hardware/memory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/hex_write.h"
@@ -23,13 +22,13 @@ bool target_writable(const std::string& path) {
     return file_is_regular(path) && File::open(path, File::Mode::ReadWrite) != nullptr;
 }
 
-// Writes save_from..save_to into file; false when aborted or stopped.
-bool write_range(File& file) {
+// Writes request.from..request.to into file; false when aborted or stopped.
+bool write_range(const SaveRequest& request, File& file) {
     OutputStream out(file);
-    ProgressWindow progress(" Saving ", memory_kb);
-    PageSteps steps(save_from, save_to - save_from + 1);
+    ProgressWindow progress(" Saving ", static_cast<int>(request.memory_kb));
+    PageSteps steps(request.from, request.to - request.from + 1);
     PageStep step;
-    uint32_t address = save_from;
+    uint32_t address = request.from;
     bool aborted = false;
     while (!aborted && steps.next(step)) {
         aborted = progress_escape();
@@ -37,7 +36,7 @@ bool write_range(File& file) {
         progress.set(static_cast<int>(step.kilobytes));
         block_read(page_buffer, step.page, 0);
         std::memcpy(transfer_buffer, page_buffer + step.offset, n);
-        if (verify_save) {
+        if (request.verify) {
             block_read(page_buffer, step.page, 0);
             if (std::memcmp(page_buffer + step.offset, transfer_buffer, n) != 0) {
                 progress.hide();
@@ -45,32 +44,32 @@ bool write_range(File& file) {
                 return false;
             }
         }
-        if (swap_bytes) swap_pairs(transfer_buffer, n);
+        if (request.swap) swap_pairs(transfer_buffer, n);
         const uint16_t length = static_cast<uint16_t>(n);
-        if (file_format == FORMAT_INTEL) {
-            if (write_intel_records(out, transfer_buffer, length, address) != 0) return false;
-        } else if (file_format == FORMAT_MOTOROLA) {
-            if (write_s_records(out, transfer_buffer, length, address) != 0) return false;
+        if (request.format == FORMAT_INTEL) {
+            if (write_intel_records(out, transfer_buffer, length, address, request.memory_kb) != 0) return false;
+        } else if (request.format == FORMAT_MOTOROLA) {
+            if (write_s_records(out, transfer_buffer, length, address, request.memory_kb) != 0) return false;
         } else if (!out.write(transfer_buffer, n)) {
             return false;
         }
         address += n;
     }
     if (aborted) return false;
-    if (file_format == FORMAT_INTEL && write_intel_end(out) != 0) return false;
-    if (file_format == FORMAT_MOTOROLA && write_s_end(out) != 0) return false;
+    if (request.format == FORMAT_INTEL && write_intel_end(out) != 0) return false;
+    if (request.format == FORMAT_MOTOROLA && write_s_end(out) != 0) return false;
     return out.flush();
 }
 
 // Runs the save converter on the binary image and puts its output in place.
-bool convert_into(TempFile& image, const std::string& target) {
+bool convert_into(const ConverterRequest& converter, TempFile& image, const std::string& target) {
     TempFile converted;
     if (!converted.create(target, false)) {
         cannot_create(target);
         return false;
     }
     converted.close();
-    run_converter(ext_save_program, ext_switch, image.path(), converted.path());
+    run_converter(converter.program, converter.switch_text, image.path(), converted.path());
     image.remove();
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
         message_box("Converter produced no file.", target.c_str(), 1);
@@ -83,38 +82,38 @@ bool convert_into(TempFile& image, const std::string& target) {
     return true;
 }
 
-int16_t save_to_file(const std::string& target) {
-    const uint32_t size = memory_kb * 1024u;
+SaveResult save_to_file(const SaveRequest& request, const std::string& target) {
+    const uint32_t size = request.memory_kb * 1024u;
     // The last range may predate a change of the memory size.
-    if (save_from >= size || save_to >= size) {
+    if (request.from >= size || request.to >= size) {
         message_box(address_text("Valid range: 0h - ", size - 1).c_str(), nullptr, 1);
-        return 0;
+        return SaveResult::NotSaved;
     }
-    if (save_from > save_to) {
+    if (request.from > request.to) {
         message_box("\"From:\" must be less than \"To:\".", nullptr, 1);
-        return 0;
+        return SaveResult::NotSaved;
     }
     TempFile image;
     if (file_is_directory(target) || !target_writable(target) || !image.create(target, false)) {
         cannot_create(target);
-        return 0;
+        return SaveResult::NotSaved;
     }
-    if (!write_range(*image.file())) return 0;
-    if (file_format == FORMAT_EXTERNAL) return convert_into(image, target) ? 1 : 0;
+    if (!write_range(request, *image.file())) return SaveResult::NotSaved;
+    if (request.format == FORMAT_EXTERNAL) {
+        return convert_into(request.converter, image, target) ? SaveResult::Saved : SaveResult::NotSaved;
+    }
     if (!image.commit(target)) {
         cannot_create(target);
-        return 0;
+        return SaveResult::NotSaved;
     }
-    return 1;
+    return SaveResult::Saved;
 }
 
 }  // namespace
 
-int16_t save_range() { return save_range(file_path); }
-
-int16_t save_range(const std::string& path) {
+SaveResult save_range(const SaveRequest& request) {
     // Saving through a link replaces the file it names, not the link.
-    const int16_t result = save_to_file(path_resolve(path));
+    const SaveResult result = save_to_file(request, path_resolve(request.path));
     pages_load(view_block);
     return result;
 }

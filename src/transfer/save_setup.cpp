@@ -3,6 +3,7 @@
 #include <string>
 
 #include "state/settings.h"
+#include "state/transfer_request.h"
 #include "transfer/file_dialog.h"
 #include "transfer/save.h"
 #include "transfer/setup_dialog.h"
@@ -82,6 +83,6 @@ int16_t save_setup_dialog() {
         std::string path = last_path();
         if (file_dialog(path, FILE_SAVE, display_name) != 0) return 0;
         last_path_set(path);
-        return save_range(path);
+        return save_range(save_request_from_settings(path)) == SaveResult::Saved ? 1 : 0;
     }
 }

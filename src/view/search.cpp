@@ -81,8 +81,8 @@ void field_text(const EditField* field, std::string& out) {
 }
 
 // The search pages and position for the origin chosen, then the search itself.
-int32_t search_from(Window* window, uint16_t cursor_offset) {
-    if (search_entire_scope) {
+int32_t search_from(Window* window, uint16_t cursor_offset, bool entire_scope, bool ignore_case) {
+    if (entire_scope) {
         search_pages_start();
     } else {
         std::memcpy(search_pages, view_pages, 2 * BLOCK_BYTES);
@@ -90,7 +90,7 @@ int32_t search_from(Window* window, uint16_t cursor_offset) {
         search_offset = cursor_offset;
     }
     window_close(window);
-    return search_run();
+    return search_run(ignore_case);
 }
 
 // Whether the pattern lies at `at`, compared from its last byte to its first.
@@ -172,7 +172,7 @@ bool sift_scan(const uint8_t* pages, int& p, int limit, int& found) {
 
 // First match at or after search_offset up to limit in the search pages; false
 // leaves search_offset past limit.
-bool scan_pages(int limit) {
+bool scan_pages(int limit, bool ignore_case) {
     const uint8_t* pages = search_pages;
     const bool fold = search_kind == KIND_TEXT && ignore_case;
     int p = search_offset;
@@ -210,7 +210,7 @@ int16_t hex_pattern(const char* text, uint8_t* pattern) {
     return n;
 }
 
-int32_t search_run() {
+int32_t search_run(bool ignore_case) {
     ProgressBar* bar = nullptr;
     WindowPtr window = progress_window_open(" Searching ", last_block, bar);
     const int limit = scope_bytes - search_length;
@@ -219,7 +219,7 @@ int32_t search_run() {
     do {
         progress_bar_set(bar, k);
         progress_bar_draw(bar);
-        found = scan_pages(limit);
+        found = scan_pages(limit, ignore_case);
         // The last pass already held the scope's last block: nothing beyond it is read.
         if (!found && last_block > 1 && k + 1 < last_block) {
             search_pages_next();
@@ -260,7 +260,7 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
     field_text(field, hex_history);
     if (hex_history.empty()) return -1;
     search_length = hex_pattern(hex_history.c_str(), search_pattern);
-    return search_from(window.get(), cursor_offset);
+    return search_from(window.get(), cursor_offset, search_entire_scope != 0, false);
 }
 
 void search_histories_reserve() {
@@ -294,7 +294,7 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
         auto ch = static_cast<uint8_t>(ascii_history[static_cast<size_t>(i)]);
         search_pattern[i] = ignore_case ? upper(ch) : ch;
     }
-    return search_from(window.get(), cursor_offset);
+    return search_from(window.get(), cursor_offset, search_entire_scope != 0, ignore_case != 0);
 }
 
 int32_t goto_dialog() {
@@ -345,7 +345,7 @@ int32_t search_command(ListBox* view, int16_t item) {
         // Nothing to continue from: the pattern and position are stale or cleared.
         if (!search_found) return -1;
         ++search_offset;
-        r = search_run();
+        r = search_run(ignore_case != 0);
         break;
     case SEARCH_GO_TO: r = goto_dialog(); break;
     default: return -1;

@@ -37,10 +37,11 @@ int32_t find_ascii_dialog(uint16_t cursor_offset);
 int32_t goto_dialog();
 
 // Searches from search_offset in search_pages (block search_block) to the end
-// of the scope with a progress window, Esc looked for once per block. Found:
+// of the scope with a progress window, Esc looked for once per block; with
+// ignore_case a text pattern (held in upper case) matches either case. Found:
 // search_found = 1, search_block and search_offset on the match, the result is
 // its address. Not found or Esc: "Not found.", search_found = 0, -1.
-int32_t search_run();
+int32_t search_run(bool ignore_case);
 
 // The pattern bytes of a Find Hex text (upper-case hex digits, as its field
 // holds them): pairs of digits, an odd last digit giving the high nibble.

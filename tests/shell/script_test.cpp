@@ -18,6 +18,7 @@
 
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
+#include "hardware/registers.h"
 #include "platform/system/clock.h"
 #include "shell/cmdline.h"
 #include "shell/program_runner.h"
@@ -364,6 +365,42 @@ TEST_F(Script, WatchReloadsOnRenameAndOnAFinishedWriteAndKeepsMemoryOnABadFile) 
     EXPECT_EQ(read_bytes(config_file()).size(), 397u);
     for (const auto& entry : std::filesystem::directory_iterator(dir()))
         EXPECT_EQ(entry.path().filename().string().find("TEMP~~"), std::string::npos) << entry.path();
+}
+
+struct SignalMoment {
+    std::vector<std::string> args;
+    const char* progress;  // on standard error when the signal is sent
+    int sig;
+};
+
+// A quit signal ends an action through the shutdown, which writes the
+// settings: they must be the stored ones, not the action's own values.
+TEST_F(Script, QuitSignalDuringAnActionLeavesTheSettingsFileAsItWas) {
+    settings_defaults();
+    memory_kb = 2048;
+    slot_config[0] = 10;  // the bench's 2 MB card, RAM mode
+    slot_config[1] = SLOT_OFF;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    const Bytes stored = read_bytes(config_file());
+    const std::vector<std::string> save = {"--save=out.s28", "--from=0", "--to=1FFFFF", "--save-format=motorola",
+                                           "--swap"};
+    const SignalMoment moments[] = {
+        {save, "Saving", SIGTERM},
+        {save, "Saving", SIGINT},
+        {save, "Saving 50%", SIGTERM},
+        {save, "Saving 50%", SIGHUP},
+        {{"--fill=33"}, "Filling", SIGINT},
+        {{"--fill=33"}, "Filling 50%", SIGTERM},
+        {{"--fill=33", "--from=0", "--to=1FFFFF"}, "Filling", SIGHUP},
+    };
+    for (const SignalMoment& m : moments) {
+        SCOPED_TRACE(std::string(m.progress) + ", signal " + std::to_string(m.sig));
+        Running run(dir(), m.args);
+        ASSERT_TRUE(run.wait_for(false, m.progress)) << run.err();
+        run.stop(m.sig);
+        EXPECT_EQ(read_bytes(config_file()), stored) << run.err();
+    }
 }
 
 TEST_F(Script, WatchInADirectoryThatCannotBeWatchedFailsBeforeWriting) {

@@ -46,11 +46,15 @@ public:
     using EngineTest::write_script;
     using EngineTest::write_text;
 
-    int16_t load(const std::string& p) { return load_file(p); }
+    // The engines' results as the dialogs return them: 1 done, 0 nothing done, -1 stopped.
+    int16_t load(const std::string& p) {
+        const LoadResult r = load_file(load_request_from_settings(p));
+        return r == LoadResult::Loaded ? 1 : r == LoadResult::Aborted ? -1 : 0;
+    }
     int16_t save(uint32_t from, uint32_t to) {
         save_from = from;
         save_to = to;
-        return save_range();
+        return save_range(save_request_from_settings(file_path)) == SaveResult::Saved ? 1 : 0;
     }
     void set_target(const std::string& p) { std::snprintf(file_path, sizeof file_path, "%s", p.c_str()); }
     void set_program(char (&field)[80], const std::string& p) { std::snprintf(field, sizeof field, "%s", p.c_str()); }
@@ -223,7 +227,7 @@ const FailureCase CASES[] = {
      [](FailurePathTest& t) {
          t.stick_bit(0x4000, 0x4000, 3, 1);
          blank_value = 0;
-         return fill_memory();
+         return fill_memory(fill_request_from_settings()) == FillResult::Filled ? int16_t{1} : int16_t{-1};
      },
      -1,
      " Fill error at 4000h.",

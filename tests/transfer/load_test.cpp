@@ -14,10 +14,10 @@ namespace {
 
 class LoadTest : public EngineTest {
 protected:
-    int16_t load(const std::string& p) { return load_file(p); }
-    int16_t load_console(const std::string& p, std::string& out) {
-        int16_t result = 0;
-        out = console([&] { result = load_file(p); });
+    LoadResult load(const std::string& p) { return load_file(load_request_from_settings(p)); }
+    LoadResult load_console(const std::string& p, std::string& out) {
+        LoadResult result = LoadResult::Nothing;
+        out = console([&] { result = load(p); });
         return result;
     }
     size_t window_reads() const {
@@ -52,7 +52,7 @@ TEST_P(LoadPartialTest, KeepsBytesAroundTheDataAndFillsBehindIt) {
     load_start = c.start;
     blank_fill = c.fill;
     blank_value = 0xA5;
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     const auto mem = memory(0, memory_kb * 1024u);
     for (uint32_t a = 0; a < mem.size(); ++a) {
         uint8_t want = 0x55;
@@ -91,7 +91,7 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
         const std::string p = write_file("many.bin", data);
         load_start = c.start;
         swap_bytes = c.swap;
-        ASSERT_EQ(load(p), 1);
+        ASSERT_EQ(load(p), LoadResult::Loaded);
         auto want = std::vector<uint8_t>(memory_kb * 1024u, 0x55);
         const uint32_t n = std::min<uint32_t>(c.length, memory_kb * 1024u - c.start);
         std::copy(data.begin(), data.begin() + n, want.begin() + c.start);
@@ -107,7 +107,7 @@ TEST_F(LoadTest, WholePagesAreWrittenWithoutReadingFirst) {
     const auto data = random_bytes(memory_kb * 1024u);
     const std::string p = write_file("full.bin", data);
     sim_->clear_trace();
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(window_reads(), 0u);
     EXPECT_EQ(window_writes(), 4u);
     EXPECT_EQ(memory(0, memory_kb * 1024u), data);
@@ -118,7 +118,7 @@ TEST_F(LoadTest, PartialPageIsReadBeforeItIsWritten) {
     load_start = 0x1234;
     const std::string p = write_file("small.bin", pattern(10));
     sim_->clear_trace();
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     const auto& trace = sim_->window_trace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_FALSE(trace[0].write);
@@ -130,7 +130,7 @@ TEST_F(LoadTest, FileLongerThanTheRoomIsCutWithoutAMessage) {
     const auto data = pattern(0x2000);
     const std::string p = write_file("long.bin", data);
     std::string out;
-    ASSERT_EQ(load_console(p, out), 1);
+    ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
     EXPECT_EQ(memory(0xF000, 0x1000), std::vector<uint8_t>(data.begin(), data.begin() + 0x1000));
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
 }
@@ -140,7 +140,7 @@ TEST_F(LoadTest, SwapCountsPairsFromEachBlockAndLeavesAnOddByte) {
     swap_bytes = 1;
     const auto data = pattern(0x5000);
     const std::string p = write_file("swap.bin", data);
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     // Blocks of 3FFFh and 1001h bytes, each swapped from its own first byte.
     std::vector<uint8_t> want = data;
     for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x1001}})
@@ -155,7 +155,7 @@ TEST_F(LoadTest, VerifyErrorReportsThePageAndStops) {
     const std::string p = write_file("zeros.bin", std::vector<uint8_t>(memory_kb * 1024u, 0));
     blank_fill = 1;
     std::string out;
-    EXPECT_EQ(load_console(p, out), -1);
+    EXPECT_EQ(load_console(p, out), LoadResult::Aborted);
     EXPECT_NE(out.find(" Load error at 8000h."), std::string::npos) << out;
     EXPECT_EQ(memory(0x4000, 4), std::vector<uint8_t>(4, 0));
     EXPECT_EQ(memory(0xC000, 4), std::vector<uint8_t>(4, 0x11)) << "nothing is written after the error";
@@ -172,7 +172,7 @@ TEST_F(LoadTest, VerifyErrorBoxReplacesTheProgressWindow) {
     });
     pause(100);
     keys({KEY_ENTER});
-    EXPECT_EQ(load(p), -1);
+    EXPECT_EQ(load(p), LoadResult::Aborted);
     EXPECT_TRUE(box) << screen_dump();
     EXPECT_FALSE(progress);
     EXPECT_FALSE(screen_contains("Loading"));
@@ -184,7 +184,7 @@ TEST_F(LoadTest, FillVerifyErrorReportsThePage) {
     blank_value = 0xFF;
     const std::string p = write_file("short.bin", pattern(0x100));
     std::string out;
-    EXPECT_EQ(load_console(p, out), -1);
+    EXPECT_EQ(load_console(p, out), LoadResult::Aborted);
     EXPECT_NE(out.find(" Fill error at 4000h."), std::string::npos) << out;
 }
 
@@ -194,7 +194,7 @@ TEST_F(LoadTest, EscapeStopsAfterTheCurrentPageAndSkipsTheFill) {
     const auto data = pattern(0x9000);
     const std::string p = write_file("data.bin", data);
     keys({KEY_ESC});
-    EXPECT_EQ(load(p), -1);
+    EXPECT_EQ(load(p), LoadResult::Aborted);
     EXPECT_EQ(memory(0, 0x4000), std::vector<uint8_t>(data.begin(), data.begin() + 0x4000));
     EXPECT_EQ(memory(0x4000, 0xC000), std::vector<uint8_t>(0xC000, 0x11));
 }
@@ -203,26 +203,26 @@ TEST_F(LoadTest, BarCountsTheRoomBehindTheStart) {
     std::string out;
     const std::string p = write_file("data.bin", pattern(0x10000));
     load_start = 0x8000;
-    ASSERT_EQ(load_console(p, out), 1);
+    ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
     EXPECT_EQ(out.substr(out.size() - 12), "Loading 50%\n") << out;
     load_start = 0;
-    ASSERT_EQ(load_console(p, out), 1);
+    ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
     EXPECT_EQ(out.substr(out.size() - 13), "Loading 100%\n") << out;
 }
 
 TEST_F(LoadTest, OtherKeysAreDropped) {
     const std::string p = write_file("data.bin", pattern(0x9000));
     keys({key_char('x')});
-    EXPECT_EQ(load(p), 1);
+    EXPECT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(keys_left(), 0u);
 }
 
 TEST_F(LoadTest, MissingAndUnreadableFilesLoadNothing) {
     poke_all(0x11);
     std::string out;
-    EXPECT_EQ(load_console(path("nope.bin"), out), 0);
+    EXPECT_EQ(load_console(path("nope.bin"), out), LoadResult::Nothing);
     EXPECT_EQ(out, "Unable to find:\n" + path("nope.bin") + "\n");
-    EXPECT_EQ(load_console(dir(), out), 0);
+    EXPECT_EQ(load_console(dir(), out), LoadResult::Nothing);
     EXPECT_EQ(out, "Unable to open:\n" + dir() + "\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
@@ -233,7 +233,7 @@ TEST_F(LoadTest, ReadErrorIsNotTakenForTheEndOfTheFile) {
     // Reading this file from offset 0 fails: nothing is mapped there.
     const std::string p = "/proc/self/mem";
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
     EXPECT_NE(out.find("Unable to read:\n" + p + "\n"), std::string::npos) << out;
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
@@ -243,7 +243,7 @@ TEST_F(LoadTest, StartBeyondMemoryLoadsNothing) {
     load_start = memory_kb * 1024u;
     blank_fill = 1;
     std::string out;
-    EXPECT_EQ(load_console(write_file("a.bin", pattern(4)), out), 0);
+    EXPECT_EQ(load_console(write_file("a.bin", pattern(4)), out), LoadResult::Nothing);
     EXPECT_EQ(out, "Load address out of range.\n");
     EXPECT_EQ(memory(0xFFFC, 4), std::vector<uint8_t>(4, 0x11));
 }
@@ -252,7 +252,7 @@ TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {
     file_format = FORMAT_INTEL;
     load_start = 0x100;
     const std::string p = write_text("app.hex", ":0400100001020304E2\r\n:00000001FF\r\n");
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(memory(0x110, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -260,7 +260,7 @@ TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {
 TEST_F(LoadTest, MotorolaFileIsLoaded) {
     file_format = FORMAT_MOTOROLA;
     const std::string p = write_text("app.s19", "S107200001020304CE\r\nS9030000FC\r\n");
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(memory(0x2000, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -270,7 +270,7 @@ TEST_F(LoadTest, BadRecordShowsTheMessageAndLeavesNoTemporaryFile) {
     file_format = FORMAT_INTEL;
     const std::string p = write_text("bad.hex", ":04001000010203FFFF\r\n");
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
     EXPECT_NE(out.find("Invalid file format.\nLine 1: checksum error.\n"), std::string::npos) << out;
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
@@ -302,7 +302,7 @@ TEST_F(LoadTest, ImageIsReadThroughItsOwnDescriptorWhateverItsNameComesToMean) {
                 ++swapped;
             }
         };
-        ASSERT_EQ(load(p), 1) << c.title;
+        ASSERT_EQ(load(p), LoadResult::Loaded) << c.title;
         EXPECT_EQ(swapped, 1) << c.title;
         EXPECT_EQ(memory(0, 4), (std::vector<uint8_t>{1, 2, 3, 4})) << c.title;
         EXPECT_EQ(read_bytes(victim), std::vector<uint8_t>(16, 0xEE)) << c.title;
@@ -318,7 +318,7 @@ TEST_F(LoadTest, EscapeDuringConversionLoadsNothingAndSaysNothing) {
     const std::string p = write_text("app.s19", text);
     keys({KEY_ESC});
     // A message box would wait for a key the script does not have.
-    EXPECT_EQ(load(p), 0);
+    EXPECT_EQ(load(p), LoadResult::Nothing);
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0x2000, 4), std::vector<uint8_t>(4, 0x11));
 }
@@ -336,7 +336,7 @@ TEST_F(LoadTest, QuitSignalDuringALoadLeavesNoTemporaryFile) {
                 signals_install();
                 quit_handler_set([] { std::exit(7); });
                 std::raise(SIGTERM);
-                load_file(p);
+                load(p);
             },
             ::testing::ExitedWithCode(7), "")
             << format;
@@ -352,7 +352,7 @@ TEST_F(LoadTest, ExternalConverterGetsSwitchSourceAndTemporaryPath) {
     std::snprintf(ext_switch, sizeof ext_switch, "%s", "/I -q");
     const auto data = pattern(0x100);
     const std::string p = write_file("app.x", data);
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(memory(0, 0x100), data);
     const std::string args = read_text(path("args"));
     const std::string prefix = "/I\n-q\n" + p + "\n" + dir() + "/TEMP~~";
@@ -369,7 +369,7 @@ TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
     std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
     EXPECT_EQ(out, "Unable to open:\n" + read_text(path("out")) + "\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
     EXPECT_TRUE(leftovers().empty());
@@ -379,7 +379,7 @@ TEST_F(LoadTest, MissingExternalProgramReportsTheTemporaryFile) {
     file_format = FORMAT_EXTERNAL;
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
     EXPECT_EQ(out.rfind("Unable to open:\n" + dir() + "/TEMP~~", 0), 0u) << out;
     EXPECT_TRUE(leftovers().empty());
 }
@@ -393,7 +393,7 @@ TEST_F(LoadTest, SourceInADirectoryThatTakesNoFilesConvertsInTmpdir) {
     std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
     const std::string text = read_text(source);
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(load(source), 1);
+    EXPECT_EQ(load(source), LoadResult::Loaded);
     EXPECT_EQ(read_text(path("out")).rfind(path("tmp") + "/TEMP~~", 0), 0u) << read_text(path("out"));
     EXPECT_EQ(memory(0, 5), std::vector<uint8_t>(text.begin(), text.begin() + 5));
     EXPECT_TRUE(leftovers().empty());

@@ -27,13 +27,13 @@ protected:
         set_target(target_);
     }
     void set_target(const std::string& p) { std::snprintf(file_path, sizeof file_path, "%s", p.c_str()); }
-    int16_t save(uint32_t from, uint32_t to) {
+    SaveResult save(uint32_t from, uint32_t to) {
         save_from = from;
         save_to = to;
-        return save_range();
+        return save_range(save_request_from_settings(file_path));
     }
-    int16_t save_console(uint32_t from, uint32_t to, std::string& out) {
-        int16_t result = 0;
+    SaveResult save_console(uint32_t from, uint32_t to, std::string& out) {
+        SaveResult result = SaveResult::NotSaved;
         out = console([&] { result = save(from, to); });
         return result;
     }
@@ -65,7 +65,7 @@ TEST_F(SaveTest, PathLongerThanTheSettingsFieldIsSavedTo) {
     const std::string target = dir + "/out.bin";
     save_from = 0x10;
     save_to = 0x1F;
-    ASSERT_EQ(save_range(target), 1);
+    ASSERT_EQ(save_range(save_request_from_settings(target)), SaveResult::Saved);
     EXPECT_EQ(read_bytes(target), image(0x10, 0x1F));
     EXPECT_FALSE(file_exists(target_)) << "not into the file file_path names";
 }
@@ -73,7 +73,7 @@ TEST_F(SaveTest, PathLongerThanTheSettingsFieldIsSavedTo) {
 TEST_F(SaveTest, BinaryRangesAcrossPages) {
     for (auto [from, to] :
          {std::pair<uint32_t, uint32_t>{0x10, 0x800F}, {0, 0xFFFF}, {0x1234, 0x1234}, {0x3FFF, 0x4000}}) {
-        ASSERT_EQ(save(from, to), 1) << from;
+        ASSERT_EQ(save(from, to), SaveResult::Saved) << from;
         EXPECT_EQ(read_bytes(target_), image(from, to)) << from;
     }
     EXPECT_TRUE(leftovers().empty());
@@ -81,7 +81,7 @@ TEST_F(SaveTest, BinaryRangesAcrossPages) {
 
 TEST_F(SaveTest, IntelBlocksFollowThePages) {
     file_format = FORMAT_INTEL;
-    ASSERT_EQ(save(0x10, 0x800F), 1);
+    ASSERT_EQ(save(0x10, 0x800F), SaveResult::Saved);
     const std::string text = read_text(target_);
     std::vector<int> want(511, 32);
     want.push_back(16);
@@ -94,7 +94,7 @@ TEST_F(SaveTest, IntelBlocksFollowThePages) {
 
 TEST_F(SaveTest, MotorolaHasHeaderRecordsAndEnd) {
     file_format = FORMAT_MOTOROLA;
-    ASSERT_EQ(save(0x10, 0x800F), 1);
+    ASSERT_EQ(save(0x10, 0x800F), SaveResult::Saved);
     const std::string text = read_text(target_);
     EXPECT_EQ(text.rfind("S0030000FC\r\n", 0), 0u);
     std::vector<int> want(511, 32);
@@ -107,7 +107,7 @@ TEST_F(SaveTest, MotorolaHasHeaderRecordsAndEnd) {
 
 TEST_F(SaveTest, SwapCountsPairsFromEachBlock) {
     swap_bytes = 1;
-    ASSERT_EQ(save(1, 0x7FFF), 1);
+    ASSERT_EQ(save(1, 0x7FFF), SaveResult::Saved);
     std::vector<uint8_t> want = image(1, 0x7FFF);
     for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x4000}})
         for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
@@ -120,14 +120,14 @@ TEST_F(SaveTest, SwapCountsPairsFromEachBlock) {
 TEST_F(SaveTest, EscapeLeavesThePreviousFileAndNoOutput) {
     write_text("out.bin", "previous");
     keys({KEY_ESC});
-    EXPECT_EQ(save(0, 0xFFFF), 0);
+    EXPECT_EQ(save(0, 0xFFFF), SaveResult::NotSaved);
     EXPECT_EQ(read_text(target_), "previous");
     EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(SaveTest, EscapeWithoutAPreviousFileLeavesNone) {
     keys({KEY_ESC});
-    EXPECT_EQ(save(0, 0xFFFF), 0);
+    EXPECT_EQ(save(0, 0xFFFF), SaveResult::NotSaved);
     EXPECT_FALSE(std::filesystem::exists(target_));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -138,7 +138,7 @@ TEST_F(SaveTest, VerifyErrorReportsThePageAndKeepsThePreviousFile) {
     slot_config[0] = SLOT_OFF;
     units_configure(0);
     std::string out;
-    EXPECT_EQ(save_console(0x8000, 0xFFFF, out), 0);
+    EXPECT_EQ(save_console(0x8000, 0xFFFF, out), SaveResult::NotSaved);
     EXPECT_EQ(out.find(" Save error at 8000h."), out.find(" Save error")) << out;
     EXPECT_NE(out.find(" Save error at 8000h."), std::string::npos) << out;
     EXPECT_EQ(read_text(target_), "previous");
@@ -149,7 +149,7 @@ TEST_F(SaveTest, SuccessReplacesThePreviousFile) {
     for (bool flush : {false, true}) {
         verify_flag_set(flush);
         write_text("out.bin", "previous");
-        ASSERT_EQ(save(0, 0x3F), 1);
+        ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
         EXPECT_EQ(read_bytes(target_), image(0, 0x3F));
     }
     EXPECT_TRUE(leftovers().empty());
@@ -165,18 +165,18 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousFile) {
     for (uint16_t format : {FORMAT_BINARY, FORMAT_INTEL, FORMAT_MOTOROLA}) {
         SCOPED_TRACE(format);
         file_format = format;
-        ASSERT_EQ(save(0, 0xFFFFF), 1);
+        ASSERT_EQ(save(0, 0xFFFFF), SaveResult::Saved);
         const uint64_t whole = file_size(target_);
         ASSERT_GE(whole, 4 * OutputStream::PIECE_BYTES);
         for (uint64_t limit : {uint64_t{100000}, whole - 300000, whole - 1}) {
             SCOPED_TRACE(limit);
             write_text("out.bin", "previous");
-            int16_t result;
+            SaveResult result;
             {
                 const FileSizeLimit full(limit);
                 result = save(0, 0xFFFFF);
             }
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, SaveResult::NotSaved);
             EXPECT_EQ(read_text(target_), "previous");
             EXPECT_TRUE(leftovers().empty());
         }
@@ -186,14 +186,14 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousFile) {
 TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsual) {
     write_text("out.bin", "previous");
     ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
-    ASSERT_EQ(save(0, 0x3F), 1);
+    ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
     struct stat st {};
     ASSERT_EQ(stat(target_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     const mode_t mask = umask(022);
     set_target(path("new.bin"));
-    ASSERT_EQ(save(0, 0x3F), 1);
+    ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
     umask(mask);
     ASSERT_EQ(stat(path("new.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -202,7 +202,7 @@ TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsual) {
 TEST_F(SaveTest, SavingThroughALinkReplacesTheFileItNames) {
     write_text("real.bin", "previous");
     ASSERT_EQ(symlink("real.bin", target_.c_str()), 0);
-    ASSERT_EQ(save(0, 0x3F), 1);
+    ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
     struct stat st {};
     ASSERT_EQ(lstat(target_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -229,7 +229,7 @@ TEST_F(SaveTest, UncreatableTargetsAreReported) {
     for (const std::string& p : {path("missing/out.bin"), path("adir")}) {
         set_target(p);
         std::string out;
-        EXPECT_EQ(save_console(0, 0xFF, out), 0);
+        EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
         EXPECT_EQ(out, "Unable to create:\n" + p + "\n");
     }
     EXPECT_TRUE(std::filesystem::is_directory(path("adir")));
@@ -238,11 +238,11 @@ TEST_F(SaveTest, UncreatableTargetsAreReported) {
 
 TEST_F(SaveTest, RangeOutsideMemoryIsRefused) {
     std::string out;
-    EXPECT_EQ(save_console(0, 0x10000, out), 0);
+    EXPECT_EQ(save_console(0, 0x10000, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
-    EXPECT_EQ(save_console(0x10000, 0x10, out), 0);
+    EXPECT_EQ(save_console(0x10000, 0x10, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
-    EXPECT_EQ(save_console(0x20, 0x10, out), 0);
+    EXPECT_EQ(save_console(0x20, 0x10, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "\"From:\" must be less than \"To:\".\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
 }
@@ -250,7 +250,7 @@ TEST_F(SaveTest, RangeOutsideMemoryIsRefused) {
 TEST_F(SaveTest, ViewPagesAreReloadedAfterTheSave) {
     pages_load(2);
     std::fill(view_pages, view_pages + 2 * BLOCK_BYTES, 0);
-    ASSERT_EQ(save(0, 0x7FFF), 1);
+    ASSERT_EQ(save(0, 0x7FFF), SaveResult::Saved);
     EXPECT_EQ(view_block, 2);
     EXPECT_TRUE(std::equal(view_pages, view_pages + 2 * BLOCK_BYTES, image_.begin() + 0x8000));
 }
@@ -263,7 +263,7 @@ TEST_F(SaveTest, ExternalConverterOrderAndOutputInPlace) {
     std::snprintf(ext_switch, sizeof ext_switch, "%s", "/O");
     write_text("out.bin", "previous");
     verify_flag_set(true);
-    ASSERT_EQ(save(0, 0xFF), 1);
+    ASSERT_EQ(save(0, 0xFF), SaveResult::Saved);
     auto want = image(0, 0xFF);
     want.insert(want.begin(), 'X');
     EXPECT_EQ(read_bytes(target_), want);
@@ -287,7 +287,7 @@ TEST_F(SaveTest, ExternalConverterWithoutOutputKeepsThePreviousFile) {
     std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
     write_text("out.bin", "previous");
     std::string out;
-    EXPECT_EQ(save_console(0, 0xFF, out), 0);
+    EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
     EXPECT_EQ(read_text(target_), "previous");
     EXPECT_TRUE(leftovers().empty());
@@ -298,7 +298,7 @@ TEST_F(SaveTest, ExternalConverterThatRemovesItsOutputKeepsThePreviousFile) {
     const std::string conv = write_script("conv", "rm -f \"$2\"\n");
     std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
     std::string out;
-    EXPECT_EQ(save_console(0, 0xFF, out), 0);
+    EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
     EXPECT_TRUE(leftovers().empty());
