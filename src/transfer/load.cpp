@@ -59,8 +59,9 @@ private:
 };
 
 // Turns the source into the binary image in temp; false when that failed
-// (with its message shown, unless ESC ended it).
-bool convert(const LoadRequest& request, TempFile& temp) {
+// (with its message shown, unless ESC ended it). converter_status receives the
+// exit status of an External converter.
+bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) {
     const std::string& path = request.path;
     int16_t code = CONVERT_OK;
     std::string detail;
@@ -71,7 +72,7 @@ bool convert(const LoadRequest& request, TempFile& temp) {
     } else if (request.format == FORMAT_MOTOROLA) {
         code = convert_s_records(path, *temp.file(), request.records(), &detail);
     } else {
-        run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
+        converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
@@ -91,11 +92,17 @@ File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source,
     }
     if (request.format == FORMAT_BINARY) return source.get();
     source.reset();
-    if (!convert(request, temp)) return nullptr;
+    int converter_status = 0;
+    if (!convert(request, temp, converter_status)) return nullptr;
     // The image is read through the descriptor it was made with.
     File* image = temp.file();
     // A converter that wrote nothing leaves the empty file it was given.
-    if (!image->seek(0) || (request.format == FORMAT_EXTERNAL && image->size() == 0)) {
+    if (request.format == FORMAT_EXTERNAL && image->size() == 0) {
+        message_box("Converter produced no file.",
+                    converter_outcome(request.converter.program, converter_status).c_str(), 1);
+        return nullptr;
+    }
+    if (!image->seek(0)) {
         message_box("Unable to open:", temp.path().c_str(), 1);
         return nullptr;
     }

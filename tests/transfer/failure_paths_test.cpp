@@ -116,8 +116,18 @@ const FailureCase CASES[] = {
          return t.load(t.write_file("app.x", t.pattern(0x100)));
      },
      0,
-     "Unable to open:",
-     "{dir}/TEMP~~*",
+     "Converter produced no file.",
+     "{dir}/conv exited with status 0.",
+     {}},
+    {"LoadThroughAConverterThatFailsWithoutOutput",
+     [](FailurePathTest& t) {
+         file_format = FORMAT_EXTERNAL;
+         t.set_program(ext_load_program, t.write_script("conv", "exit 3\n"));
+         return t.load(t.write_file("app.x", t.pattern(0x100)));
+     },
+     0,
+     "Converter produced no file.",
+     "{dir}/conv exited with status 3.",
      {}},
     {"ConversionOfABadIntelChecksum",
      [](FailurePathTest& t) {

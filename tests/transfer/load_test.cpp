@@ -370,17 +370,20 @@ TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Unable to open:\n" + read_text(path("out")) + "\n");
+    EXPECT_EQ(out, "Converter produced no file.\n" + conv + " exited with status 0.\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
     EXPECT_TRUE(leftovers().empty());
 }
 
-TEST_F(LoadTest, MissingExternalProgramReportsTheTemporaryFile) {
+TEST_F(LoadTest, ExternalProgramThatCannotStartProducesNoFile) {
     file_format = FORMAT_EXTERNAL;
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out.rfind("Unable to open:\n" + dir() + "/TEMP~~", 0), 0u) << out;
+    EXPECT_EQ(out, "Converter produced no file.\nNo converter program is set.\n");
+    std::snprintf(ext_load_program, sizeof ext_load_program, "%s", path("absent").c_str());
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_EQ(out, "Converter produced no file.\n" + path("absent") + " could not be started.\n");
     EXPECT_TRUE(leftovers().empty());
 }
 
