@@ -303,8 +303,9 @@ std::string local_time() {
     return text;
 }
 
-// Loads the source again each time it changes, until a quit signal.
-int watch(const CommandLine& line, int16_t format, FileWatch& watcher) {
+// Loads the source again each time it changes, until a quit signal. The
+// format is decided again each time: the file may have been rewritten in another.
+int watch(const CommandLine& line, FileWatch& watcher) {
     std::string error;
     for (;;) {
         const FileWatch::Event event = watcher.wait(WATCH_QUIET_MS, error);
@@ -318,7 +319,7 @@ int watch(const CommandLine& line, int16_t format, FileWatch& watcher) {
         }
         uint32_t loaded = 0;
         LoadRequest request = load_request_from_settings(line.source_path);
-        request.format = format;
+        request.format = load_format(line);
         if (load_file(request, &loaded) != LoadResult::Loaded) continue;
         std::string text =
             local_time() + " " + path_basename(line.source_path) + " " + std::to_string(loaded) + " bytes";
@@ -378,7 +379,7 @@ int script_run(const CommandLine& line) {
     if (s.crc) crc(s);
     if (s.reset) reset_target(s.reset_ms);
     if (s.watch) {
-        const int watched = watch(line, load_format(line), watcher);
+        const int watched = watch(line, watcher);
         return watched == EXIT_OK ? status : watched;
     }
     return status;

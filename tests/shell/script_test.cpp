@@ -179,6 +179,29 @@ TEST_F(Script, RecordsLoadedAsBinaryAreNamedAndAutoReadsThem) {
     EXPECT_EQ(read_bytes(config_file())[155], 0);
 }
 
+struct DamagedRecords {
+    const char* name;
+    std::string text;
+    const char* line;  // the reader's second line
+};
+
+TEST_F(Script, AutoTakesADamagedRecordFileForRecordsAndNamesTheBadLine) {
+    const DamagedRecords cases[] = {
+        {"bad.hex", ":0400000011223344AA\n:00000001FF\n", "Line 1: checksum error."},
+        {"cut.hex", ":0400100001020304E2\n:0400200001", "Line 2: record shorter than its count."},
+        {"bad.s19", "S107002001020304CE\nS1070024010203XXCE\nS9030000FC\n", "Line 2: invalid character."},
+    };
+    for (const DamagedRecords& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(talox({"--fill=5A"}).status, EXIT_OK);
+        std::ofstream(path(c.name), std::ios::binary) << c.text;
+        Result r = talox({"-f", "auto", c.name});
+        EXPECT_EQ(r.status, EXIT_BATCH_FAILED) << r.err;
+        EXPECT_NE(r.err.find(std::string("Invalid file format.\n") + c.line + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(memory("0", "800"), Bytes(0x800, 0x5A));
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -401,6 +424,18 @@ TEST_F(Script, QuitSignalDuringAnActionLeavesTheSettingsFileAsItWas) {
         run.stop(m.sig);
         EXPECT_EQ(read_bytes(config_file()), stored) << run.err();
     }
+}
+
+TEST_F(Script, WatchWithAutoDecidesTheFormatAtEachReload) {
+    write_text(path("fw.hex"), intel_file(std::vector<uint8_t>(16, 0x11)));
+    Running run(dir(), {"-f", "auto", "fw.hex", "--watch"});
+    ASSERT_TRUE(run.wait_for(false, "Loading 100%")) << run.err();
+    write_text(path("fw.tmp"), "S107002001020304CE\nS9030000FC\n");
+    std::filesystem::rename(path("fw.tmp"), path("fw.hex"));
+    ASSERT_TRUE(run.wait_for(true, "\n")) << run.err();
+    EXPECT_NE(run.out().find(" fw.hex 36 bytes CRC-32 "), std::string::npos) << run.out();
+    EXPECT_EQ(memory("20", "4"), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(run.stop(SIGTERM), EXIT_OK) << run.err();
 }
 
 TEST_F(Script, WatchInADirectoryThatCannotBeWatchedFailsBeforeWriting) {
