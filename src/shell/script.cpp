@@ -45,6 +45,9 @@ std::string hex(uint32_t value, int leading_zeros = 0) {
 // At most this many differing runs or overwritten ranges are listed.
 constexpr size_t LISTED_MAX = 20;
 
+// While --watch runs: the exit status it ends with, else -1.
+int watch_status = -1;
+
 // Result lines go to standard output; while the screen owns the terminal they
 // wait for it to close.
 std::vector<std::string> held_lines;
@@ -320,7 +323,13 @@ int watch(const CommandLine& line, FileWatch& watcher) {
         uint32_t loaded = 0;
         LoadRequest request = load_request_from_settings(line.source_path);
         request.format = load_format(line);
-        if (load_file(request, &loaded) != LoadResult::Loaded) continue;
+        const LoadResult result = load_file(request, &loaded);
+        // A converter the signal was passed on to has ended without its output.
+        if (signal_quit_pending()) {
+            message_box(("Reload stopped by " + signal_name(signal_quit_claim()) + ".").c_str(), nullptr, 1);
+            return EXIT_OK;
+        }
+        if (result != LoadResult::Loaded) continue;
         std::string text =
             local_time() + " " + path_basename(line.source_path) + " " + std::to_string(loaded) + " bytes";
         if (loaded > 0) text += " CRC-32 " + hex(memory_crc(load_start, load_start + loaded - 1), 1);
@@ -379,11 +388,15 @@ int script_run(const CommandLine& line) {
     if (s.crc) crc(s);
     if (s.reset) reset_target(s.reset_ms);
     if (s.watch) {
+        watch_status = status;
         const int watched = watch(line, watcher);
+        watch_status = -1;
         return watched == EXIT_OK ? status : watched;
     }
     return status;
 }
+
+int script_watch_status() { return watch_status; }
 
 void script_output_flush() {
     for (const std::string& text : held_lines) std::fputs((text + "\n").c_str(), stdout);

@@ -13,5 +13,9 @@ int script_run(const CommandLine& line);
 // exit status: 0 when the file was loaded, 1 when the load failed, was aborted
 // or the address was out of range.
 int batch_load(const LoadRequest& request);
+// While --watch runs, the exit status a quit signal ends it with (that of the
+// actions before it, whether the signal comes between reloads or during one);
+// -1 otherwise.
+int script_watch_status();
 // Prints the result lines held back while the screen owned the terminal.
 void script_output_flush();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -20,6 +21,7 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/system/clock.h"
+#include "platform/system/signals.h"
 #include "shell/cmdline.h"
 #include "shell/program_runner.h"
 #include "shell/script.h"
@@ -290,8 +292,12 @@ public:
     const std::string& out() const { return out_text_; }
     const std::string& err() const { return err_text_; }
 
+    void signal(int sig) const { kill(pid_, sig); }
     int stop(int sig) {
-        kill(pid_, sig);
+        signal(sig);
+        return wait();
+    }
+    int wait() {
         int status = 0;
         waitpid(pid_, &status, 0);
         waited_ = true;
@@ -436,6 +442,39 @@ TEST_F(Script, WatchWithAutoDecidesTheFormatAtEachReload) {
     EXPECT_NE(run.out().find(" fw.hex 36 bytes CRC-32 "), std::string::npos) << run.out();
     EXPECT_EQ(memory("20", "4"), (Bytes{1, 2, 3, 4}));
     EXPECT_EQ(run.stop(SIGTERM), EXIT_OK) << run.err();
+}
+
+// The README promises status 0 for a watch ended by a signal, whenever it comes.
+TEST_F(Script, WatchEndsWithStatusZeroWhenASignalStopsAReload) {
+    // Once block exists, the converter waits for a line on the FIFO and ends without output.
+    const std::string conv = path("conv");
+    write_text(conv, "#!/bin/sh\nif [ -e block ]; then echo converting >&2; read x < fifo; exit 0; fi\ncat \"$1\" > \"$2\"\n");
+    std::filesystem::permissions(conv, std::filesystem::perms::owner_all);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        settings_defaults();
+        ASSERT_TRUE(text_field_set(ext_load_program, conv));
+        ASSERT_EQ(settings_write(config_file()), 1);
+        std::filesystem::remove(path("block"));
+        write_bytes(path("fw.x"), Bytes(16, 0x11));
+        Running run(dir(), {"-f", "external", "fw.x", "--watch"});
+        ASSERT_TRUE(run.wait_for(false, "Loading 100%")) << run.err();
+        write_text(path("block"), "");
+        write_bytes(path("fw.tmp"), Bytes(16, 0x22));
+        std::filesystem::rename(path("fw.tmp"), path("fw.x"));
+        ASSERT_TRUE(run.wait_for(false, "converting")) << run.err();
+        run.signal(sig);
+        // The signal may have ended the converter already; nobody reads the FIFO then.
+        const int fifo = open(path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fifo >= 0) {
+            EXPECT_EQ(write(fifo, "\n", 1), 1);
+            close(fifo);
+        }
+        EXPECT_EQ(run.wait(), EXIT_OK) << run.err();
+        ASSERT_TRUE(run.wait_for(false, "Reload stopped by " + signal_name(sig) + ".")) << run.err();
+        EXPECT_EQ(memory("0", "10"), Bytes(16, 0x11));
+    }
 }
 
 TEST_F(Script, WatchInADirectoryThatCannotBeWatchedFailsBeforeWriting) {
