@@ -31,6 +31,14 @@ public:
         return n;
     }
 
+    // The next byte, left to be taken; false at the end of the file.
+    bool peek(uint8_t& byte) {
+        if (at_ == have_ && !at_end_) refill();
+        if (at_ == have_) return false;
+        byte = buffer_[at_];
+        return true;
+    }
+
 private:
     static constexpr uint32_t PIECE_BYTES = 64 * 1024;
 
@@ -79,6 +87,29 @@ bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) 
         message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), 1);
     }
     return false;
+}
+
+// Adjacent bytes of the image swapped into out, paired from the load's first
+// byte whatever the page steps: relative is where data starts in the image,
+// previous the byte before it, next the one after it (null at the end of what
+// is loaded, where a last byte without its partner stays).
+void swap_into(uint8_t* out, const uint8_t* data, uint32_t n, uint32_t relative, uint8_t previous,
+               const uint8_t* next) {
+    if ((relative & 1) == 0 && (n & 1) == 0) {
+        std::memcpy(out, data, n);
+        swap_pairs(out, n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t partner = (relative + i) ^ 1;
+        if (partner < relative) {
+            out[i] = previous;
+        } else if (partner - relative < n) {
+            out[i] = data[partner - relative];
+        } else {
+            out[i] = next ? *next : data[i];
+        }
+    }
 }
 
 }  // namespace
@@ -133,6 +164,7 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out) {
     PageSteps steps(request.start, size - request.start);
     PageStep step;
     ImageReader image(*file);
+    uint8_t previous = 0;  // the image byte before this step's, for the swap
 
     while (!aborted && steps.next(step)) {
         if (progress_escape()) {
@@ -152,8 +184,12 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out) {
         if (r > 0) {
             wrote = true;
             if (request.swap) {
-                std::memcpy(transfer_buffer, data, r);
-                swap_pairs(transfer_buffer, r);
+                const uint32_t relative = step.page * BLOCK_BYTES + step.offset - request.start;
+                uint8_t next = 0;
+                const bool more = r == step.length && relative + r < size - request.start;
+                const bool has_next = ((relative + r) & 1) != 0 && more && image.peek(next);
+                swap_into(transfer_buffer, data, r, relative, previous, has_next ? &next : nullptr);
+                previous = data[r - 1];
                 data = transfer_buffer;
             }
             if (!page_put(step.page, step.offset, data, r, request.verify)) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
@@ -25,6 +26,10 @@ bool target_writable(const std::string& path) {
 // Writes request.from..request.to into file; false when aborted or stopped.
 bool write_range(const SaveRequest& request, File& file) {
     OutputStream out(file);
+    // Swapped bytes pair from the range's first byte: a step that ends within
+    // a pair holds its last byte back for the next one.
+    std::vector<uint8_t> chunk(request.swap ? BLOCK_BYTES + 1 : 0);
+    size_t held = 0;
     ProgressWindow progress(" Saving ", static_cast<int>(request.memory_kb));
     PageSteps steps(request.from, request.to - request.from + 1);
     PageStep step;
@@ -44,15 +49,28 @@ bool write_range(const SaveRequest& request, File& file) {
                 return false;
             }
         }
-        if (request.swap) swap_pairs(transfer_buffer, n);
-        const uint16_t length = static_cast<uint16_t>(n);
+        const uint8_t* data = transfer_buffer;
+        size_t count = n;
+        uint32_t at = address;
+        if (request.swap) {
+            std::memcpy(chunk.data() + held, transfer_buffer, n);
+            const size_t total = held + n;
+            at = address - static_cast<uint32_t>(held);
+            const bool last = address + n > request.to;
+            held = !last && (total & 1) != 0 ? 1 : 0;
+            count = total - held;
+            swap_pairs(chunk.data(), count);
+            data = chunk.data();
+        }
+        const uint16_t length = static_cast<uint16_t>(count);
         if (request.format == FORMAT_INTEL) {
-            if (write_intel_records(out, transfer_buffer, length, address, request.memory_kb) != 0) return false;
+            if (write_intel_records(out, data, length, at, request.memory_kb) != 0) return false;
         } else if (request.format == FORMAT_MOTOROLA) {
-            if (write_s_records(out, transfer_buffer, length, address, request.memory_kb) != 0) return false;
-        } else if (!out.write(transfer_buffer, n)) {
+            if (write_s_records(out, data, length, at, request.memory_kb) != 0) return false;
+        } else if (!out.write(data, count)) {
             return false;
         }
+        if (held) chunk[0] = chunk[count];
         address += n;
     }
     if (aborted) return false;

@@ -82,6 +82,7 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
     const Case cases[] = {
         {0, 1024u * 1024u, false},    {0x1234, 600u * 1024u + 6, false},      {0x3FFE, 0x40002, true},
         {0, 1024u * 1024u - 2, true}, {0x80000 + 1, 256u * 1024u + 1, false},
+        {0x3FFF, 0x8003, true},       {0xFFFFF - 0x4000, 0x10000, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "start " << c.start << "h, " << c.length << "h bytes"
@@ -135,18 +136,17 @@ TEST_F(LoadTest, FileLongerThanTheRoomIsCutWithoutAMessage) {
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
 }
 
-TEST_F(LoadTest, SwapCountsPairsFromEachBlockAndLeavesAnOddByte) {
+TEST_F(LoadTest, SwapPairsFromTheFirstByteAcrossBlocks) {
     load_start = 1;
     swap_bytes = 1;
-    const auto data = pattern(0x5000);
+    const auto data = pattern(0x5001);
     const std::string p = write_file("swap.bin", data);
     ASSERT_EQ(load(p), LoadResult::Loaded);
-    // Blocks of 3FFFh and 1001h bytes, each swapped from its own first byte.
     std::vector<uint8_t> want = data;
-    for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x1001}})
-        for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
-    EXPECT_EQ(want[0x3FFE], data[0x3FFE]);
-    EXPECT_EQ(memory(1, 0x5000), want);
+    for (size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
+    EXPECT_EQ(want[0x3FFE], data[0x3FFF]) << "3FFFh takes the byte the next block begins with";
+    EXPECT_EQ(want[0x5000], data[0x5000]) << "the last byte has no partner";
+    EXPECT_EQ(memory(1, 0x5001), want);
 }
 
 TEST_F(LoadTest, VerifyErrorReportsThePageAndStops) {

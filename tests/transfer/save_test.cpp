@@ -14,6 +14,7 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "transfer/hex_write.h"
+#include "transfer/load.h"
 
 namespace {
 
@@ -105,16 +106,31 @@ TEST_F(SaveTest, MotorolaHasHeaderRecordsAndEnd) {
     EXPECT_EQ(text.substr(text.size() - 12), "S9030000FC\r\n");
 }
 
-TEST_F(SaveTest, SwapCountsPairsFromEachBlock) {
+TEST_F(SaveTest, SwapPairsFromTheRangesFirstByteAcrossBlocks) {
     swap_bytes = 1;
     ASSERT_EQ(save(1, 0x7FFF), SaveResult::Saved);
     std::vector<uint8_t> want = image(1, 0x7FFF);
-    for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x4000}})
-        for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
+    for (size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
     const auto got = read_bytes(target_);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(got[0x3FFE], image_[0x3FFF]) << "address 3FFFh stays unswapped";
-    EXPECT_EQ(got[0x3FFF], image_[0x4001]) << "4000h pairs with 4001h";
+    EXPECT_EQ(got[0x3FFE], image_[0x4000]) << "3FFFh pairs with 4000h";
+    EXPECT_EQ(got[0x7FFE], image_[0x7FFF]) << "the last byte has no partner";
+}
+
+// What a swapped save wrote comes back as it was when loaded with swap at its address.
+TEST_F(SaveTest, SwappedSaveLoadsBackWithSwapToTheSameMemory) {
+    swap_bytes = 1;
+    file_format = FORMAT_BINARY;
+    for (auto [from, to] : {std::pair<uint32_t, uint32_t>{1, 0x7FFF}, {0x3FFF, 0xC000}, {0x2001, 0x6002}}) {
+        SCOPED_TRACE(from);
+        poke(0, image_);
+        ASSERT_EQ(save(from, to), SaveResult::Saved);
+        poke_all(0xEE);
+        LoadRequest request = load_request_from_settings(target_);
+        request.start = from;
+        ASSERT_EQ(load_file(request), LoadResult::Loaded);
+        EXPECT_EQ(memory(from, to - from + 1), image(from, to));
+    }
 }
 
 TEST_F(SaveTest, EscapeLeavesThePreviousFileAndNoOutput) {
