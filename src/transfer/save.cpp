@@ -23,8 +23,11 @@ bool target_writable(const std::string& path) {
     return file_is_regular(path) && File::open(path, File::Mode::ReadWrite) != nullptr;
 }
 
-// Writes request.from..request.to into file; false when aborted or stopped.
-bool write_range(const SaveRequest& request, File& file) {
+enum class Written { Done, Stopped, Failed };
+
+// Writes request.from..request.to into file. Stopped: by ESC or a verify
+// error (its message shown); Failed: a write fell short.
+Written write_range(const SaveRequest& request, File& file) {
     OutputStream out(file);
     // Swapped bytes pair from the range's first byte: a step that ends within
     // a pair holds its last byte back for the next one.
@@ -46,7 +49,7 @@ bool write_range(const SaveRequest& request, File& file) {
             if (std::memcmp(page_buffer + step.offset, transfer_buffer, n) != 0) {
                 progress.hide();
                 message_box(address_text(" Save error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
-                return false;
+                return Written::Stopped;
             }
         }
         const uint8_t* data = transfer_buffer;
@@ -64,19 +67,19 @@ bool write_range(const SaveRequest& request, File& file) {
         }
         const uint16_t length = static_cast<uint16_t>(count);
         if (request.format == FORMAT_INTEL) {
-            if (write_intel_records(out, data, length, at, request.memory_kb) != 0) return false;
+            if (write_intel_records(out, data, length, at, request.memory_kb) != 0) return Written::Failed;
         } else if (request.format == FORMAT_MOTOROLA) {
-            if (write_s_records(out, data, length, at, request.memory_kb) != 0) return false;
+            if (write_s_records(out, data, length, at, request.memory_kb) != 0) return Written::Failed;
         } else if (!out.write(data, count)) {
-            return false;
+            return Written::Failed;
         }
         if (held) chunk[0] = chunk[count];
         address += n;
     }
-    if (aborted) return false;
-    if (request.format == FORMAT_INTEL && write_intel_end(out) != 0) return false;
-    if (request.format == FORMAT_MOTOROLA && write_s_end(out) != 0) return false;
-    return out.flush();
+    if (aborted) return Written::Stopped;
+    if (request.format == FORMAT_INTEL && write_intel_end(out) != 0) return Written::Failed;
+    if (request.format == FORMAT_MOTOROLA && write_s_end(out) != 0) return Written::Failed;
+    return out.flush() ? Written::Done : Written::Failed;
 }
 
 // Runs the save converter on the binary image and puts its output in place.
@@ -116,7 +119,12 @@ SaveResult save_to_file(const SaveRequest& request, const std::string& target) {
         cannot_create(target);
         return SaveResult::NotSaved;
     }
-    if (!write_range(request, *image.file())) return SaveResult::NotSaved;
+    const Written written = write_range(request, *image.file());
+    if (written == Written::Failed) {
+        // The reason is the system's, from the write that fell short.
+        message_box("Unable to write:", (target + ": " + file_error_text()).c_str(), 1);
+    }
+    if (written != Written::Done) return SaveResult::NotSaved;
     if (request.format == FORMAT_EXTERNAL) {
         return convert_into(request.converter, image, target) ? SaveResult::Saved : SaveResult::NotSaved;
     }

@@ -210,6 +210,16 @@ const FailureCase CASES[] = {
      "Unable to create:",
      "{dir}/missing/out.bin",
      {}},
+    {"SaveOntoAFullDisk",
+     [](FailurePathTest& t) {
+         t.set_target(t.path("out.bin"));
+         const FileSizeLimit full(1000);
+         return t.save(0, 0xFFFF);
+     },
+     0,
+     "Unable to write:",
+     "{dir}/out.bin: File too large",
+     {" Saving "}},
     {"SaveVerifyError",
      [](FailurePathTest& t) {
          t.set_target(t.path("out.bin"));

@@ -188,11 +188,13 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousFile) {
             SCOPED_TRACE(limit);
             write_text("out.bin", "previous");
             SaveResult result;
+            std::string out;
             {
                 const FileSizeLimit full(limit);
-                result = save(0, 0xFFFFF);
+                result = save_console(0, 0xFFFFF, out);
             }
             EXPECT_EQ(result, SaveResult::NotSaved);
+            EXPECT_NE(out.find("Unable to write:\n" + target_ + ": File too large\n"), std::string::npos) << out;
             EXPECT_EQ(read_text(target_), "previous");
             EXPECT_TRUE(leftovers().empty());
         }
