@@ -215,32 +215,34 @@ public:
     }
 
     void print() const {
-        // Coverage depth changes at each record's ends; a sweep gives the
-        // covered ranges (depth >= 1) and the overwritten ones (depth >= 2).
-        std::vector<std::pair<uint64_t, int>> edges;
+        // Coverage depth changes at each record's ends; a sweep over the record
+        // addresses gives the covered ranges (depth >= 1), one over where the
+        // address mask puts them in memory the overwritten ones (depth >= 2),
+        // records folded onto others included.
+        uint64_t mask = 1;
+        while (mask < memory_bytes()) mask <<= 1;
+        std::vector<std::pair<uint64_t, int>> edges, masked;
         uint64_t data = 0, cut = 0;
         for (const auto& [address, count] : records_) {
             if (count == 0) continue;
             edges.push_back({address, 1});
             edges.push_back({static_cast<uint64_t>(address) + count, -1});
+            const uint64_t target = address & (mask - 1);
+            masked.push_back({target, 1});
+            masked.push_back({target + count, -1});
             data += count;
             cut += cut_bytes(address, count);
         }
-        std::sort(edges.begin(), edges.end());
         std::vector<std::pair<uint64_t, uint64_t>> covered, overwritten;
         uint64_t overwritten_bytes = 0;
-        int depth = 0;
-        for (size_t i = 0; i < edges.size(); ++i) {
-            const uint64_t at = edges[i].first;
-            depth += edges[i].second;
-            if (i + 1 < edges.size() && edges[i + 1].first == at) continue;  // all edges at one place first
-            const uint64_t next = i + 1 < edges.size() ? edges[i + 1].first : at;
+        sweep(edges, [&](uint64_t at, uint64_t next, int depth) {
             if (depth >= 1) extend(covered, at, next);
-            if (depth >= 2) {
-                extend(overwritten, at, next);
-                overwritten_bytes += (next - at) * static_cast<uint64_t>(depth - 1);
-            }
-        }
+        });
+        sweep(masked, [&](uint64_t at, uint64_t next, int depth) {
+            if (depth < 2) return;
+            extend(overwritten, at, next);
+            overwritten_bytes += (next - at) * static_cast<uint64_t>(depth - 1);
+        });
         out_line("Records cover: " + ranges_text(covered, covered.size()));
         out_line("Data bytes: " + std::to_string(data));
         std::string line = "Overwritten by a later record: " + std::to_string(overwritten_bytes) + " bytes";
@@ -250,6 +252,20 @@ public:
     }
 
 private:
+    // Calls take(at, next, depth) for each stretch between edges, in order.
+    template <typename Take>
+    static void sweep(std::vector<std::pair<uint64_t, int>>& edges, Take take) {
+        std::sort(edges.begin(), edges.end());
+        int depth = 0;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const uint64_t at = edges[i].first;
+            depth += edges[i].second;
+            if (i + 1 < edges.size() && edges[i + 1].first == at) continue;  // all edges at one place first
+            const uint64_t next = i + 1 < edges.size() ? edges[i + 1].first : at;
+            take(at, next, depth);
+        }
+    }
+
     // Adds from..to (exclusive) to ranges, joining it to the last one when they meet.
     static void extend(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t from, uint64_t to) {
         if (from >= to) return;
@@ -343,9 +359,9 @@ int watch(const CommandLine& line, FileWatch& watcher) {
 
 }  // namespace
 
-int batch_load(const LoadRequest& request) {
+int batch_load(const LoadRequest& request, LoadWarnings* warnings) {
     if (request.start / 1024 < request.memory_kb) {
-        const LoadResult result = load_file(request);
+        const LoadResult result = load_file(request, nullptr, warnings);
         scope_set(memory_kb);
         return result == LoadResult::Loaded ? 0 : 1;
     }
@@ -370,13 +386,16 @@ int script_run(const CommandLine& line) {
     }
     if (s.fill && !fill(s)) return EXIT_BATCH_FAILED;
     int status = EXIT_OK;
+    bool lost_data = false;
     if (line.source_given) {
         LoadRequest request = load_request_from_settings(line.source_path);
         request.format = load_format(line);
         RecordReport report;
         if (s.report) request.observer = report.observer();
-        status = batch_load(request);
+        LoadWarnings warnings;
+        status = batch_load(request, &warnings);
         if (status != EXIT_OK) return status;
+        if (s.strict && warnings.any()) lost_data = true;
         if (s.report && (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA)) report.print();
     }
     if (s.compare) {
@@ -387,6 +406,7 @@ int script_run(const CommandLine& line) {
     if (s.save && !save(s)) return EXIT_BATCH_FAILED;
     if (s.crc) crc(s);
     if (s.reset) reset_target(s.reset_ms);
+    if (lost_data && status == EXIT_OK) status = EXIT_LOST_DATA;
     if (s.watch) {
         watch_status = status;
         const int watched = watch(line, watcher);

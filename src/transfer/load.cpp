@@ -1,11 +1,13 @@
 #include "transfer/load.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
+#include "state/hex.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/fill.h"
@@ -112,7 +114,91 @@ void swap_into(uint8_t* out, const uint8_t* data, uint32_t n, uint32_t relative,
     }
 }
 
+// Adds from..to (exclusive) to ranges, joining it to the last one when they meet.
+void extend(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t from, uint64_t to) {
+    if (from >= to) return;
+    if (!ranges.empty() && ranges.back().second >= from) {
+        ranges.back().second = std::max(ranges.back().second, to);
+    } else {
+        ranges.push_back({from, to});
+    }
+}
+
+// The bytes of the records that do not reach memory: the reader keeps a record
+// from its masked address to the end of memory, and the load puts the image
+// from start on.
+uint64_t records_cut(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t size, uint64_t start) {
+    const uint64_t mask = std::bit_ceil(size) - 1;
+    uint64_t cut = 0;
+    for (const auto& [address, count] : records) {
+        const uint64_t target = address & mask;
+        const uint64_t kept_in_image = target < size ? std::min<uint64_t>(count, size - target) : 0;
+        const uint64_t room = target + start < size ? size - target - start : 0;
+        cut += count - std::min(kept_in_image, room);
+    }
+    return cut;
+}
+
+std::string hex_text(uint64_t value) {
+    char digits[9];
+    u32_to_hex(static_cast<uint32_t>(value), digits, 0);
+    return std::string(digits) + "h";
+}
+
+void warnings_show(const LoadWarnings& w) {
+    if (w.no_data_records) message_box("No data records.", nullptr, 1);
+    if (w.cut_bytes > 0) {
+        message_box((std::to_string(w.cut_bytes) + " bytes cut at the end of memory.").c_str(), nullptr, 1);
+    }
+    if (w.folded_bytes > 0) {
+        std::string ranges;
+        for (size_t i = 0; i < w.folded.size() && i < 4; ++i) {
+            if (i > 0) ranges += ", ";
+            ranges += hex_text(w.folded[i].first) + "-" + hex_text(w.folded[i].second - 1);
+        }
+        if (w.folded.size() > 4) ranges += ", ... " + std::to_string(w.folded.size() - 4) + " more";
+        message_box((std::to_string(w.folded_bytes) + " bytes folded by the address mask onto other data:").c_str(),
+                    ranges.c_str(), 1);
+    }
+}
+
 }  // namespace
+
+LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes) {
+    const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
+    // Where two or more records land (a sweep over their masked ends), then
+    // the parts of it that a folded record covers.
+    std::vector<std::pair<uint64_t, int>> edges;
+    std::vector<std::pair<uint64_t, uint64_t>> folded_pieces;
+    for (const auto& [address, count] : records) {
+        const uint64_t target = address & mask;
+        if (count == 0 || target >= memory_bytes) continue;
+        const uint64_t end = std::min<uint64_t>(target + count, memory_bytes);
+        edges.push_back({target, 1});
+        edges.push_back({end, -1});
+        if (address > mask) folded_pieces.push_back({target, end});
+    }
+    LoadWarnings w;
+    if (folded_pieces.empty()) return w;
+    std::sort(edges.begin(), edges.end());
+    std::vector<std::pair<uint64_t, uint64_t>> shared;
+    int depth = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        depth += edges[i].second;
+        if (i + 1 < edges.size() && edges[i + 1].first == edges[i].first) continue;
+        if (depth >= 2 && i + 1 < edges.size()) extend(shared, edges[i].first, edges[i + 1].first);
+    }
+    std::sort(folded_pieces.begin(), folded_pieces.end());
+    for (const auto& [from, to] : folded_pieces) {
+        for (const auto& [s_from, s_to] : shared) {
+            const uint64_t a = std::max(from, s_from);
+            const uint64_t b = std::min(to, s_to);
+            if (a < b) extend(w.folded, a, b);
+        }
+    }
+    for (const auto& [from, to] : w.folded) w.folded_bytes += to - from;
+    return w;
+}
 
 File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source, TempFile& temp) {
     const std::string& path = request.path;
@@ -140,7 +226,7 @@ File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source,
     return image;
 }
 
-LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out) {
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out) {
     const std::string& path = request.path;
     const uint32_t size = request.memory_kb * 1024u;
     if (!file_exists(path)) {
@@ -151,10 +237,28 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out) {
         message_box("Load address out of range.", nullptr, 1);
         return LoadResult::Nothing;
     }
+    // The records placed, for what the load loses.
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    LoadRequest watched = request;
+    watched.observer = [&records, &request](uint32_t address, uint32_t count) {
+        records.push_back({address, count});
+        if (request.observer) request.observer(address, count);
+    };
     std::unique_ptr<File> source;
     TempFile temp;
-    File* file = load_image_open(request, source, temp);
+    File* file = load_image_open(watched, source, temp);
     if (!file) return LoadResult::Nothing;
+    const uint64_t image_size = file->size();
+
+    LoadWarnings warnings;
+    const bool record_format = request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA;
+    if (record_format) {
+        warnings = records_folded(records, size);
+        warnings.cut_bytes = records_cut(records, size, request.start);
+        warnings.no_data_records = records.empty();
+    } else if (image_size > size - request.start) {
+        warnings.cut_bytes = image_size - (size - request.start);
+    }
 
     ProgressWindow progress(" Loading ", static_cast<int>(request.memory_kb));
     LoadResult result = LoadResult::Loaded;
@@ -210,6 +314,11 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out) {
         const uint32_t fill_start = request.start + loaded;
         const FillRequest fill{fill_start, size - fill_start, request.blank_value, request.verify, request.memory_kb};
         if (fill_pages(fill, progress, steps.kilobytes()) != FillResult::Filled) result = LoadResult::Aborted;
+    }
+    if (result == LoadResult::Loaded) {
+        progress.hide();
+        warnings_show(warnings);
+        if (warnings_out) *warnings_out = warnings;
     }
     return result;
 }

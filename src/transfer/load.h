@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "state/transfer_request.h"
 
@@ -10,9 +12,27 @@
 // unchanged. Aborted: ESC or a verify error after memory was partly written.
 enum class LoadResult { Loaded, Nothing, Aborted };
 
+// What a load lost without failing: bytes cut at the end of memory, records
+// the address mask folded onto other data (the memory ranges, end exclusive),
+// and a record file without a data record.
+struct LoadWarnings {
+    uint64_t cut_bytes = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> folded;
+    uint64_t folded_bytes = 0;
+    bool no_data_records = false;
+
+    bool any() const { return cut_bytes > 0 || folded_bytes > 0 || no_data_records; }
+};
+
+// The masked memory ranges where records fell onto other data, and how many
+// bytes were so replaced, of records given as (address, count) for a memory
+// of memory_bytes.
+LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes);
+
 // loaded, when given, receives the bytes of the file's image put into memory
-// (not the fill).
-LoadResult load_file(const LoadRequest& request, uint32_t* loaded = nullptr);
+// (not the fill). A load that loses data says so once it is done (a message
+// each), and warnings, when given, receives what was lost.
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded = nullptr, LoadWarnings* warnings = nullptr);
 
 class File;
 class TempFile;

@@ -58,6 +58,7 @@ TEST(ScriptLine, ActionsThatCannotRunAreCommandLineErrors) {
         {{"--reset=60001"}, "Invalid reset time - 60001 (0 to 60000 milliseconds)"},
         {{"--watch"}, "--watch needs a source file"},
         {{"--report"}, "--report needs a source file"},
+        {{"--strict"}, "--strict needs a source file"},
         {{"--save"}, "Missing file after --save"},
     };
     for (const BadLine& c : cases) {
@@ -514,6 +515,39 @@ std::string run_output(const std::string& command) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     pclose(pipe);
     return out;
+}
+
+// The 2 KB memory masks addresses with 7FFh: a record at 10010h lands on 10h.
+TEST_F(Script, LostDataIsSaidAndStrictMakesItStatusFour) {
+    const std::string folded = intel_line(0x10, {1, 2, 3, 4}) + ":020000021000EC\n" + intel_line(0x10, {7, 7}) +
+                               ":00000001FF\n";
+    write_text(path("folded.hex"), folded);
+    write_text(path("fw.s19"), "S107002001020304CE\nS9030000FC\n");
+    write_bytes(path("big.bin"), Bytes(0x810, 0x33));
+    struct Loss {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Loss cases[] = {
+        {{"-f", "intel", "folded.hex"}, "2 bytes folded by the address mask onto other data:\n10h-11h\n"},
+        {{"-f", "intel", "fw.s19"}, "No data records.\n"},
+        {{"big.bin"}, "16 bytes cut at the end of memory.\n"},
+    };
+    for (const Loss& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Result plain = talox(c.args);
+        EXPECT_EQ(plain.status, EXIT_OK) << plain.err;
+        EXPECT_NE(plain.err.find(c.said), std::string::npos) << plain.err;
+        std::vector<std::string> strict = c.args;
+        strict.push_back("--strict");
+        Result failed = talox(strict);
+        EXPECT_EQ(failed.status, EXIT_LOST_DATA) << failed.err;
+        EXPECT_NE(failed.err.find(c.said), std::string::npos) << failed.err;
+    }
+    Result clean = talox({"-f", "intel", "folded.hex", "--report"});
+    EXPECT_NE(clean.out.find("Overwritten by a later record: 2 bytes (10h-11h)\n"), std::string::npos) << clean.out;
+    write_text(path("fine.hex"), intel_line(0x10, {1, 2}) + ":00000001FF\n");
+    EXPECT_EQ(talox({"-f", "intel", "fine.hex", "--strict"}).status, EXIT_OK);
 }
 
 TEST_F(Script, ReportAgreesWithSrecInfoAndCountsOverwrittenAndCutBytes) {

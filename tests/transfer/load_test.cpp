@@ -82,7 +82,7 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
     const Case cases[] = {
         {0, 1024u * 1024u, false},    {0x1234, 600u * 1024u + 6, false},      {0x3FFE, 0x40002, true},
         {0, 1024u * 1024u - 2, true}, {0x80000 + 1, 256u * 1024u + 1, false},
-        {0x3FFF, 0x8003, true},       {0xFFFFF - 0x4000, 0x10000, true},
+        {0x3FFF, 0x8003, true},       {0xFBFFF, 0x4001, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "start " << c.start << "h, " << c.length << "h bytes"
@@ -204,7 +204,8 @@ TEST_F(LoadTest, BarCountsTheRoomBehindTheStart) {
     const std::string p = write_file("data.bin", pattern(0x10000));
     load_start = 0x8000;
     ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
-    EXPECT_EQ(out.substr(out.size() - 12), "Loading 50%\n") << out;
+    const std::string end = "Loading 50%\n32768 bytes cut at the end of memory.\n";
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     load_start = 0;
     ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
     EXPECT_EQ(out.substr(out.size() - 13), "Loading 100%\n") << out;
@@ -400,6 +401,76 @@ TEST_F(LoadTest, SourceInADirectoryThatTakesNoFilesConvertsInTmpdir) {
     EXPECT_EQ(read_text(path("out")).rfind(path("tmp") + "/TEMP~~", 0), 0u) << read_text(path("out"));
     EXPECT_EQ(memory(0, 5), std::vector<uint8_t>(text.begin(), text.begin() + 5));
     EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// One Intel HEX record line of type type at address.
+std::string intel_record(uint16_t address, uint8_t type, const std::vector<uint8_t>& data) {
+    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(data.size()), address, type);
+    std::string line = text;
+    for (uint8_t b : data) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + text;
+}
+
+struct LossCase {
+    const char* name;
+    int16_t format;
+    std::string text;
+    std::string said;  // the warning lines, "" for none
+    uint64_t cut;
+    uint64_t folded;
+    bool no_data;
+};
+
+TEST_F(LoadTest, LoadThatLosesDataSaysSo) {
+    // 64 KB of memory: the address mask is FFFFh.
+    const std::string at_10 = intel_record(0x10, 0, {1, 2, 3, 4});
+    const std::string above = intel_record(0, 4, {0x00, 0x01});  // from 10000h on
+    const LossCase cases[] = {
+        {"ImageLargerThanMemory", FORMAT_BINARY, std::string(0x10100, 'x'), "256 bytes cut at the end of memory.\n",
+         256, 0, false},
+        {"RecordFoldedOntoOtherData", FORMAT_INTEL, at_10 + above + intel_record(0x12, 0, {9, 9, 9, 9}),
+         "2 bytes folded by the address mask onto other data:\n12h-13h\n", 0, 2, false},
+        {"RecordFoldedOntoNothing", FORMAT_INTEL, at_10 + above + intel_record(0x100, 0, {9, 9}), "", 0, 0, false},
+        {"RecordPastTheEnd", FORMAT_INTEL, intel_record(0xFFFE, 0, {1, 2, 3, 4}),
+         "2 bytes cut at the end of memory.\n", 2, 0, false},
+        {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "No data records.\n", 0, 0, true},
+        {"CleanRecords", FORMAT_INTEL, at_10 + ":00000001FF\n", "", 0, 0, false},
+    };
+    for (const LossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_format = c.format;
+        const std::string p = write_text("fw.txt", c.text);
+        LoadWarnings warnings;
+        std::string out;
+        out = console([&] { EXPECT_EQ(load_file(load_request_from_settings(p), nullptr, &warnings), LoadResult::Loaded); });
+        EXPECT_EQ(out.substr(out.rfind("%\n") + 2), c.said) << out;
+        EXPECT_EQ(warnings.cut_bytes, c.cut);
+        EXPECT_EQ(warnings.folded_bytes, c.folded);
+        EXPECT_EQ(warnings.no_data_records, c.no_data);
+        EXPECT_EQ(warnings.any(), !c.said.empty());
+    }
+}
+
+// After an interactive load, the loss is shown in a box the user dismisses.
+TEST_F(LoadTest, LossAfterALoadOnTheScreenIsAMessageBox) {
+    const std::string p = write_file("big.bin", pattern(0x10010));
+    bool shown = false;
+    tick_handler_set([&] { shown = shown || screen_contains("16 bytes cut at the end of memory."); });
+    pause(100);
+    keys({KEY_ENTER});
+    EXPECT_EQ(load(p), LoadResult::Loaded);
+    EXPECT_TRUE(shown) << screen_dump();
 }
 
 }  // namespace
