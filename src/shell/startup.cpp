@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/external_setup.h"
+#include "dialogs/size_dialog.h"
+#include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
@@ -13,15 +16,14 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "platform/system/text.h"
+#include "shell/commands.h"
 #include "shell/critical_error.h"
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
 #include "shell/script.h"
-#include "shell/transfer_commands.h"
 #include "shell/units.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "transfer/external_setup.h"
 #include "transfer/load.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
@@ -86,6 +88,19 @@ void backdrop_open() {
     window_open(run.backdrop.get());
 }
 
+// Settings that claim memory the boards lack are told once, and nothing is
+// loaded until Size has set what the boards hold or the user goes on as set.
+void memory_mismatch_offer() {
+    while (!memory_mismatch.empty()) {
+        if (message_box(memory_mismatch.c_str(), "OK runs Size now; Cancel goes on as set.", 2) != 1) {
+            memory_mismatch.clear();
+            return;
+        }
+        size_dialog();
+        memory_check();
+    }
+}
+
 // Steps from the destruction of the main window on; interactive says whether
 // the Reminder belongs to this way out.
 int shutdown(int status, bool interactive) {
@@ -98,12 +113,19 @@ int shutdown(int status, bool interactive) {
     if (run.verify_saved) verify_flag_set(run.start_verify);
     // A format the user chose in the run itself is kept like any other setting.
     if (run.stored_format >= 0 && file_format == run.run_format) file_format = run.stored_format;
-    if (run.settings_known) settings_write(inf_path);
+    std::string not_written;
+    if (run.settings_known && !settings_write(inf_path, &not_written))
+        not_written = printable_text(inf_path) + ": " + not_written;
     critical_error_hook_set(nullptr);
     error_window_destroy();
     if (run.screen) {
         restore_user_screen();
         screen_restore();
+    }
+    // Said once the user's screen is back, where it stays readable.
+    if (!not_written.empty()) {
+        put_line(stderr, "Unable to write:");
+        put_line(stderr, not_written);
     }
     if (run.work_block) work_block_free();
     run = RunState{};
@@ -181,6 +203,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     if (!units_start()) return shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
     window_destroy(run.backdrop);
 
+    memory_check();
+    if (!run.batch) memory_mismatch_offer();
     scope_set(memory_kb);
 
     int status = EXIT_OK;
@@ -193,7 +217,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     if (!main_screen_open()) return shutdown(status, false);
     // A first run, without a configuration file, is greeted with the About
     // box, before the In: panel is kept current.
-    if (!settings_loaded && command_dialogs.about_box) {
+    if (!settings_loaded) {
         command_busy = 1;
         command_dialogs.about_box();
         command_busy = 0;

@@ -1,6 +1,6 @@
 #include "shell/units.h"
 
-#include "hardware/io_addresses_dialog.h"
+#include "dialogs/io_addresses_dialog.h"
 #include "hardware/registers.h"
 #include "state/settings.h"
 #include "ui/message_box.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/system/file.h"
 #include "platform/system/path.h"
@@ -156,7 +157,11 @@ void settings_sanitize() {
     if (unit_count < 1 || unit_count > 4) unit_count = 1;
     bool bases_ok = true;
     for (uint16_t base : io_base) bases_ok = bases_ok && io_base_possible(base);
+    // Two units at one base would be one board holding the memory of two.
+    for (size_t u = 0; u < std::size(io_base); ++u)
+        for (size_t v = 0; v < u; ++v) bases_ok = bases_ok && (io_base[u] == 0 || io_base[v] != io_base[u]);
     if (!bases_ok) {
+        unit_count = 1;
         io_base[0] = 0x300;
         io_base[1] = io_base[2] = io_base[3] = 0;
     }
@@ -278,31 +283,34 @@ int settings_read(const std::string& path) {
     return 1;
 }
 
-int settings_write(const std::string& path) {
+int settings_write(const std::string& path, std::string* reason) {
+    const auto refused = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return 0;
+    };
     // Through links to the file they name, as a save does, so a link kept by
     // a dotfile manager stays a link; only a regular file is replaced.
-    const std::string target = path_resolve(path);
-    const bool existed = file_exists(target);
-    if (existed && !file_is_regular(target)) return 0;
+    WriteTarget target;
+    if (!write_target_find(path, target)) return refused(file_error_text());
+    const bool existed = file_exists(target.path);
+    if (existed && !file_is_regular(target.path)) return refused("not a regular file");
     const std::string bytes = settings_bytes();
     // Most runs change nothing: the file on disk is already the result.
-    if (existed && file_holds(target, bytes)) return 1;
-    // Written beside the old file and renamed over it, so a crash never
+    if (existed && file_holds(target.path, bytes)) return 1;
+    // Written beside the old file and put in its place, so a crash never
     // leaves half a file.
-    const std::string dir = path_dirname(target);
+    const std::string dir = path_dirname(target.path);
     std::string temp;
-    if (!dir_create(dir)) return 0;
+    if (!dir_create(dir)) return refused(file_error_text());
     auto file = temp_file_create(dir, ".tmp", temp);
-    if (!file) return 0;
-    bool ok = file->write(bytes.data(), bytes.size()) == static_cast<long>(bytes.size());
-    ok = file->sync() && ok;
-    file.reset();
-    if (ok && existed) ok = file_mode_copy(temp, target);
-    if (!ok || !file_rename(temp, target)) {
+    if (!file) return refused(file_error_text());
+    if (file->write(bytes.data(), bytes.size()) != static_cast<long>(bytes.size()) ||
+        !file_replace(file.get(), temp, target, true)) {
+        const std::string why = file_error_text();
+        file.reset();
         file_delete(temp);
-        return 0;
+        return refused(why);
     }
-    dir_sync(dir);
     return 1;
 }
 

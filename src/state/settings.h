@@ -70,10 +70,11 @@ void settings_defaults();
 // (defaults stand); -1 a file that cannot be read or is not a regular file
 // (defaults stand, and the caller must not write over it).
 int settings_read(const std::string& path);
-// Writes the settings through links to the file they name, keeping its
-// permissions; a target that is not a regular file is left alone. Silent on
-// failure. Returns 1 when written.
-int settings_write(const std::string& path);
+// Writes the settings through links to the file they name (not, as root,
+// through a link another user could have aimed), keeping its owner, group,
+// mode and hard links; a target that is not a regular file is left alone.
+// Returns 1 when written; 0 with why in reason (when given) otherwise.
+int settings_write(const std::string& path, std::string* reason = nullptr);
 // Stores text in an 80-byte field: the string, its NUL and zeros after it.
 // A text that does not fit is refused (false) and the field keeps its value,
 // because a cut path would name another file.

@@ -5,7 +5,7 @@
 #include "hardware/memory.h"
 #include "state/work_block.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 FillResult fill_pages(const FillRequest& request, ProgressWindow& progress, uint32_t kilobytes) {
     std::memset(transfer_buffer, request.value, BLOCK_BYTES);

@@ -7,7 +7,7 @@
 
 #include "platform/system/file.h"
 #include "transfer/hex_decode.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "transfer/converter.h"
 #include "transfer/hex_write.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 namespace {
 
@@ -83,27 +83,28 @@ Written write_range(const SaveRequest& request, File& file) {
 }
 
 // Runs the save converter on the binary image and puts its output in place.
-bool convert_into(const ConverterRequest& converter, TempFile& image, const std::string& target) {
+bool convert_into(const ConverterRequest& converter, TempFile& image, const WriteTarget& target) {
     TempFile converted;
-    if (!converted.create(target, false)) {
-        cannot_create(target);
+    if (!converted.create(target.path, false)) {
+        cannot_create(target.path);
         return false;
     }
     converted.close();
     run_converter(converter.program, converter.switch_text, image.path(), converted.path());
     image.remove();
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
-        message_box("Converter produced no file.", target.c_str(), 1);
+        message_box("Converter produced no file.", target.path.c_str(), 1);
         return false;
     }
     if (!converted.commit(target)) {
-        cannot_create(target);
+        cannot_create(target.path);
         return false;
     }
     return true;
 }
 
-SaveResult save_to_file(const SaveRequest& request, const std::string& target) {
+SaveResult save_to_file(const SaveRequest& request, const WriteTarget& destination) {
+    const std::string& target = destination.path;
     const uint32_t size = request.memory_kb * 1024u;
     // The last range may predate a change of the memory size.
     if (request.from >= size || request.to >= size) {
@@ -126,9 +127,9 @@ SaveResult save_to_file(const SaveRequest& request, const std::string& target) {
     }
     if (written != Written::Done) return SaveResult::NotSaved;
     if (request.format == FORMAT_EXTERNAL) {
-        return convert_into(request.converter, image, target) ? SaveResult::Saved : SaveResult::NotSaved;
+        return convert_into(request.converter, image, destination) ? SaveResult::Saved : SaveResult::NotSaved;
     }
-    if (!image.commit(target)) {
+    if (!image.commit(destination)) {
         cannot_create(target);
         return SaveResult::NotSaved;
     }
@@ -139,7 +140,12 @@ SaveResult save_to_file(const SaveRequest& request, const std::string& target) {
 
 SaveResult save_range(const SaveRequest& request) {
     // Saving through a link replaces the file it names, not the link.
-    const SaveResult result = save_to_file(request, path_resolve(request.path));
+    WriteTarget target;
+    if (!write_target_find(request.path, target)) {
+        message_box("Unable to write:", (request.path + ": " + file_error_text()).c_str(), 1);
+        return SaveResult::NotSaved;
+    }
+    const SaveResult result = save_to_file(request, target);
     pages_load(view_block);
     return result;
 }

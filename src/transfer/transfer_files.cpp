@@ -57,21 +57,11 @@ bool TempFile::create(const std::string& near_path, bool fallback) {
     return true;
 }
 
-bool TempFile::commit(const std::string& target) {
+bool TempFile::commit(const WriteTarget& target) {
     if (path_.empty()) return false;
-    const bool flush = verify_flag_get();
-    if (flush) {
-        // After a converter the file is not ours to hold open; open it to flush it.
-        if (!file_) file_ = File::open(path_);
-        if (!file_ || !file_->sync()) return false;
-    }
+    // After a converter the file is not ours to hold open: file_replace opens the name.
+    if (!file_replace(file_.get(), path_, target, verify_flag_get())) return false;
     file_.reset();
-    // The new file takes the place of the old one, permissions included.
-    file_mode_copy(path_, target);
-    if (!file_rename(path_, target)) return false;
-    // The rename itself reaches the device too when the data did; without the
-    // flag a directory sync would still wait for the file's data to be written.
-    if (flush) dir_sync(path_dirname(target));
     untrack(tracked_);
     path_.clear();
     return true;

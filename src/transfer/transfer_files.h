@@ -31,10 +31,11 @@ public:
     // Lets go of it for a converter's output, which is then whatever stands
     // under the name; the name stays reserved until remove or commit.
     void close() { file_.reset(); }
-    // Renames it over target; while the write-verify flag is set, the file
-    // and then the rename are flushed to the device. It is then no longer
-    // removed. False when the flush or the rename fails.
-    bool commit(const std::string& target);
+    // Puts it in the place of target (file_replace: owner, group, mode and
+    // hard links kept); while the write-verify flag is set, the bytes and
+    // then the new name are flushed to the device. It is then no longer
+    // removed. False, with file_error() telling why, when that fails.
+    bool commit(const WriteTarget& target);
     void remove();
 
 private:

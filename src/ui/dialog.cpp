@@ -4,6 +4,7 @@
 #include "platform/keys/keys.h"
 #include "ui/control.h"
 #include "ui/control_paint.h"
+#include "ui/edit_field.h"
 #include "ui/window.h"
 
 namespace {
@@ -26,10 +27,19 @@ ControlHeader* control_of(const Window* window, int index) {
     return window->controls[static_cast<size_t>(index)].control.get();
 }
 
+// A hot key or Tab that puts the focus into an edit field selects its text,
+// as when the dialog opens: typing replaces it rather than being refused by
+// a full field.
+void select_field(Window* window, int index) {
+    if (kind_of(window, index) == KIND_EDIT_FIELD)
+        edit_field_select_all(static_cast<EditField*>(control_of(window, index)));
+}
+
 // Unfocuses from (when any) and focuses to.
 void move_focus(Window* window, int from, int to) {
     if (from >= 0) window_unfocus_control(window, from);
     window_focus_control(window, to);
+    select_field(window, to);
 }
 
 // What a hot key does once window_find_hot_key named control f. True when the dialog ends.
@@ -48,6 +58,7 @@ bool hot_key_hit(Window* window, int cur, int f, DialogResult& result) {
     const bool chooses = kind == KIND_PUSH_BUTTON || kind == KIND_CHECK_BOX;
     if (f == cur && !chooses) {
         if (select) ops.hot_select(control, result, true);
+        select_field(window, f);
         return false;
     }
     // A button's hot key chooses it also when it has the focus already.

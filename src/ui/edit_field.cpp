@@ -99,9 +99,10 @@ void cursor_right(EditField* f) {
     repaint(f);
 }
 
-void insert_char(EditField* f, char ch) {
+// False when the field refuses the character: the filter's, or no room.
+bool insert_char(EditField* f, char ch) {
     ch = f->filter(ch);
-    if (ch == 0 || f->length >= f->capacity) return;
+    if (ch == 0 || f->length >= f->capacity) return false;
     int p = f->scroll + f->column;
     std::memmove(f->text + p + 1, f->text + p, static_cast<size_t>(f->length - p + 1));
     ++f->length;
@@ -109,20 +110,19 @@ void insert_char(EditField* f, char ch) {
     limits(f);
     f->dirty = 1;
     cursor_right(f);
+    return true;
 }
 
-void overwrite_char(EditField* f, char ch) {
+bool overwrite_char(EditField* f, char ch) {
     char stored = f->filter(ch);
-    if (stored == 0) return;
+    if (stored == 0) return false;
     int p = f->scroll + f->column;
-    if (p >= f->length) {
-        insert_char(f, ch);
-        return;
-    }
+    if (p >= f->length) return insert_char(f, ch);
     f->text[p] = stored;
     limits(f);
     f->dirty = 1;
     cursor_right(f);
+    return true;
 }
 
 void delete_char(EditField* f) {
@@ -279,17 +279,31 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
         }
     }
     if (ascii < 0x20 || ascii > 0x7E) return NotHandled;
+    const char ch = static_cast<char>(ascii);
+    // A refused character leaves the text and its selection as they are, and
+    // says so: typing into a full field must not go nowhere unnoticed.
+    if (field->filter(ch) == 0) {
+        speaker_beep();
+        return Handled;
+    }
     if (field->selection_length > 0) {
         reset(field);
         repaint(field);
         place_cursor(field);
     }
-    if (insert_mode) {
-        insert_char(field, static_cast<char>(ascii));
-    } else {
-        overwrite_char(field, static_cast<char>(ascii));
-    }
+    if (!(insert_mode ? insert_char(field, ch) : overwrite_char(field, ch))) speaker_beep();
     return Handled;
+}
+
+void edit_field_select_all(EditField* field) {
+    field->selection_start = 0;
+    field->selection_length = field->length;
+    limits(field);
+    field->scroll = field->max_scroll;
+    field->column = field->max_column;
+    field->dirty = 1;
+    repaint(field);
+    place_cursor(field);
 }
 
 char printable_filter(char ch) {

@@ -50,7 +50,12 @@ void edit_field_get_text(const EditField* field, char* destination);
 void edit_field_focus(EditField* field);
 void edit_field_unfocus(EditField* field);
 void edit_field_draw(EditField* field);
+// A character the field refuses (its filter's, or no room) rings the bell and
+// changes nothing.
 int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan);
+// The whole text selected with the cursor after it, as edit_field_set_text
+// leaves it: the next character typed replaces the text.
+void edit_field_select_all(EditField* field);
 void set_insert_mode(int16_t flag);
 
 char printable_filter(char ch);

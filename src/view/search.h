@@ -1,40 +1,16 @@
 #pragma once
-// The Search menu: Find Hex, Find Ascii, Search Again and Go To over the
-// emulation memory, walked block by block through the search pages. The
-// search state (search_kind, search_pattern, search_length, search_offset,
-// search_block, search_found) is declared with the pages in hardware/memory.h;
-// ignore_case, search_entire_scope, hex_history and ascii_history are settings.
+// The search over the emulation memory, walked block by block through the
+// search pages. The search state (search_kind, search_pattern, search_length,
+// search_offset, search_block, search_found) is declared with the pages in
+// hardware/memory.h.
 #include <cstdint>
 
-#include "ui/list_box.h"
+// search_kind values.
+constexpr int16_t SEARCH_KIND_HEX = 1;
+constexpr int16_t SEARCH_KIND_TEXT = 2;
 
-// Search menu item indices (separators count).
-constexpr int16_t SEARCH_FIND_HEX = 0;
-constexpr int16_t SEARCH_FIND_ASCII = 1;
-constexpr int16_t SEARCH_AGAIN = 2;
-constexpr int16_t SEARCH_GO_TO = 4;
-
-// Runs the Search menu item on the View/Edit `view`. On a match (or a Go To
-// address) switches the edited side to the kind searched, sets the edit column
-// on the byte, moves the view pages when the address lies outside them, and
-// returns the view record of the address, which the caller selects with
-// list_box_select (then redraws the list when that returned 0, else places the
-// cursor). -1 when cancelled, not found or out of range. Afterwards the caller
-// enables "Search Again    F3" exactly when search_found is 1.
-int32_t search_command(ListBox* view, int16_t item);
-
-// Gives the Find histories room for their longest texts, so that storing a
-// long one later leaves the heap as it was.
-void search_histories_reserve();
-
-// The dialogs; each returns the 32-bit address found or typed, or -1.
-// cursor_offset: the byte under the View/Edit cursor in view_pages, where a
-// From Cursor search starts.
-int32_t find_hex_dialog(uint16_t cursor_offset);
-int32_t find_ascii_dialog(uint16_t cursor_offset);
-// Only hex digits can be typed; more than 8 significant digits, or an address
-// past the scope, is "Out of range." and the dialog stays open.
-int32_t goto_dialog();
+// A letter as a case-folded pattern holds it.
+inline uint8_t search_upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 32) : ch; }
 
 // Searches from search_offset in search_pages (block search_block) to the end
 // of the scope with a progress window, Esc looked for once per block; with

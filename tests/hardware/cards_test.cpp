@@ -7,10 +7,10 @@
 
 #include "hardware/cards.h"
 #include "hardware/memory.h"
-#include "hardware_fixture.h"
 #include "platform/keys/keyboard.h"
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
+#include "scan_fixture.h"
 
 namespace {
 
@@ -148,70 +148,6 @@ TEST_F(CardsCheck, UnchangedCardsAskAgainUntilCancel) {
     EXPECT_EQ(count_out(0x302, MODE_CARD_CHANGE), 2u);
 }
 
-// A board whose unit memory is described per address, for scan layouts the
-// simulated cards cannot have (memory in the middle of the range only).
-struct LayoutBoard : BoardBackend {
-    // cell(addr): index into memory, or -1 where nothing answers.
-    LayoutBoard(std::function<int(uint32_t)> where, size_t bytes) : cell(std::move(where)), memory(bytes) {
-        for (size_t i = 0; i < bytes; ++i) memory[i] = static_cast<uint8_t>(i * 31 + (i >> 7) + 5);
-    }
-    uint8_t in(uint16_t port) override {
-        if (port == 0x300) return page;
-        if (port == 0x301) return control;
-        return 0xFF;
-    }
-    void out(uint16_t port, uint8_t value) override {
-        if (port == 0x300) page = value;
-        if (port == 0x301) control = value;
-        if (port == 0x302) mode = value;
-    }
-    void read(uint16_t, uint16_t offset, void* dst, size_t count) override {
-        auto* bytes = static_cast<uint8_t*>(dst);
-        for (size_t i = 0; i < count; ++i) {
-            int c = mode == MODE_HOST ? cell(address(offset + i)) : -1;
-            bytes[i] = c < 0 ? static_cast<uint8_t>(++noise) : memory[c];
-        }
-    }
-    void write(uint16_t, uint16_t offset, const void* src, size_t count) override {
-        const auto* bytes = static_cast<const uint8_t*>(src);
-        for (size_t i = 0; i < count; ++i) {
-            int c = mode == MODE_HOST ? cell(address(offset + i)) : -1;
-            if (c >= 0) memory[c] = bytes[i];
-        }
-    }
-    uint32_t address(size_t offset) const {
-        uint32_t p = (uint32_t{page} << 2) | (control & 3);
-        return p * BLOCK_BYTES + static_cast<uint32_t>(offset);
-    }
-
-    std::function<int(uint32_t)> cell;
-    std::vector<uint8_t> memory;
-    uint8_t mode = MODE_TARGET;
-    uint8_t page = 0;
-    uint8_t control = 0;
-    uint8_t noise = 0;  // what nobody answers with: never the same twice running
-};
-
-class Scan : public HardwareTest {
-protected:
-    LayoutBoard* layout(std::function<int(uint32_t)> cell, size_t bytes) {
-        sim_ = nullptr;
-        auto board = std::make_unique<LayoutBoard>(std::move(cell), bytes);
-        LayoutBoard* raw = board.get();
-        board_backend_set(std::move(board));
-        return raw;
-    }
-    // Card memory that differs from every 32 KB step to the next.
-    void fill_card(uint16_t base, int slot, uint32_t bytes) {
-        std::vector<uint8_t> data(bytes);
-        for (uint32_t i = 0; i < bytes; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 15) * 3 + (i >> 11));
-        card_fill(base, slot, 0, data);
-    }
-    uint8_t map_[SCAN_STEPS];
-    uint16_t rom_ = 0xEEEE;
-    uint16_t ram_ = 0xEEEE;
-};
-
 TEST_F(Scan, WritableStepZeroRepeatingEvery2K) {
     LayoutBoard* board = layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
     std::vector<uint8_t> before = board->memory;
@@ -305,78 +241,77 @@ TEST_F(Scan, ResetModeIsNotAppliedAndComesBack) {
     access_end(0);
 }
 
-class ScanWindow : public Scan {
-protected:
-    // The window is 39 x 18, centred on 80 x 25: its cell (0, 0) is screen (21, 4).
-    static constexpr int X = 21;
-    static constexpr int Y = 4;
-    void run_seeing(std::function<void()> look) {
-        pause(200);
-        keys({KEY_ESC});
-        bool looked = false;
-        tick_handler_set([&] {
-            if (looked || !screen_contains(" Memory Scan ")) return;
-            look();
-            looked = true;
-        });
-        scan_dialog();
-        tick_handler_set(nullptr);
-        EXPECT_TRUE(looked);
-        EXPECT_EQ(keys_left(), 0u);
-        EXPECT_FALSE(screen_contains(" Memory Scan "));
-    }
+}  // namespace
+
+namespace {
+
+constexpr uint8_t WP = SLOT_WRITE_PROTECT;
+constexpr uint8_t F5 = SLOT_FLAG5;
+
+struct MemoryCase {
+    const char* what;
+    std::vector<uint16_t> bases;
+    SimCard slot0;
+    SimCard slot1;
+    uint16_t kb;
+    uint8_t slots[2];
+    const char* found;  // the line memory_check gives; empty when it agrees
 };
 
-TEST_F(ScanWindow, ShowsTheMapAndTheTexts) {
-    layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
-    run_seeing([&] {
-        EXPECT_EQ(screen_text(X + 4, Y + 2, 32), "00112233445566778899AABBCCDDEEFF");
-        EXPECT_EQ(screen_text(X + 4, Y + 3, 32), "08080808080808080808080808080808");
-        EXPECT_EQ(screen_text(X + 3, Y + 11, 1), "7");
-        EXPECT_EQ(screen_char(X + 4, Y + 4), 'm');
-        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x4F);
-        EXPECT_EQ(screen_char(X + 5, Y + 4), ' ');
-        EXPECT_EQ(screen_attr(X + 5, Y + 4), 0x3F);
-        EXPECT_EQ(screen_attr(X + 35, Y + 11), 0x3F);
-        EXPECT_EQ(screen_text(X + 4, Y + 13, 12), "RAm: 2 Kbyte");
-        EXPECT_EQ(screen_attr(X + 6, Y + 13), 0x4F);
-        EXPECT_EQ(screen_text(X + 21, Y + 13, 12), "rOM: 0 Kbyte");
-        EXPECT_EQ(screen_attr(X + 21, Y + 13), 0x1F);
-        EXPECT_EQ(screen_text(X + 3, Y + 14, 14), "Addr: 00000000");
-        EXPECT_EQ(screen_text(X + 3, Y + 15, 19), "Bank: 00h, Low: 00h");
-        EXPECT_TRUE(screen_contains("OK"));
-    });
+class MemoryCheck : public HardwareTest {};
+
+// The settings held against the cards every unit reports.
+TEST_F(MemoryCheck, NamesWhatDisagreesWithTheCards) {
+    constexpr SimCard NO = SimCard::None;
+    constexpr SimCard PXA = SimCard::PXA;
+    constexpr SimCard PXB = SimCard::PXB;
+    constexpr SimCard PXC = SimCard::PXC;
+    const MemoryCase cases[] = {
+        {"the defaults", {0x300}, PXA, NO, 2, {0 | WP, SLOT_OFF}, ""},
+        {"8 MB set, 2 MB card", {0x300}, PXA, NO, 8192, {12 | WP, SLOT_OFF},
+         "Unit at 300h: memory size 8192 Kbyte, the cards hold 2048 Kbyte."},
+        {"8 MB card", {0x300}, PXC, NO, 8192, {12 | WP, SLOT_OFF}, ""},
+        {"6144 KB with a 2 MB slot code", {0x300}, PXC, NO, 6144, {10 | WP, SLOT_OFF},
+         "Unit at 300h: slot bytes 4Ah 6Dh do not give 6144 Kbyte."},
+        {"PXA + PXA, 4096 KB", {0x300}, PXA, PXA, 4096, {11 | WP, 10 | F5 | WP}, ""},
+        {"PXA + PXA, 512 KB in slot 0 below slot 1", {0x300}, PXA, PXA, 4096, {13 | WP, 10 | F5 | WP},
+         "Unit at 300h: slot bytes 4Dh 6Ah do not give 4096 Kbyte."},
+        {"PXA + PXB, 2 MB card in a 4 MB region", {0x300}, PXA, PXB, 6144, {14 | WP, 10 | WP},
+         "Unit at 300h: memory size 6144 Kbyte, the cards hold 2048 Kbyte."},
+        {"PXC + PXB, 4096 + 2048 KB", {0x300}, PXC, PXB, 6144, {13 | WP, 10 | WP}, ""},
+        {"PXC + PXB, 2048 KB in a 4 MB region", {0x300}, PXC, PXB, 6144, {14 | WP, 10 | WP},
+         "Unit at 300h: slot bytes 4Eh 4Ah do not give 6144 Kbyte."},
+        {"a card the rules refuse", {0x300}, PXB, NO, 2, {0 | WP, SLOT_OFF},
+         "Unit at 300h: PXB memory card must be used with PXA or PXC card."},
+        {"two units of 16 KB", {0x300, 0x310}, PXA, NO, 32, {3 | WP, SLOT_OFF}, ""},
+        {"two units, sizes for one", {0x300, 0x310}, PXA, NO, 32, {4 | WP, SLOT_OFF},
+         "Unit at 300h: slot bytes 44h 6Dh do not give 16 Kbyte per unit."},
+    };
+    for (const MemoryCase& c : cases) {
+        open_bench(bench_of(c.bases, c.slot0, c.slot1));
+        use_units(c.bases);
+        bring_up();
+        memory_kb = c.kb;
+        slot_config[0] = c.slots[0];
+        slot_config[1] = c.slots[1];
+        EXPECT_EQ(memory_check(), c.found) << c.what;
+        EXPECT_EQ(memory_mismatch, c.found) << c.what;
+        EXPECT_EQ(memory_mismatch_line(), *c.found ? std::string(c.found) + " Run Options, Size." : "") << c.what;
+    }
 }
 
-TEST_F(ScanWindow, NothingWritableShowsNoAddress) {
-    slot_config[0] = 0x48;
+TEST_F(MemoryCheck, UnitWithoutCardsOrAddressIsNamed) {
+    SimBench bench = bench_of({0x300, 0x310}, SimCard::PXA);
+    bench.units[1].cards[0] = SimCard::None;
+    open_bench(bench);
+    use_units({0x300, 0x310});
     bring_up();
-    fill_card(0x300, 0, 1 << 19);
-    run_seeing([&] {
-        EXPECT_EQ(screen_char(X + 4, Y + 4), 'r');
-        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x1F);
-        EXPECT_EQ(screen_text(X + 4, Y + 13, 12), "RAm: 0 Kbyte");
-        EXPECT_EQ(screen_text(X + 26, Y + 13, 9), "512 Kbyte");
-        EXPECT_FALSE(screen_contains("Addr:"));
-        EXPECT_FALSE(screen_contains("Bank:"));
-    });
-}
-
-class ScanWindowMono : public ScanWindow {
-protected:
-    void SetUp() override {
-        ScanWindow::SetUp();
-        set_monochrome(true);
-    }
-};
-
-TEST_F(ScanWindowMono, AllMarksIn70h) {
-    layout([](uint32_t a) { return a < SCAN_STEP_BYTES ? static_cast<int>(a % 2048) : -1; }, 2048);
-    run_seeing([&] {
-        EXPECT_EQ(screen_attr(X + 4, Y + 4), 0x70);
-        EXPECT_EQ(screen_attr(X + 5, Y + 4), 0x70);
-        EXPECT_EQ(screen_attr(X + 6, Y + 13), 0x70);
-    });
+    memory_kb = 32;
+    slot_config[0] = 3 | WP;
+    EXPECT_EQ(memory_check(), "Unit at 310h: No memory card found.");
+    io_base[1] = 0;
+    EXPECT_EQ(memory_check(), "Unit 1 has no I/O address.");
+    EXPECT_EQ(memory_mismatch_line(), "Unit 1 has no I/O address. Run Options, I/O Addresses.");
 }
 
 }  // namespace

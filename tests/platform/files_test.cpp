@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <set>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -225,32 +228,238 @@ TEST_F(FilesTest, DirCreateMakesMissingParents) {
     EXPECT_FALSE(dir_create(path("plain/sub")));
 }
 
-TEST_F(FilesTest, ModeCopyTakesTheModelsBitsOrTheUmasksDefault) {
-    write("old");
-    write("new");
-    ASSERT_EQ(chmod(path("old").c_str(), 0640), 0);
-    ASSERT_TRUE(file_mode_copy(path("new"), path("old")));
-    struct stat st {};
-    ASSERT_EQ(stat(path("new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
-
-    const mode_t mask = umask(022);
-    ASSERT_TRUE(file_mode_copy(path("new"), path("missing")));
-    umask(mask);
-    ASSERT_EQ(stat(path("new").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+std::string read_text(const std::string& p) {
+    const std::vector<uint8_t> bytes = read_bytes(p);
+    return std::string(bytes.begin(), bytes.end());
 }
 
-TEST_F(FilesTest, ResolveFollowsLinksToTheirFile) {
+// Temporary files left in dir.
+int temps_in(const std::string& dir) {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        n += entry.path().filename().string().rfind("TEMP~~", 0) == 0;
+    return n;
+}
+
+// A temporary file beside target holding text, put in target's place.
+bool replace_with(const std::string& target, const std::string& text, bool flush = false) {
+    std::string temp;
+    auto file = temp_file_create(path_dirname(target), ".tmp", temp);
+    if (!file || file->write(text.data(), text.size()) != static_cast<long>(text.size())) return false;
+    const bool done = file_replace(file.get(), temp, WriteTarget{target, -1}, flush);
+    if (!done) file_delete(temp);
+    return done;
+}
+
+struct stat stat_of(const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(stat(p.c_str(), &st), 0) << p;
+    return st;
+}
+
+TEST_F(FilesTest, ReplaceKeepsTheOldFilesModeAndANewFileGetsTheUmasksDefault) {
+    write("old", "previous");
+    ASSERT_EQ(chmod(path("old").c_str(), 0640), 0);
+    ASSERT_TRUE(replace_with(path("old"), "new bytes"));
+    EXPECT_EQ(stat_of(path("old")).st_mode & 07777, 0640u);
+    EXPECT_EQ(read_text(path("old")), "new bytes");
+
+    const mode_t mask = umask(022);
+    const bool made = replace_with(path("new"), "fresh");
+    umask(mask);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(stat_of(path("new")).st_mode & 07777, 0644u);
+    EXPECT_EQ(read_text(path("new")), "fresh");
+    EXPECT_EQ(temps_in(dir()), 0);
+}
+
+// Root can make a file another user's; anyone can make one of another of
+// their groups, or their own.
+TEST_F(FilesTest, ReplaceKeepsTheOldFilesOwnerAndGroup) {
+    write("theirs", "previous");
+    uid_t owner = geteuid();
+    gid_t group = getegid();
+    if (geteuid() == 0) {
+        owner = 65534;  // nobody
+        group = 65534;
+    } else {
+        gid_t groups[64];
+        const int n = getgroups(64, groups);
+        for (int i = 0; i < n; ++i)
+            if (groups[i] != getegid()) group = groups[i];
+    }
+    ASSERT_EQ(chown(path("theirs").c_str(), owner, group), 0);
+    ASSERT_EQ(chmod(path("theirs").c_str(), 0600), 0);
+    ASSERT_TRUE(replace_with(path("theirs"), "new bytes"));
+    const struct stat st = stat_of(path("theirs"));
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_nlink, 1u);
+    EXPECT_EQ(read_text(path("theirs")), "new bytes");
+}
+
+TEST_F(FilesTest, ReplaceWritesThroughToAFileWithOtherHardLinks) {
+    for (bool flush : {false, true}) {
+        SCOPED_TRACE(flush);
+        write("linked", std::string(5000, 'o'));
+        std::filesystem::remove(path("other"));
+        ASSERT_EQ(link(path("linked").c_str(), path("other").c_str()), 0);
+        const ino_t inode = stat_of(path("linked")).st_ino;
+        for (const std::string& text : {std::string("shorter"), std::string(9000, 'n')}) {
+            ASSERT_TRUE(replace_with(path("linked"), text, flush));
+            EXPECT_EQ(read_text(path("linked")), text);
+            EXPECT_EQ(read_text(path("other")), text);
+            EXPECT_EQ(stat_of(path("linked")).st_ino, inode);
+            EXPECT_EQ(stat_of(path("linked")).st_nlink, 2u);
+        }
+        EXPECT_EQ(temps_in(dir()), 0);
+    }
+}
+
+// A linked file its writer cannot open for writing (only root can) is
+// replaced by a new file as before, its other names keeping the old bytes.
+TEST_F(FilesTest, ReplaceOfALinkedFileThatCannotBeWrittenInPlaceRenames) {
+    const bool root = geteuid() == 0;
+    write("linked", "previous");
+    ASSERT_EQ(link(path("linked").c_str(), path("other").c_str()), 0);
+    ASSERT_EQ(chmod(path("linked").c_str(), 0444), 0);
+    ASSERT_TRUE(replace_with(path("linked"), "new bytes"));
+    EXPECT_EQ(read_text(path("linked")), "new bytes");
+    EXPECT_EQ(read_text(path("other")), root ? "new bytes" : "previous");
+    EXPECT_EQ(stat_of(path("linked")).st_nlink, root ? 2u : 1u);
+    EXPECT_EQ(stat_of(path("linked")).st_mode & 07777, 0444u);
+    EXPECT_EQ(temps_in(dir()), 0);
+}
+
+// The room for the longer file is taken before its bytes go in, so a full
+// device leaves the linked file as it was.
+TEST_F(FilesTest, ReplaceInPlaceThatDoesNotFitKeepsTheOldBytes) {
+    write("linked", "previous");
+    ASSERT_EQ(link(path("linked").c_str(), path("other").c_str()), 0);
+    std::string temp;
+    auto file = temp_file_create(dir(), ".tmp", temp);
+    ASSERT_TRUE(file);
+    const std::string text(3000, 'n');
+    ASSERT_EQ(file->write(text.data(), text.size()), 3000);
+    bool done = true;
+    {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1000, saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+        done = file_replace(file.get(), temp, WriteTarget{path("linked"), -1}, false);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+    EXPECT_FALSE(done);
+    EXPECT_EQ(file_error(), EFBIG);
+    EXPECT_EQ(read_text(path("other")), "previous");
+    EXPECT_EQ(stat_of(path("linked")).st_nlink, 2u);
+    EXPECT_TRUE(file_exists(temp)) << "left to the caller";
+}
+
+TEST_F(FilesTest, WriteTargetFollowsLinksToTheirFileAndRefusesALoop) {
     write("target");
     ASSERT_EQ(symlink("target", path("rel").c_str()), 0);
     ASSERT_EQ(symlink(path("rel").c_str(), path("abs").c_str()), 0);
     ASSERT_EQ(symlink("nowhere", path("dangling").c_str()), 0);
     ASSERT_EQ(symlink("loop", path("loop").c_str()), 0);
-    EXPECT_EQ(path_resolve(path("abs")), path("target"));
-    EXPECT_EQ(path_resolve(path("target")), path("target"));
-    EXPECT_EQ(path_resolve(path("dangling")), path("dangling"));
-    EXPECT_EQ(path_resolve(path("loop")), path("loop"));
+    ASSERT_EQ(symlink("loop-b", path("loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", path("loop-b").c_str()), 0);
+    struct Case {
+        const char* name;
+        const char* lands;  // null: refused
+    };
+    const Case cases[] = {{"abs", "target"},      {"rel", "target"}, {"target", "target"}, {"dangling", "dangling"},
+                          {"missing", "missing"}, {"loop", nullptr}, {"loop-a", nullptr}};
+    for (const Case& c : cases) {
+        WriteTarget target;
+        const bool found = write_target_find(path(c.name), target);
+        EXPECT_EQ(found, c.lands != nullptr) << c.name;
+        if (c.lands) {
+            EXPECT_EQ(target.path, path(c.lands)) << c.name;
+            EXPECT_EQ(target.owner, -1) << c.name;
+        } else {
+            EXPECT_EQ(file_error(), ELOOP) << c.name;
+        }
+    }
+}
+
+TEST(Links, RootFollowsOnlyLinksWhoseOwnerOwnsTheirDirectoryAndTheirFile) {
+    struct Case {
+        uid_t follower, link, dir, named;
+        bool followed;
+    };
+    const Case cases[] = {
+        {0, 0, 1000, 1000, true},      // root's own link, anywhere
+        {0, 1000, 1000, 1000, true},   // a user's link in their directory to their file
+        {0, 1000, 1000, 0, false},     // ... to root's file
+        {0, 1000, 1000, 2000, false},  // ... to a third user's file
+        {0, 1000, 0, 1000, false},     // a user's link in root's directory (/tmp)
+        {0, 1000, 2000, 1000, false},  // ... in another user's directory
+        {1000, 2000, 0, 0, true},      // others: the kernel's rules and the rights apply
+        {1000, 1000, 1000, 0, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(link_may_be_followed(c.follower, c.link, c.dir, c.named), c.followed)
+            << c.follower << " " << c.link << " " << c.dir << " " << c.named;
+}
+
+// The files of another user (nobody) can be made only as root; as anyone
+// else the same links are one's own and are followed.
+TEST_F(FilesTest, AsRootALinkOfAnotherUsersIsFollowedOnlyToThatUsersFile) {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    ASSERT_EQ(mkdir(path("home").c_str(), 0755), 0);
+    ASSERT_EQ(chown(path("home").c_str(), user, user), 0);
+    write("shadow", "secret");
+    write("home/own", "mine");
+    ASSERT_EQ(chown(path("home/own").c_str(), user, user), 0);
+    struct Case {
+        const char* link;
+        std::string to;
+        const char* lands;  // when followed
+        bool refused_as_root;
+    };
+    const Case cases[] = {
+        {"home/to-shadow", path("shadow"), "shadow", true},
+        {"home/to-own", "own", "home/own", false},
+        {"planted", "home/own", "home/own", true},  // the user's link in a directory not theirs
+        {"home/via", "to-shadow", "shadow", true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(symlink(c.to.c_str(), path(c.link).c_str()), 0);
+        ASSERT_EQ(lchown(path(c.link).c_str(), user, user), 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        WriteTarget target;
+        const bool found = write_target_find(path(c.link), target);
+        if (root && c.refused_as_root) {
+            EXPECT_FALSE(found);
+            EXPECT_EQ(file_error(), EPERM);
+            EXPECT_EQ(file_error_text(), "link owned by another user");
+        } else {
+            ASSERT_TRUE(found);
+            EXPECT_EQ(target.path, path(c.lands));
+            EXPECT_EQ(target.owner, root ? static_cast<long>(user) : -1);
+        }
+    }
+}
+
+// Between the look at the links and the replacing, the file a user's link
+// led to was swapped for root's: it is left alone.
+TEST_F(FilesTest, ReplaceRefusesAFileNoLongerTheLinkOwners) {
+    write("swapped", "root's");
+    std::string temp;
+    auto file = temp_file_create(dir(), ".tmp", temp);
+    ASSERT_TRUE(file);
+    const long other = static_cast<long>(geteuid()) + 1;
+    EXPECT_FALSE(file_replace(file.get(), temp, WriteTarget{path("swapped"), other}, false));
+    EXPECT_EQ(file_error_text(), "link owned by another user");
+    EXPECT_EQ(read_text(path("swapped")), "root's");
 }
 
 }  // namespace

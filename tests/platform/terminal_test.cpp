@@ -141,6 +141,39 @@ TEST(Terminal, SmallTerminalAsksForMoreRoomUntilResized) {
     EXPECT_EQ(session.wait_exit(), 0);
 }
 
+// Keys typed at the "too small" notice are dropped, whether the program waits
+// for a key or only polls: they would act on a screen the user cannot see. A
+// notice cut to 30 columns, then the whole one after a resize, shows that the
+// keys were read while it was up.
+TEST(Terminal, KeysAtTheSmallTerminalNoticeAreDropped) {
+    TMUX_REQUIRED();
+    for (const bool polling : {false, true}) {
+        SCOPED_TRACE(polling ? "polling" : "waiting");
+        TmuxSession session(child_command(), child_options(80, 25));
+        ASSERT_TRUE(session.wait_for("Terminal ready"));
+        if (polling) {
+            session.send_keys({"C-p"});
+            ASSERT_TRUE(session.wait_for("polling"));
+        }
+        session.resize(30, 20);
+        ASSERT_TRUE(session.wait_for("Talox needs a terminal of at l"));
+        session.send_keys({"a", "M-g", "Enter", "q"});
+        session.resize(70, 20);
+        ASSERT_TRUE(session.wait_for("at least 80 x 25"));
+        session.resize(80, 25);
+        ASSERT_TRUE(session.wait_for("Terminal ready"));
+        session.send_keys({"z"});
+        ASSERT_TRUE(session.wait_for("2C7A"));
+        const std::string echoed = session.lines().at(1);
+        EXPECT_EQ(echoed.find("1E61"), std::string::npos) << echoed;
+        EXPECT_EQ(echoed.find("2200"), std::string::npos) << echoed;
+        EXPECT_EQ(echoed.find("1C0D"), std::string::npos) << echoed;
+        EXPECT_EQ(echoed.rfind(polling ? "1910 2C7A" : "2C7A", 0), 0u) << echoed;
+        session.send_keys({"q"});
+        EXPECT_EQ(session.wait_exit(), 0);
+    }
+}
+
 // "Terminal ready" is bright white on blue: a bright colour where the terminal
 // has sixteen, bold white where it has eight.
 TEST(Terminal, BrightForegroundsAreBrightColoursOrBold) {

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/file_dialog.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/keys/keys.h"
 #include "platform/system/file.h"
+#include "shell/commands.h"
 #include "shell/shell_fixture.h"
 #include "shell/status.h"
-#include "shell/transfer_commands.h"
-#include "transfer/file_dialog.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 namespace {
 
@@ -334,6 +334,70 @@ TEST_F(MainScreen, OutTogglesDriveTheLinesAndKeepTheFocus) {
     }
 }
 
+// Letters typed or pasted into the view are data or nothing: none acts as the
+// hot key of a line toggle or a menu. Only the Alt forms do.
+TEST_F(MainScreen, LettersInTheViewNeverDriveTheLinesNorOpenMenus) {
+    struct Case {
+        const char* name;
+        int16_t side;  // 0 hex, 1 characters
+        std::string typed;
+        std::vector<uint8_t> want;  // bytes 0 to 3
+    };
+    const Case cases[] = {
+        // The e of "user" is a hex digit: it is data like the others.
+        {"a paste on the hex side", 0, "cafe user", {0xCA, 0xFE, 0xE0, 0x00}},
+        {"hot-key letters that are no digits", 0, "rgusoxz", {0x00, 0x00, 0x00, 0x00}},
+        {"digits then menu letters", 0, "12s3o4", {0x12, 0x34, 0x00, 0x00}},
+        {"the character side", 1, "gfso", {'g', 'f', 's', 'o'}},
+    };
+    const uint8_t lines = CTRL_RESET_LOW | CTRL_GBIT_LOW | CTRL_USER_LOW;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        card_fill(0x300, 0, 0, {0, 0, 0, 0});
+        pages_load(view_block);
+        memory_modified = 0;
+        const uint8_t before = regs(0x300).control & lines;
+        std::vector<KeyCode> script{KEY_TAB};  // from the menu bar to the view
+        if (c.side == 1) script.push_back(key_f(2));
+        for (char ch : c.typed) script.push_back(key_char(static_cast<uint8_t>(ch)));
+        script.push_back(KEY_ENTER);
+        script.push_back(key_alt_f(4));
+        const bool edited = c.want != std::vector<uint8_t>(4, 0);
+        if (edited) script.push_back(key_alt('N'));  // "Save before quitting?"
+        RecordingKeys* keys = record_keys(script);
+        std::vector<int16_t> focus;
+        keys->on_ask = [&](size_t i) {
+            if (i > 0 && i < script.size() - (edited ? 1 : 0))
+                focus.push_back(window_focused_control(main_window.get()));
+        };
+        main_screen_run();
+        EXPECT_EQ(keys->left(), 0u);
+        EXPECT_EQ(focus, std::vector<int16_t>(script.size() - (edited ? 2 : 1), CONTROL_VIEW))
+            << "the focus stays on the view";
+        for (size_t i = 0; i < keys->asked(); ++i) {
+            EXPECT_FALSE(keys->contains(i, "Verify Load")) << "a menu opened at key " << i;
+            EXPECT_FALSE(keys->contains(i, "Go To")) << "a menu opened at key " << i;
+        }
+        EXPECT_EQ(card(0x300, 0, 0, 4), c.want);
+        EXPECT_EQ(regs(0x300).control & lines, before) << "the target lines changed";
+        EXPECT_EQ(out_reset[0], 0);
+        EXPECT_EQ(out_gbit[0], 0);
+        EXPECT_EQ(out_user[0], 0);
+        edit_side(view) = 0;
+        edit_column(view) = 0;
+        window_unfocus_control(main_window.get(), window_focused_control(main_window.get()));
+        window_focus_control(main_window.get(), CONTROL_MENU);
+    }
+}
+
+// Alt+R, Alt+G and Alt+U still reach the toggles from the view.
+TEST_F(MainScreen, AltFormsInTheViewStillDriveTheLines) {
+    record_keys({KEY_TAB, key_alt('G'), key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(out_gbit[0], 1);
+    EXPECT_NE(regs(0x300).control & CTRL_GBIT_LOW, 0);
+}
+
 TEST_F(MainScreen, HelpShowsTheKeysAndTheScreenComesBack) {
     RecordingKeys* keys = record_keys({key_f(1), KEY_ENTER, key_alt_f(4)});
     main_screen_run();
@@ -527,8 +591,8 @@ TEST_F(MainScreen, CardChangePowersTheCardsDownAndReloadsTheView) {
     ASSERT_EQ(keys->asked(), 3u);
     EXPECT_TRUE(keys->contains(1, "Insert/remove card. NOTE: Insert card with"));
     EXPECT_TRUE(keys->contains(1, "front (w/battery) facing Target Connectors."));
-    EXPECT_EQ(mode_seen[1], SIM_MODE_CARD_CHANGE) << "the box is shown while the cards are off";
-    EXPECT_NE(mode_seen[2], SIM_MODE_CARD_CHANGE);
+    EXPECT_EQ(mode_seen[1], MODE_CARD_CHANGE) << "the box is shown while the cards are off";
+    EXPECT_NE(mode_seen[2], MODE_CARD_CHANGE);
     EXPECT_EQ(view_pages[0], 0x42);
 }
 

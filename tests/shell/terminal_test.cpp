@@ -7,9 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/board/sim/board_sim.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/board_sim.h"
+#include "platform/sim/sim_bench.h"
 #include "shell/shell_fixture.h"
+#include "hardware/registers.h"
 #include "state/settings.h"
 #include "support/tmux.h"
 
@@ -69,6 +70,20 @@ protected:
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
+    }
+
+    // The board's control register (the Out: lines) as talox-sim shows it.
+    std::string control() const {
+        const std::string out = path("show.txt");
+        const std::string command = "TALOX_SIM='" + bench_dir() + "' '" TALOX_SIM_BINARY "' show > '" + out + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(out);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string shown = text.str();
+        const size_t at = shown.find("control ");
+        EXPECT_NE(at, std::string::npos) << shown;
+        return at == std::string::npos ? std::string() : shown.substr(at, 11);
     }
 
     void quit_through_the_reminder(TmuxSession& session) {
@@ -150,6 +165,54 @@ TEST_F(Terminal, EditingAByteAndWritingItBack) {
     session.send_keys({"Escape"});
     ASSERT_TRUE(session.wait_gone(" Help "));
     quit_without_saving(session);
+}
+
+// A paste into the view is data where it can be and nothing elsewhere: the
+// letters of "user" never reach the Out: toggles nor the menus.
+TEST_F(Terminal, APasteIntoTheViewLeavesTheTargetLines) {
+    TMUX_REQUIRED();
+    configure_slots();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    const std::string before = control();
+    session.send_keys({"Tab"});
+    session.send_text("cafe user");
+    ASSERT_TRUE(session.wait_for("0000000:CA FE EF FF"));
+    session.send_keys({"Enter", "F1"});
+    ASSERT_TRUE(session.wait_for(" Help "));
+    EXPECT_NE(dump(4).find(": CA FE EF FF"), std::string::npos) << dump(4);
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone(" Help "));
+    EXPECT_EQ(control(), before);
+    const std::string screen = session.capture();
+    EXPECT_NE(screen.find("Reset: high"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("User: high"), std::string::npos) << screen;
+    quit_without_saving(session);
+}
+
+// Keys typed at the "too small" notice do nothing: a notice cut to 30
+// columns, then the whole one, shows that they were read while it was up.
+TEST_F(Terminal, KeysAtTheTooSmallNoticeDoNothing) {
+    TMUX_REQUIRED();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    const std::string before = control();
+    session.resize(30, 20);
+    ASSERT_TRUE(session.wait_for("Talox needs a terminal of at l"));
+    session.send_keys({"M-g", "M-r", "M-o", "Enter", "F1"});
+    session.resize(70, 20);
+    ASSERT_TRUE(session.wait_for("at least 80 x 25"));
+    session.resize(80, 25);
+    ASSERT_TRUE(session.wait_for("Options"));
+    const std::string screen = session.capture();
+    EXPECT_NE(screen.find("GBit: high"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Verify Load"), std::string::npos) << "a menu opened\n" << screen;
+    EXPECT_EQ(screen.find(" Help "), std::string::npos) << screen;
+    EXPECT_EQ(control(), before);
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
 }
 
 TEST_F(Terminal, FindHexShowsTheMatch) {
@@ -275,6 +338,7 @@ TEST_F(Terminal, TwoUnitsInInfoSizeAndIoPort) {
     io_base[1] = 0x320;
     unit_count = 2;
     memory_kb = 32;
+    slot_config[0] = SLOT_WRITE_PROTECT | 3;  // the slot byte for 16 KB per unit
     ASSERT_EQ(settings_write(config_file()), 1);
 
     TmuxSession session({TALOX_BINARY}, options());

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "support/harness.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,12 @@ Bytes changed_file() {
 }
 
 class Settings : public TaloxTest {};
+
+ino_t inode(const std::string& p) {
+    struct stat info {};
+    EXPECT_EQ(stat(p.c_str(), &info), 0) << p;
+    return info.st_ino;
+}
 
 TEST_F(Settings, DefaultFileIsByteForByteTheListedOne) {
     ASSERT_EQ(default_file().size(), static_cast<size_t>(CONFIG_FILE_BYTES));
@@ -277,6 +284,21 @@ TEST_F(Settings, MemoryOfSeveralUnitsIsAMultipleOfSixteenKilobytesEach) {
     }
 }
 
+// Two units at one base would be one board taken for two.
+TEST_F(Settings, TwoUnitsAtOneBaseFallBackToTheDefaultUnitTable) {
+    Bytes file = default_file();
+    file[149] = 2;
+    file[101] = 32;
+    const uint8_t bases[8] = {0x10, 0x03, 0x10, 0x03, 0, 0, 0, 0};
+    std::copy(std::begin(bases), std::end(bases), file.begin() + 103);
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(unit_count, 1);
+    EXPECT_EQ(io_base[0], 0x300);
+    EXPECT_EQ(io_base[1], 0);
+    EXPECT_EQ(memory_kb, 32) << "32 KB is a size one unit can have";
+}
+
 TEST_F(Settings, AutoSplitIsKeptForTwoUnits) {
     Bytes file = default_file();
     file[149] = 2;
@@ -287,18 +309,64 @@ TEST_F(Settings, AutoSplitIsKeptForTwoUnits) {
     EXPECT_EQ(split_mode, 1);
 }
 
-TEST_F(Settings, WriteReplacesTheFileByRename) {
-    // A second link to the old file keeps the old bytes: the file was replaced,
-    // not rewritten in place, and nothing else is left in the directory.
+TEST_F(Settings, WriteKeepsTheFilesHardLinks) {
+    // The new bytes reach every name of the file, and nothing else is left
+    // in the directory.
     write_bytes(config_file(), Bytes(10, 0x11));
-    fs::create_hard_link(config_file(), path("old-link"));
-    ASSERT_EQ(settings_write(config_file()), 1);
+    fs::create_hard_link(config_file(), path("other-name"));
+    std::string reason;
+    ASSERT_EQ(settings_write(config_file(), &reason), 1) << reason;
     EXPECT_EQ(read_bytes(config_file()), default_file());
-    EXPECT_EQ(read_bytes(path("old-link")), Bytes(10, 0x11));
+    EXPECT_EQ(read_bytes(path("other-name")), default_file());
+    EXPECT_EQ(fs::hard_link_count(config_file()), 2u);
     for (const auto& entry : fs::directory_iterator(dir())) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "old-link" || name == "talox.inf" || entry.is_directory()) << name;
+        EXPECT_TRUE(name == "other-name" || name == "talox.inf" || entry.is_directory()) << name;
     }
+}
+
+// Root writing a user's settings (sudo -E) leaves them the user's.
+TEST_F(Settings, WriteKeepsTheFilesOwnerGroupAndMode) {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
+    write_bytes(config_file(), Bytes(10, 0x11));
+    ASSERT_EQ(chown(config_file().c_str(), user, group), 0);
+    ASSERT_EQ(chmod(config_file().c_str(), 0600), 0);
+    ASSERT_EQ(settings_write(config_file()), 1);
+    struct stat info {};
+    ASSERT_EQ(stat(config_file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_bytes(config_file()), default_file());
+}
+
+// A user's link in the user's own directory, aimed at root's file: as root it
+// is not followed and nothing is written; as the user it is the user's own
+// link, followed to the user's file. A link loop is refused either way.
+TEST_F(Settings, WriteRefusesALinkLoopAndAsRootALinkOfAnotherUsers) {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    fs::create_directory(path("home"));
+    ASSERT_EQ(chown(path("home").c_str(), user, user), 0);
+    const std::string shadow = path("shadow");
+    write_bytes(shadow, Bytes(10, 0x11));
+    ASSERT_EQ(chmod(shadow.c_str(), 0600), 0);
+    const std::string link = path("home/talox.inf");
+    fs::create_symlink(shadow, link);
+    ASSERT_EQ(lchown(link.c_str(), user, user), 0);
+    std::string reason;
+    EXPECT_EQ(settings_write(link, &reason), root ? 0 : 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(shadow), root ? Bytes(10, 0x11) : default_file());
+    EXPECT_EQ(reason, root ? "link owned by another user" : "");
+
+    fs::create_symlink("loop", path("loop"));
+    reason.clear();
+    EXPECT_EQ(settings_write(path("loop"), &reason), 0);
+    EXPECT_TRUE(fs::is_symlink(path("loop")));
+    EXPECT_EQ(reason, std::strerror(ELOOP));
 }
 
 TEST_F(Settings, WriteCreatesTheMissingConfigDirectory) {
@@ -352,11 +420,12 @@ TEST_F(Settings, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
 }
 
 TEST_F(Settings, UnreadableFileIsNotTakenForAMissingOne) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     write_bytes(config_file(), changed_file());
     ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
-    EXPECT_EQ(settings_read(config_file()), -1);
-    EXPECT_EQ(memory_kb, 2);
+    run_unprivileged(dir(), [&] {
+        EXPECT_EQ(settings_read(config_file()), -1);
+        EXPECT_EQ(memory_kb, 2);
+    });
 }
 
 class SettingsLocation : public ::testing::Test {
@@ -433,12 +502,11 @@ TEST_F(Settings, WriteReplacesTheFileOnlyWhenItsBytesDiffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         settings_defaults();
-        fs::remove(path("old-link"));
         write_bytes(config_file(), c.on_disk());
-        fs::create_hard_link(config_file(), path("old-link"));
+        // A replacement is a new file, made while the old one still stood.
+        const ino_t before = inode(config_file());
         ASSERT_EQ(settings_write(config_file()), 1);
         EXPECT_EQ(read_bytes(config_file()), default_file());
-        EXPECT_EQ(fs::hard_link_count(config_file()), c.replaced ? 1u : 2u);
-        EXPECT_EQ(read_bytes(path("old-link")), c.on_disk());
+        EXPECT_EQ(inode(config_file()) != before, c.replaced);
     }
 }

@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +227,78 @@ TEST_F(SaveTest, SavingThroughALinkReplacesTheFileItNames) {
     ASSERT_EQ(lstat(target_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read_bytes(path("real.bin")), image(0, 0x3F));
+}
+
+// As root, a user's file (here nobody's) stays the user's; its other names
+// get the new bytes too, with the converter as without.
+TEST_F(SaveTest, ReplacedFileKeepsItsOwnerAndHardLinks) {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    const gid_t group = root ? 65534 : getegid();
+    const std::string conv = write_script("conv", "cat \"$2\" > \"$3\"\n");
+    std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
+    std::snprintf(ext_switch, sizeof ext_switch, "%s", "/O");
+    for (uint16_t format : {FORMAT_BINARY, FORMAT_EXTERNAL}) {
+        for (bool linked : {false, true}) {
+            SCOPED_TRACE(std::to_string(format) + (linked ? " linked" : ""));
+            file_format = format;
+            write_text("out.bin", "previous");
+            std::filesystem::remove(path("other.bin"));
+            if (linked) {
+                ASSERT_EQ(link(target_.c_str(), path("other.bin").c_str()), 0);
+            }
+            ASSERT_EQ(chown(target_.c_str(), user, group), 0);
+            ASSERT_EQ(chmod(target_.c_str(), 0600), 0);
+            ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
+            struct stat st {};
+            ASSERT_EQ(stat(target_.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, user);
+            EXPECT_EQ(st.st_gid, group);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
+            EXPECT_EQ(st.st_nlink, linked ? 2u : 1u);
+            EXPECT_EQ(read_bytes(target_), image(0, 0x3F));
+            if (linked) {
+                EXPECT_EQ(read_bytes(path("other.bin")), image(0, 0x3F));
+            }
+            EXPECT_TRUE(leftovers().empty());
+        }
+    }
+}
+
+// A link loop is never replaced by a file. A user's link in the user's
+// directory, aimed at root's file, is not followed as root (as the user it is
+// the user's own link to the user's own file, and followed).
+TEST_F(SaveTest, LinkLoopAndAsRootALinkOfAnotherUsersAreRefused) {
+    const bool root = geteuid() == 0;
+    const uid_t user = root ? 65534 : geteuid();
+    std::filesystem::create_directory(path("home"));
+    ASSERT_EQ(chown(path("home").c_str(), user, user), 0);
+    write_text("system.bin", "previous");
+    ASSERT_EQ(symlink(path("system.bin").c_str(), path("home/out.bin").c_str()), 0);
+    ASSERT_EQ(lchown(path("home/out.bin").c_str(), user, user), 0);
+    ASSERT_EQ(symlink("loop.bin", path("loop.bin").c_str()), 0);
+    struct Case {
+        std::string target;
+        bool refused;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {path("home/out.bin"), root, "link owned by another user"},
+        {path("loop.bin"), true, std::strerror(ELOOP)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        set_target(c.target);
+        std::string out;
+        EXPECT_EQ(save_console(0, 0x3F, out), c.refused ? SaveResult::NotSaved : SaveResult::Saved);
+        EXPECT_TRUE(std::filesystem::is_symlink(c.target));
+        if (c.refused) {
+            EXPECT_EQ(out, "Unable to write:\n" + c.target + ": " + c.reason + "\n");
+        }
+        EXPECT_TRUE(leftovers().empty());
+    }
+    EXPECT_EQ(read_text(path("system.bin")), root ? "previous" : read_text(path("home/out.bin")));
+    EXPECT_EQ(file_size(path("system.bin")), root ? 8u : 0x40u);
 }
 
 TEST_F(SaveTest, QuitSignalDuringTheSaveLeavesThePreviousFileAndNoOutput) {

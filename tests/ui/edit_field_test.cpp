@@ -1,6 +1,7 @@
 #include "ui/edit_field.h"
 
 #include <string>
+#include <vector>
 
 #include "platform/keys/keys.h"
 #include "support/harness.h"
@@ -248,6 +249,94 @@ TEST_F(EditFieldTest, EnterEndsTheDialogAndLettersAreTyped) {
     EXPECT_EQ(r.control, 0);
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(text(f), "c");
+}
+
+TEST_F(EditFieldTest, ARefusedCharacterRingsTheBellAndChangesNothing) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool end;  // End first: the selection dropped
+        char typed;
+        const char* want;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"a digit into room", "1234", true, '5', "12345", 0},
+        {"a digit into a full field", "12345678", true, '9', "12345678", 1},
+        {"a digit replaces the selection", "12345678", false, '9', "9", 0},
+        {"no hex digit", "1234", true, 'g', "1234", 1},
+        {"no hex digit keeps the selection", "1234", false, 'g', "1234", 1},
+    };
+    EditField* f = make(9, 9, "Start", 0, hex_digit_filter);
+    edit_field_focus(f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_field_set_text(f, c.text);
+        if (c.end) press(f, KEY_END);
+        const int16_t selected = f->selection_length;
+        const int before = display().beeps();
+        press(f, key_char(static_cast<uint8_t>(c.typed)));
+        EXPECT_EQ(text(f), c.want);
+        EXPECT_EQ(display().beeps() - before, c.beeps);
+        if (c.beeps) {
+            EXPECT_EQ(f->selection_length, selected);
+        }
+    }
+    insert_mode = 0;
+    edit_field_set_text(f, "12345678");
+    press(f, KEY_END);
+    const int before = display().beeps();
+    type_into(f, "9g");
+    EXPECT_EQ(text(f), "12345678") << "overwrite at the end of a full field";
+    EXPECT_EQ(display().beeps() - before, 2);
+    insert_mode = 1;
+}
+
+// A hot key or Tab that puts the focus into a field, also the field that has
+// it, selects the whole text: the next digit replaces it even in a full field.
+TEST_F(EditFieldTest, HotKeysAndTabSelectTheWholeTextOfTheFieldFocused) {
+    struct Case {
+        const char* name;
+        std::vector<KeyCode> keys;  // Enter follows
+        const char* start;
+        const char* end;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"the focused field's own hot key", {key_alt('S'), key_char('9')}, "9", "ABCD", 0},
+        {"its hot key twice", {key_alt('S'), key_alt('S'), key_char('9')}, "9", "ABCD", 0},
+        {"Tab", {KEY_TAB, key_char('5')}, "12345678", "5", 0},
+        {"the other field's hot key", {key_alt('E'), key_char('5')}, "12345678", "5", 0},
+        {"Tab and back", {KEY_TAB, KEY_SHIFT_TAB, key_char('9')}, "9", "ABCD", 0},
+        {"round by the button", {KEY_TAB, KEY_TAB, KEY_TAB, key_char('9')}, "9", "ABCD", 0},
+        {"no hot key: the field is full", {key_char('9')}, "12345678", "ABCD", 1},
+        {"a refused letter keeps the selection", {key_alt('S'), key_char('g'), key_char('7')}, "7", "ABCD", 1},
+    };
+    EditField* start = make(9, 9, "Start", 0, hex_digit_filter);
+    EditField* end = edit_field_create(
+        {.x = 5, .y = 7, .width = 9, .label = "End", .hot_index = 0, .max_length = 9, .filter = hex_digit_filter},
+        window.get());
+    ASSERT_NE(button_create(20, 9, " OK ", 1, false, window.get()), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        edit_field_set_text(start, "12345678");
+        edit_field_set_text(end, "ABCD");
+        const int16_t was = window_focused_control(window.get());
+        if (was >= 0) window_unfocus_control(window.get(), was);
+        window_focus_control(window.get(), 0);
+        window_activate(window.get());
+        // The user has moved about in both fields: no text is selected.
+        press(start, KEY_END);
+        press(end, KEY_END);
+        for (KeyCode k : c.keys) keys({k});
+        keys({KEY_ENTER});
+        const int before = display().beeps();
+        dialog_run(window.get());
+        EXPECT_EQ(keys_left(), 0u);
+        EXPECT_EQ(text(start), c.start);
+        EXPECT_EQ(text(end), c.end);
+        EXPECT_EQ(display().beeps() - before, c.beeps);
+    }
 }
 
 TEST_F(EditFieldMonoTest, MonochromeFramesTheFieldAndUsesTheMonoPalette) {

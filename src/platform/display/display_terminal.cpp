@@ -125,6 +125,9 @@ public:
         draw();
     }
 
+    // While the terminal is too small for the screen, only its notice is shown.
+    bool too_small() const { return too_small_ && !suspended_; }
+
     // After SIGWINCH: take the new size and show everything again.
     void resize() {
         if (suspended_) return;
@@ -291,8 +294,8 @@ public:
     bool wait(KeyCode& key, unsigned timeout_ms) override {
         const uint64_t deadline = clock_ms() + timeout_ms;
         for (;;) {
-            if (decoder_.next(key)) return true;
             follow_resize();
+            if (next_shown(key)) return true;
             if (signal_quit_pending()) return false;
             const uint64_t now = clock_ms();
             if (decoder_.incomplete() && now >= esc_deadline_) {
@@ -308,8 +311,8 @@ public:
 
     // Long operations only poll: they repaint after a resize too.
     bool poll(KeyCode& key) override {
-        if (decoder_.next(key)) return true;
         follow_resize();
+        if (next_shown(key)) return true;
         // A conversion polls at every record line: the terminal is asked once
         // a tick of the coarse clock (a few milliseconds), which costs far less
         // to read than the exact one, or every so many polls.
@@ -320,10 +323,18 @@ public:
             read_input(0);
         }
         if (decoder_.incomplete() && clock_ms() >= esc_deadline_) decoder_.expire();
-        return decoder_.next(key);
+        return next_shown(key);
     }
 
 private:
+    // The next key, or false. Keys typed at the "too small" notice are
+    // dropped: they would act on a screen the user cannot see.
+    bool next_shown(KeyCode& key) {
+        while (decoder_.next(key))
+            if (!active_terminal || !active_terminal->too_small()) return true;
+        return false;
+    }
+
     static uint64_t coarse_tick() {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC_COARSE, &now);

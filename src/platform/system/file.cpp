@@ -3,8 +3,11 @@
 #include <cerrno>
 #include <cstring>
 #include <random>
+#include <vector>
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/param.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,12 +21,25 @@ using file_internal::retried;
 namespace {
 
 int last_error = 0;
+const char* last_text = nullptr;  // a reason strerror has no words for
 bool verify_on = false;
 CriticalErrorHook critical_hook;
 
 }  // namespace
 
-void file_internal::error_store(int error) { last_error = error; }
+void file_internal::error_store(int error) {
+    last_error = error;
+    last_text = nullptr;
+}
+
+namespace {
+
+void error_store_text(int error, const char* text) {
+    last_error = error;
+    last_text = text;
+}
+
+}  // namespace
 
 bool file_internal::critical_retry(int code, const std::string& path) {
     return critical_hook && critical_hook(code, path, true);
@@ -43,7 +59,7 @@ int critical_error_code(int error, FileDirection direction) {
 void critical_error_hook_set(CriticalErrorHook hook) { critical_hook = std::move(hook); }
 
 int file_error() { return last_error; }
-std::string file_error_text() { return std::strerror(last_error); }
+std::string file_error_text() { return last_text ? last_text : std::strerror(last_error); }
 
 class FileFactory {
 public:
@@ -172,19 +188,6 @@ bool file_rename(const std::string& from, const std::string& to) {
     return guarded(to, FileDirection::Write, [&] { return rename(from.c_str(), to.c_str()); }) == 0;
 }
 
-bool file_mode_copy(const std::string& path, const std::string& model) {
-    struct stat st {};
-    mode_t mode;
-    if (stat(model.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    return chmod(path.c_str(), mode) == 0;
-}
-
 uint64_t file_size(const std::string& path) {
     struct stat st {};
     return stat_of(path, st) ? static_cast<uint64_t>(st.st_size) : 0;
@@ -213,6 +216,193 @@ std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string
         }
     }
     return nullptr;
+}
+
+constexpr char FOREIGN_LINK[] = "link owned by another user";
+
+bool link_may_be_followed(uid_t follower, uid_t link_owner, uid_t dir_owner, uid_t named_owner) {
+    if (follower != 0 || link_owner == follower) return true;
+    return link_owner == dir_owner && link_owner == named_owner;
+}
+
+bool write_target_find(const std::string& path, WriteTarget& target) {
+    const uid_t follower = geteuid();
+    std::string current = path;
+    long owner = -1;
+    for (int hops = 0; hops <= MAXSYMLINKS; ++hops) {
+        struct stat link {};
+        if (lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            target = WriteTarget{current, owner};
+            return true;
+        }
+        std::vector<char> text(PATH_MAX);
+        const ssize_t n = readlink(current.c_str(), text.data(), text.size() - 1);
+        struct stat named {};
+        std::string next = n > 0 ? std::string(text.data(), static_cast<size_t>(n)) : std::string();
+        if (!next.empty() && next[0] != '/') next = path_join(path_dirname(current), next);
+        // A link that names nothing is itself replaced, as a new file.
+        if (next.empty() || lstat(next.c_str(), &named) != 0) {
+            target = WriteTarget{current, owner};
+            return true;
+        }
+        // Only root's following depends on who made the link.
+        if (follower == 0 && link.st_uid != 0) {
+            struct stat dir {};
+            if (stat(path_dirname(current).c_str(), &dir) != 0 ||
+                !link_may_be_followed(follower, link.st_uid, dir.st_uid, named.st_uid)) {
+                error_store_text(EPERM, FOREIGN_LINK);
+                return false;
+            }
+            owner = link.st_uid;
+        }
+        current = next;
+    }
+    error_store(ELOOP);
+    return false;
+}
+
+namespace {
+
+struct ReplaceFiles {
+    int temp = -1;  // the temporary file
+    int dir = -1;   // the target's directory (O_PATH), held so the name checked is the name replaced
+    std::string name;
+};
+
+// Copies temp's bytes into out from its start and cuts out to their length.
+// Room past the old end is taken first, so a full device leaves out as it was;
+// touched tells whether out's bytes were changed.
+bool copy_into(int temp, int out, off_t old_size, bool& touched) {
+    touched = false;
+    struct stat from {};
+    if (fstat(temp, &from) != 0) return false;
+    if (from.st_size > old_size) {
+        const int error = posix_fallocate(out, old_size, from.st_size - old_size);
+        if (error != 0) {
+            if (ftruncate(out, old_size) != 0) touched = true;
+            errno = error;
+            return false;
+        }
+    }
+    touched = true;
+    std::vector<char> buffer(64 * 1024);
+    for (off_t at = 0; at < from.st_size;) {
+        const ssize_t n = retried([&] { return pread(temp, buffer.data(), buffer.size(), at); });
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t put = retried([&] { return pwrite(out, buffer.data() + done, n - done, at + done); });
+            if (put < 0) return false;
+            done += put;
+        }
+        at += n;
+    }
+    return ftruncate(out, from.st_size) == 0;
+}
+
+// How a copy in place went: error 0 when done, else its errno value.
+struct InPlace {
+    int error = 0;
+    bool possible = true;  // false: the target cannot be opened for writing
+    bool touched = false;  // the target's bytes were changed
+};
+
+// Writes the new bytes into the target itself, keeping its inode: its other
+// names, owner and mode.
+InPlace replace_in_place(const ReplaceFiles& files, const struct stat& old, bool flush) {
+    InPlace result;
+    const FileDescriptor out(
+        retried([&] { return openat(files.dir, files.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); }));
+    if (!out) {
+        result.error = errno;
+        result.possible = false;
+        return result;
+    }
+    struct stat now {};
+    // Another file put under the name since it was looked at is left alone.
+    if (fstat(out.get(), &now) != 0 || now.st_dev != old.st_dev || now.st_ino != old.st_ino) {
+        result.error = EAGAIN;
+        return result;
+    }
+    if (!copy_into(files.temp, out.get(), old.st_size, result.touched) || (flush && fsync(out.get()) != 0))
+        result.error = errno;
+    return result;
+}
+
+bool rename_over(const ReplaceFiles& files, const std::string& temp_path, const std::string& target, bool flush) {
+    if (flush && fsync(files.temp) != 0) return false;
+    if (retried([&] { return renameat(AT_FDCWD, temp_path.c_str(), files.dir, files.name.c_str()); }) != 0)
+        return false;
+    // The new name reaches the device too when the data did.
+    if (flush) dir_sync(path_dirname(target));
+    return true;
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+}  // namespace
+
+struct FileAccess {
+    static int descriptor(const File& file) { return file.fd_.get(); }
+};
+
+bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& target, bool flush) {
+    FileDescriptor opened;
+    if (!temp)
+        opened = FileDescriptor(retried([&] { return ::open(temp_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }));
+    const FileDescriptor dir(
+        retried([&] { return ::open(path_dirname(target.path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }));
+    ReplaceFiles files{temp ? FileAccess::descriptor(*temp) : opened.get(), dir.get(), path_basename(target.path)};
+    const auto failed = [] {
+        error_store(errno);
+        return false;
+    };
+    if (files.temp < 0 || files.dir < 0) return failed();
+    struct stat old {};
+    const bool exists = fstatat(files.dir, files.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool regular = exists && S_ISREG(old.st_mode);
+    // The file a user's link named must still be that user's: the name is
+    // checked in the directory held open, where the rename or the copy goes.
+    if (target.owner >= 0 && (!regular || static_cast<long>(old.st_uid) != target.owner)) {
+        error_store_text(EPERM, FOREIGN_LINK);
+        return false;
+    }
+    // The owner and mode are kept where the file system keeps them; a file
+    // system that keeps none (FAT) leaves the new file as it was made.
+    if (!regular) {
+        fchmod(files.temp, new_file_mode());
+        return rename_over(files, temp_path, target.path, flush) || failed();
+    }
+    struct stat own {};
+    if (fstat(files.temp, &own) != 0) return failed();
+    bool in_place = old.st_nlink > 1;
+    if (!in_place && (own.st_uid != old.st_uid || own.st_gid != old.st_gid))
+        in_place = fchown(files.temp, old.st_uid, old.st_gid) != 0;
+    // After the owner: a change of owner clears the set-id bits.
+    fchmod(files.temp, old.st_mode & 07777);
+    if (in_place) {
+        const InPlace copy = replace_in_place(files, old, flush);
+        if (copy.error == 0) {
+            file_delete(temp_path);
+            return true;
+        }
+        if (copy.possible && !copy.touched) {
+            error_store(copy.error);
+            return false;
+        }
+        // Cannot be opened for writing: replaced by a new file as before. Cut
+        // part way: the name at least holds the whole new file.
+        if (!rename_over(files, temp_path, target.path, flush)) return failed();
+        if (copy.possible) error_store(copy.error);
+        return !copy.possible;
+    }
+    return rename_over(files, temp_path, target.path, flush) || failed();
 }
 
 bool verify_flag_get() { return verify_on; }

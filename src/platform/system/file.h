@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "platform/system/fd.h"
 
 class File {
@@ -35,6 +37,7 @@ public:
 
 private:
     friend class FileFactory;
+    friend struct FileAccess;
     File(FileDescriptor fd, std::string path) : fd_(std::move(fd)), path_(std::move(path)) {}
     FileDescriptor fd_;
     std::string path_;
@@ -51,9 +54,36 @@ bool file_is_executable(const std::string& path);
 bool file_delete(const std::string& path);
 bool file_rename(const std::string& from, const std::string& to);
 uint64_t file_size(const std::string& path);
-// Gives path the permission bits of model, or those a new file gets
-// (0666 less the umask) when model does not exist.
-bool file_mode_copy(const std::string& path, const std::string& model);
+
+// Where a write to a path lands: the file its links name, or the path itself
+// when it is no link or its link names nothing (then the link is replaced).
+struct WriteTarget {
+    std::string path;
+    // When links of another user's were followed: the owner the file there
+    // must still have when it is replaced; -1 otherwise.
+    long owner = -1;
+};
+// False, with file_error() telling why, for a loop of links (ELOOP) and, when
+// running as root, for a link root may not follow (EPERM).
+bool write_target_find(const std::string& path, WriteTarget& target);
+// Whether a process of follower may follow a link owned by link_owner, in a
+// directory of dir_owner, to a file of named_owner. Root follows its own links
+// and those whose owner owns both their directory and what they name (the
+// protected_symlinks rule, with the named file's owner added), so a user's
+// link cannot aim root at a file not the user's. Others follow any link: the
+// kernel's rules and the file's rights apply to them.
+bool link_may_be_followed(uid_t follower, uid_t link_owner, uid_t dir_owner, uid_t named_owner);
+
+// Puts the finished temporary file temp_path (temp its open file, or null)
+// in the place of target: with the owner, group and mode of the file
+// replaced, or the mode a new file gets. It is renamed over the target, or,
+// when the target has other hard links or its owner cannot be given to a new
+// file, copied into it in place and then removed. With flush, the bytes and
+// the new name reach the device. False, with file_error() telling why, when
+// it cannot be done; the target then keeps its bytes unless a copy in place
+// failed part way, when temp is renamed over it so that it holds the whole
+// new file.
+bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& target, bool flush);
 
 // A new, exclusively created file with a unique name ending in suffix in dir.
 // Returns the file and stores its path; null when dir cannot take one.

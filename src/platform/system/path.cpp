@@ -15,31 +15,18 @@
 
 using file_internal::guarded;
 
-std::string path_resolve(const std::string& path) {
-    std::string current = path;
-    // A bounded walk, so a loop of links ends.
-    for (int hops = 0; hops < 40; ++hops) {
-        char target[4096];
-        const ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
-        if (n < 0) return current;
-        target[n] = '\0';
-        std::string next = target;
-        if (next.empty()) return current;
-        if (next[0] != '/') next = path_join(path_dirname(current), next);
-        struct stat st {};
-        if (lstat(next.c_str(), &st) != 0) return current;
-        current = next;
-    }
-    return current;
-}
-
 bool dir_create(const std::string& dir) {
     if (dir.empty()) return false;
     if (file_is_directory(dir)) return true;
     const std::string parent = path_dirname(dir);
     if (parent != dir && !file_is_directory(parent) && !dir_create(parent)) return false;
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return file_is_directory(dir);
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        file_internal::error_store(errno);
+        return false;
+    }
+    if (file_is_directory(dir)) return true;
+    file_internal::error_store(ENOTDIR);
+    return false;
 }
 
 bool dir_sync(const std::string& dir) {

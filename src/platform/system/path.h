@@ -2,9 +2,6 @@
 // Paths, directories, the home directory and the environment.
 #include <string>
 
-// The file a path ends at once symbolic links are followed (the path itself
-// when it is no link or its target is missing).
-std::string path_resolve(const std::string& path);
 // Creates dir and its missing parents (mode 0700); true when it is a directory afterwards.
 bool dir_create(const std::string& dir);
 std::string temp_dir();  // $TMPDIR or /tmp

@@ -1,0 +1,370 @@
+#include "dialogs/size_dialog.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "hardware/cards.h"
+#include "hardware/registers.h"
+#include "state/settings.h"
+#include "ui/control.h"
+#include "ui/edit_field.h"
+#include "ui/list_box.h"
+#include "ui/message_box.h"
+#include "ui/options.h"
+#include "ui/window.h"
+
+const char SIZE_LIST[SIZE_LIST_COUNT][SIZE_LIST_TEXT] = {
+    "None      ", "   2 Kbyte", "   4 Kbyte", "   8 Kbyte", "  16 Kbyte", "  32 Kbyte", "  64 Kbyte",
+    " 128 Kbyte", " 256 Kbyte", " 512 Kbyte", "1024 Kbyte", "2048 Kbyte", "4096 Kbyte", "8192 Kbyte",
+};
+
+int16_t card_combination;
+int16_t slot1_list_filled;
+
+namespace {
+
+constexpr uint32_t UNIT_MAX_KB = 8192;
+constexpr uint32_t SLOT0_SHARE_KB = 2048;
+constexpr uint32_t MULTI_UNIT_MIN_KB = 16;
+constexpr int FIELD_DIGITS = 6;
+
+// Size dialog controls, in creation order.
+constexpr int16_t SIZE_CANCEL = 1;
+constexpr int16_t SIZE_ADVANCED = 2;
+
+// Advanced Setup controls, in creation order.
+constexpr int16_t ADVANCED_OK = 0;
+constexpr int16_t ADVANCED_CANCEL = 1;
+
+constexpr int ITEM_FIRST = 0;
+constexpr int ITEM_SECOND = 1;
+
+// The Slot 1 list of the open Advanced Setup, for the Slot 0 key handler.
+ListBox* slot1_list = nullptr;
+
+OptionGroup* two_choices(int x, int y, int width, int height, const char* title, const char* first, const char* second,
+                         int second_x, int second_y, bool second_on, Window* window) {
+    OptionGroup* group = option_group_create({.x = x,
+                                              .y = y,
+                                              .width = width,
+                                              .height = height,
+                                              .capacity = 2,
+                                              .exclusive = 1,
+                                              .title = title,
+                                              .hot_index = 0},
+                                             window);
+    if (!group) return nullptr;
+    option_group_add({.x = 1, .y = 0, .label = first, .style = RADIO_STYLE}, group);
+    option_group_add({.x = second_x, .y = second_y, .label = second, .style = RADIO_STYLE}, group);
+    const int current = second_on ? ITEM_SECOND : ITEM_FIRST;
+    option_group_set(group, current, 1);
+    option_group_focus_item(group, current);
+    return group;
+}
+
+void dialog_show(Window* window) {
+    window_open(window);
+    window_activate(window);
+}
+
+int list_selection(const ListBox* list) { return list->count > 0 && list->row >= 0 ? list->top + list->row : 0; }
+
+void list_fill(ListBox* list, int count) {
+    list_box_set_items(list, count, SIZE_LIST_TEXT, 0, SIZE_LIST);
+    slot1_list_filled = count > 0 ? 1 : 0;
+}
+
+const char* card_text(uint8_t code) {
+    switch (card_type(code)) {
+    case CARD_TYPE_PXC: return "Type: PXC card";
+    case CARD_TYPE_PXB: return "Type: PXB card";
+    case CARD_TYPE_PXA: return "Type: PXA card";
+    default: return "Type: NONE";
+    }
+}
+
+// The Slot 0 list's entries and the entry that the current slot 0 byte stands for.
+int slot0_entries(uint8_t type) {
+    if (type == CARD_TYPE_NONE) return 0;
+    return type == CARD_TYPE_PXC ? SIZE_LIST_8192 : SIZE_LIST_2048;
+}
+
+int slot0_entry(uint8_t type) {
+    const int v = slot_config[0] & SLOT_SIZE_MASK;
+    if (type == CARD_TYPE_PXC) return v < 13 ? v + 1 : 25 - v;
+    if (v < 11) return v + 1;
+    return v <= 13 ? 22 - v : 25 - v;
+}
+
+// The Slot 1 list's entries for the current slot bytes and cards.
+int slot1_entries(uint8_t type0, uint8_t type1) {
+    const int w = slot_config[0] & SLOT_SIZE_MASK;
+    if (type1 == CARD_TYPE_NONE) return 0;
+    if (type1 == CARD_TYPE_PXC) return w > 8 ? SIZE_LIST_4096 : 0;
+    if (type0 == CARD_TYPE_PXC && w > 8 && w != 12) return SIZE_LIST_2048;
+    if (type1 == CARD_TYPE_PXA && w > 7) return SIZE_LIST_2048;
+    return w > 13 ? SIZE_LIST_2048 : 0;
+}
+
+int16_t combination_of(uint8_t type0, uint8_t type1) {
+    static constexpr int16_t SLOT0[4] = {0, 1, 1, 5};
+    static constexpr int16_t SLOT1[4] = {0, 1, 3, 5};
+    return static_cast<int16_t>(SLOT0[type0] + SLOT1[type1]);
+}
+
+// Which Slot 0 entries let slot 1 be used, and how many entries slot 1 then offers.
+struct SlotRule {
+    int16_t combination;
+    int first;
+    int last;
+    int entries;
+};
+constexpr SlotRule SLOT_RULES[] = {
+    {2, 9, SIZE_LIST_COUNT, SIZE_LIST_2048},
+    {4, 10, SIZE_LIST_COUNT, SIZE_LIST_2048},
+    {8, 10, 12, SIZE_LIST_2048},
+    {10, 10, 12, SIZE_LIST_4096},
+};
+
+int16_t slot0_key(ListBox* list, int16_t ascii, int16_t scan) {
+    const int16_t result = list_box_key(list, ascii, scan);
+    if (!slot1_list) return result;
+    const int c = list_selection(list);
+    for (const SlotRule& rule : SLOT_RULES) {
+        if (rule.combination != card_combination) continue;
+        const bool wanted = c >= rule.first && c <= rule.last;
+        if (wanted == (slot1_list_filled != 0)) break;
+        list_fill(slot1_list, wanted ? rule.entries : 0);
+        list_box_show_from(slot1_list, 0);
+        break;
+    }
+    return result;
+}
+
+// Slot bytes and total from the two lists, as the OK of Advanced Setup sets them.
+uint16_t advanced_apply(int k0, int k1, uint8_t type1) {
+    uint32_t total = 0;
+    if (k1 > 0) {
+        slot_config[1] = static_cast<uint8_t>(k1 - 1);
+        total = 1u << k1;
+    } else {
+        slot_config[1] = SLOT_OFF;
+    }
+    if (k0 > 0) {
+        if (slot_config[1] == SLOT_OFF) {
+            slot_config[0] = static_cast<uint8_t>(k0 - 1);
+            total = 1u << k0;
+        } else if (type1 == CARD_TYPE_PXA) {
+            slot_config[0] = static_cast<uint8_t>(22 - k0);
+            total += 2048;
+        } else {
+            slot_config[0] = static_cast<uint8_t>(25 - k0);
+            total += 4096;
+        }
+    } else {
+        slot_config[0] = SLOT_OFF;
+    }
+    return static_cast<uint16_t>(total);
+}
+
+// The size per unit the field asks for: the next power of two from 2 KB, at
+// most 8192 KB, at least 16 KB with several units. 0 for 0 or an empty field.
+uint32_t unit_size(uint32_t v) {
+    if (v == 0) return 0;
+    uint32_t s = 2;
+    while (s < v && s < UNIT_MAX_KB) s *= 2;
+    if (unit_count > 1 && s < MULTI_UNIT_MIN_KB) s = MULTI_UNIT_MIN_KB;
+    return s;
+}
+
+std::string initial_size() {
+    const unsigned n = unit_count;
+    if (n == 0 || memory_kb % n != 0 || (n > 1 && memory_kb / n < MULTI_UNIT_MIN_KB)) return "16";
+    return std::to_string(memory_kb / n);
+}
+
+struct SlotBytes {
+    uint8_t slot0;
+    uint8_t slot1;
+};
+
+SlotBytes slots_for(uint32_t s) {
+    return {size_code(s),
+            (s > SLOT0_SHARE_KB && card_codes[0] < CARD_PXC) ? size_code(s - SLOT0_SHARE_KB) : SLOT_OFF};
+}
+
+void size_apply(uint32_t total, bool rom) {
+    memory_kb = static_cast<uint16_t>(total);
+    const SlotBytes bytes = slots_for(total / unit_count);
+    slot_config[0] = bytes.slot0;
+    slot_config[1] = bytes.slot1;
+    slot_rom[0] = slot_rom[1] = rom ? 1 : 0;
+}
+
+// A size per unit that unit 0's cards cannot give is refused, so the settings
+// never claim memory the boards lack.
+bool size_fits(uint32_t s) {
+    const uint8_t type0 = card_type(card_codes[0]);
+    const uint8_t type1 = card_type(card_codes[1]);
+    const SlotBytes bytes = slots_for(s);
+    if (slots_give_kb(type0, type1, bytes.slot0, bytes.slot1) == s) return true;
+    const std::string first = std::to_string(s) + " Kbyte does not fit the memory cards.";
+    const std::string second = "They hold " + std::to_string(cards_hold_kb(type0, type1)) + " Kbyte at most.";
+    message_box(first.c_str(), second.c_str(), 1);
+    return false;
+}
+
+// Advanced Setup's slot bytes must give the total they claim: slot 0 fills
+// the region below slot 1, or the memory there repeats.
+bool advanced_fits(uint16_t total, uint8_t type0, uint8_t type1) {
+    if (total > 0 && slots_give_kb(type0, type1, slot_config[0], slot_config[1]) == total) return true;
+    if (total == 0) {
+        message_box("No memory set in either slot.", nullptr, 1);
+    } else if (slot_config[0] != SLOT_OFF && slot_config[1] != SLOT_OFF) {
+        const std::string second = "With slot 1 in use, slot 0 must fill " +
+                                   std::to_string(type1 == CARD_TYPE_PXA ? 2048 : 4096) + " Kbyte.";
+        message_box("This setup shows some memory twice.", second.c_str(), 1);
+    } else {
+        message_box((std::to_string(total) + " Kbyte does not fit the memory cards.").c_str(), nullptr, 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+uint8_t size_code(uint32_t size_kb) {
+    uint8_t code = 0;
+    for (uint32_t v = size_kb / 2 - 1; v != 0; v >>= 1) ++code;
+    return code;
+}
+
+uint16_t advanced_setup_dialog() {
+    const uint8_t type0 = card_type(card_codes[0]);
+    const uint8_t type1 = card_type(card_codes[1]);
+    WindowPtr window = window_create(0, 0, 43, 20, 3, 3, " Advanced Setup ", true, true, nullptr);
+    if (!window) return 0;
+    PushButton* ok = button_create(16, 17, "    OK    ", 4, true, window.get());
+    button_create(29, 17, "  Cancel  ", 2, true, window.get());
+    ListBox* slot0 = list_box_create({.x = 3,
+                                      .y = 3,
+                                      .width = 17,
+                                      .height = 8,
+                                      .record_size = SIZE_LIST_TEXT,
+                                      .records = SIZE_LIST,
+                                      .label = "Slot 0:",
+                                      .hot_index = 5,
+                                      .key = slot0_key},
+                                     window.get());
+    ListBox* slot1 = list_box_create({.x = 23,
+                                      .y = 3,
+                                      .width = 17,
+                                      .height = 8,
+                                      .record_size = SIZE_LIST_TEXT,
+                                      .records = SIZE_LIST,
+                                      .label = "Slot 1:",
+                                      .hot_index = 5},
+                                     window.get());
+    if (!slot0 || !slot1) return 0;
+
+    card_combination = combination_of(type0, CARD_TYPE_NONE);
+    list_box_set_items(slot0, slot0_entries(type0), SIZE_LIST_TEXT, 0, SIZE_LIST);
+    if (slot0->count > 0 && slot_config[0] != SLOT_OFF) list_box_select(slot0, slot0_entry(type0));
+    card_combination = combination_of(type0, type1);
+    list_fill(slot1, slot1_entries(type0, type1));
+    if (slot1_list_filled)
+        list_box_select(slot1, slot_config[1] == SLOT_OFF ? 0 : (slot_config[1] & SLOT_SIZE_MASK) + 1);
+
+    OptionGroup* mode0 = two_choices(3, 12, 17, 1, "Mode:", "ROM", "RAM", 9, 0, slot_rom[0] != 1, window.get());
+    OptionGroup* mode1 = two_choices(23, 12, 17, 1, "Mode:", "ROM", "RAM", 9, 0, slot_rom[1] != 1, window.get());
+    if (!mode0 || !mode1) return 0;
+    canvas_text(window->canvas, 3, 15, card_text(card_codes[0]), 0);
+    canvas_text(window->canvas, 23, 15, card_text(card_codes[1]), 0);
+
+    if (ok) button_focus(ok);
+    slot1_list = slot1;
+    dialog_show(window.get());
+    list_box_show_from(slot0, slot0->top);
+    list_box_show_from(slot1, slot1->top);
+
+    uint16_t total = 0;
+    for (;;) {
+        const DialogResult r = dialog_run(window.get());
+        if (r.control < 0 || r.control == ADVANCED_CANCEL) break;
+        if (r.control != ADVANCED_OK) continue;
+        const uint8_t kept[2] = {slot_config[0], slot_config[1]};
+        total = advanced_apply(list_selection(slot0), list_selection(slot1), type1);
+        if (!advanced_fits(total, type0, type1)) {
+            slot_config[0] = kept[0];
+            slot_config[1] = kept[1];
+            total = 0;
+            continue;
+        }
+        slot_rom[0] = option_group_get(mode0, ITEM_FIRST) ? 1 : 0;
+        slot_rom[1] = option_group_get(mode1, ITEM_FIRST) ? 1 : 0;
+        break;
+    }
+    slot1_list = nullptr;
+    return total;
+}
+
+void config_apply() {
+    if (slot_config[0] != SLOT_OFF && slot_rom[0] == 1) slot_config[0] |= SLOT_WRITE_PROTECT;
+    if (slot_config[1] != SLOT_OFF) {
+        if (card_type(card_codes[1]) != CARD_TYPE_PXB) slot_config[1] |= SLOT_FLAG5;
+        if (slot_rom[1] == 1) slot_config[1] |= SLOT_WRITE_PROTECT;
+    }
+    units_configure(0);
+}
+
+uint16_t size_dialog() {
+    if (!cards_check()) return 0;
+    WindowPtr window = window_create(0, 0, 30, 13, 3, 3, " Size ", true, true, nullptr);
+    if (!window) return 0;
+    PushButton* ok = button_create(3, 8, "    OK    ", 4, true, window.get());
+    button_create(16, 8, "  Cancel  ", 2, true, window.get());
+    PushButton* advanced = button_create(8, 10, " Advanced... ", 1, true, window.get());
+    if (advanced && unit_count > 1) button_disable(advanced);
+    EditField* field = edit_field_create({.x = 9,
+                                          .y = 2,
+                                          .width = FIELD_DIGITS,
+                                          .label = "Size:",
+                                          .hot_index = 0,
+                                          .label_mode = 1,
+                                          .max_length = FIELD_DIGITS + 1,
+                                          .filter = decimal_digit_filter},
+                                         window.get());
+    if (!field) return 0;
+    edit_field_set_text(field, initial_size().c_str());
+    std::string times = "Kbyte (x" + std::to_string(unit_count) + ")";
+    canvas_text(window->canvas, 16, 2, times.c_str(), 0);
+    OptionGroup* width =
+        two_choices(3, 4, 12, 2, "Data Width:", "8 Bit", "16 Bit", 1, 1, data_width != 8, window.get());
+    OptionGroup* mode = two_choices(17, 4, 10, 2, "Mode:", "ROM", "RAM", 1, 1, slot_rom[0] != 1, window.get());
+    if (!width || !mode) return 0;
+    if (ok) button_focus(ok);
+    dialog_show(window.get());
+
+    // The groups keep Enter for themselves, so a button or the field ends the loop.
+    const DialogResult r = dialog_run(window.get());
+    if (r.control < 0 || r.control == SIZE_CANCEL) return 0;
+
+    const bool wide = option_group_get(width, ITEM_SECOND) != 0;
+    data_width = wide ? 16 : 8;
+    for (int u = 0; u < unit_count && u < 4; ++u) set_data_width(wide ? 1 : 0, u);
+
+    char text[FIELD_DIGITS + 1] = {};
+    edit_field_get_text(field, text);
+    const uint32_t total = unit_size(static_cast<uint32_t>(std::strtoul(text, nullptr, 10))) * unit_count;
+
+    uint16_t result = 0;
+    if (r.control == SIZE_ADVANCED) {
+        window_close(window.get());
+        result = advanced_setup_dialog();
+        if (result > 0) memory_kb = result;
+    } else if (total > 0 && size_fits(total / unit_count)) {
+        size_apply(total, option_group_get(mode, ITEM_FIRST) != 0);
+        result = static_cast<uint16_t>(total);
+    }
+    config_apply();
+    return result;
+}

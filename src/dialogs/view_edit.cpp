@@ -1,0 +1,357 @@
+#include "dialogs/view_edit.h"
+
+#include <algorithm>
+#include <array>
+
+#include "hardware/memory.h"
+#include "platform/display/screen.h"
+#include "state/settings.h"
+#include "state/work_block.h"
+
+namespace {
+
+// The 256 two-digit upper-case codes 00 to FF.
+constexpr std::array<std::array<char, 2>, 256> hex_table = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 2>, 256> table{};
+    for (int i = 0; i < 256; ++i) table[i] = {digits[i >> 4], digits[i & 15]};
+    return table;
+}();
+
+// Records of the two view pages, and where block following turns.
+constexpr int BLOCK_RECORDS = 1024;
+constexpr int FOLLOW_ON_ABOVE = 2016;
+constexpr int FOLLOW_BACK_BELOW = 32;
+
+// Line columns of the hex groups and the characters, and list columns of the characters.
+constexpr int HEX_COLUMN = 8;
+constexpr int CHAR_COLUMN = 56;
+constexpr int LIST_CHAR_COLUMN = 57;
+constexpr int CHARS = 16;
+// The character part's share of the highlighted row.
+constexpr int CHAR_CELLS = 18;
+
+enum Slot { AREA = 0, CURSOR = 1, CURSOR_IDLE = 6, CHARS_AREA = 8, CHARS_CURSOR = 9, CHARS_CURSOR_IDLE = 10 };
+
+enum Scan : int16_t {
+    F2 = 0x3C,
+    HOME = 0x47,
+    UP = 0x48,
+    PGUP = 0x49,
+    LEFT = 0x4B,
+    RIGHT = 0x4D,
+    END = 0x4F,
+    DOWN = 0x50,
+    PGDN = 0x51,
+    SHIFT_F2 = 0x55,
+    CTRL_END = 0x75,
+    CTRL_PGDN = 0x76,
+    CTRL_HOME = 0x77,
+    CTRL_PGUP = 0x84,
+};
+
+void put_hex(char* out, uint8_t byte) {
+    out[0] = hex_table[byte][0];
+    out[1] = hex_table[byte][1];
+}
+
+char shown_char(uint8_t byte, int show_all) {
+    if (show_all) return byte == 0x00 || byte == 0xFF ? '.' : static_cast<char>(byte);
+    return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.';
+}
+
+int16_t last_column(ListBox* view) { return static_cast<int16_t>(edit_side(view) ? CHARS - 1 : 2 * CHARS - 1); }
+
+const uint8_t* record_bytes(const ListBox* view, int index) {
+    return static_cast<const uint8_t*>(view->records) + static_cast<ptrdiff_t>(index) * 16;
+}
+
+void show_from(ListBox* view, int top) {
+    list_box_show_from(view, top);
+    view_place_cursor(view);
+}
+
+void follow_on(ListBox* view) {
+    if (view->top > FOLLOW_ON_ABOVE && view_block + 1 < last_block) {
+        pages_move(static_cast<uint16_t>(view_block + 1));
+        show_from(view, view->top - BLOCK_RECORDS);
+    }
+}
+
+void follow_back(ListBox* view) {
+    if (view->top < FOLLOW_BACK_BELOW && view_block > 0) {
+        pages_move(static_cast<uint16_t>(view_block - 1));
+        show_from(view, view->top + BLOCK_RECORDS);
+    }
+}
+
+void move_to_row(ListBox* view, int row) {
+    if (row != view->row) {
+        list_box_move_row(view, row);
+    } else {
+        view_place_cursor(view);
+    }
+}
+
+void key_left(ListBox* view) {
+    if (edit_column(view) > 0) {
+        --edit_column(view);
+        view_place_cursor(view);
+        return;
+    }
+    edit_column(view) = last_column(view);
+    if (list_box_line_up(view) == AtTop) {
+        edit_column(view) = 0;
+        view_place_cursor(view);
+    }
+    follow_back(view);
+}
+
+void key_right(ListBox* view) {
+    if (edit_column(view) < last_column(view)) {
+        ++edit_column(view);
+        view_place_cursor(view);
+        return;
+    }
+    int16_t was = edit_column(view);
+    edit_column(view) = 0;
+    if (list_box_line_down(view) == AtBottom) {
+        edit_column(view) = was;
+        view_place_cursor(view);
+    }
+    follow_on(view);
+}
+
+void key_page_up(ListBox* view) {
+    if (view->count <= 0) return;
+    if (view->top < FOLLOW_BACK_BELOW && view_block > 0) {
+        follow_back(view);
+    } else if (view->top > 0) {
+        show_from(view, std::max(view->top - VIEW_ROWS, 0));
+    } else {
+        move_to_row(view, 0);
+    }
+}
+
+void key_page_down(ListBox* view) {
+    if (view->count <= 0) return;
+    if (view->top > FOLLOW_ON_ABOVE && view_block + 1 < last_block) {
+        follow_on(view);
+    } else if (view->top != view->max_top) {
+        show_from(view, std::min<int>(view->top + VIEW_ROWS, view->max_top));
+    } else {
+        move_to_row(view, view->max_row);
+    }
+}
+
+void key_first_block(ListBox* view) {
+    edit_column(view) = 0;
+    if (view_block != 0) {
+        pages_move(0);
+        view->row = 0;
+        show_from(view, 0);
+    } else {
+        list_box_first(view);
+        view_place_cursor(view);
+    }
+}
+
+void key_last_block(ListBox* view) {
+    edit_column(view) = 0;
+    if (view_block + 1 < last_block) {
+        pages_move(static_cast<uint16_t>(last_block - 1));
+        view->row = view->max_row;
+        show_from(view, view->count - VIEW_ROWS);
+    } else {
+        list_box_last(view);
+        view_place_cursor(view);
+    }
+}
+
+int hex_value(int16_t ascii) {
+    if (ascii >= '0' && ascii <= '9') return ascii - '0';
+    if (ascii >= 'A' && ascii <= 'F') return ascii - 'A' + 10;
+    if (ascii >= 'a' && ascii <= 'f') return ascii - 'a' + 10;
+    return -1;
+}
+
+// An edit character: the byte changed in the view pages, its row redrawn, the cursor one step on.
+int16_t edit_key(ListBox* view, int16_t ascii) {
+    if (view->row < 0) return NotHandled;
+    uint8_t* bytes = view_pages + static_cast<size_t>(view->top + view->row) * 16;
+    int16_t column = edit_column(view);
+    const bool hex_side = edit_side(view) == 0;
+    const int value = hex_value(ascii);
+    if (hex_side ? value < 0 : ascii < 0x20 || ascii > 0x7E) return NotHandled;
+    // Past the end of memory a wider scope shows that memory again, and no
+    // write reaches there: the edit is refused rather than lost.
+    const uint32_t address = static_cast<uint32_t>(view_block) * BLOCK_BYTES +
+                             static_cast<uint32_t>(view->top + view->row) * 16 +
+                             static_cast<uint32_t>(hex_side ? column / 2 : column);
+    if (address >= memory_kb * 1024u) {
+        speaker_beep();
+        return Handled;
+    }
+    if (hex_side) {
+        uint8_t& byte = bytes[column / 2];
+        byte = static_cast<uint8_t>(column % 2 ? (byte & 0xF0) | value : (byte & 0x0F) | value << 4);
+    } else {
+        bytes[column] = static_cast<uint8_t>(ascii);
+    }
+    view->paint_item(view, 1, view->row, static_cast<int16_t>(view->top + view->row));
+    list_box_draw(view);
+    key_right(view);
+    dirty_low = dirty_high = 1;
+    memory_modified = 1;
+    return Handled;
+}
+
+}  // namespace
+
+void view_format_line(char* out, uint32_t address, const uint8_t* bytes, int show_all) {
+    out[0] = hex_table[(address >> 24) & 0x0F][1];
+    put_hex(out + 1, static_cast<uint8_t>(address >> 16));
+    put_hex(out + 3, static_cast<uint8_t>(address >> 8));
+    put_hex(out + 5, static_cast<uint8_t>(address));
+    out[7] = ':';
+    for (int k = 0; k < CHARS; ++k) {
+        char* group = out + HEX_COLUMN + 3 * k;
+        put_hex(group, bytes[k]);
+        group[2] = k == 7 ? '-' : ' ';
+        out[CHAR_COLUMN + k] = shown_char(bytes[k], show_all);
+    }
+    out[CHAR_COLUMN + CHARS] = 0;
+}
+
+void view_paint_item(ListBox* view, int16_t column, int16_t row, int16_t index) {
+    char line[VIEW_LINE];
+    uint32_t address = static_cast<uint32_t>(view_block) * BLOCK_BYTES + static_cast<uint32_t>(index) * 16;
+    view_format_line(line, address, record_bytes(view, index), view_show_all_chars(view));
+    canvas_text(view->canvas, column, row, line, 0);
+}
+
+void view_paint_rows(ListBox* view, int16_t mode, int16_t on) {
+    Canvas& canvas = view->canvas;
+    int width = canvas.width;
+    if (mode == 1) {
+        canvas_fill_cells(canvas, 0, 0, width * canvas.height, ' ', list_box_palette[AREA]);
+        for (int row = 0; row < canvas.height; ++row)
+            canvas_set_attr(canvas, LIST_CHAR_COLUMN, row, CHARS, list_box_palette[CHARS_AREA], 0);
+        return;
+    }
+    if (view->row < 0) return;
+    uint8_t hex_attr = list_box_palette[AREA];
+    uint8_t char_attr = list_box_palette[CHARS_AREA];
+    if (on) {
+        hex_attr = list_box_palette[view->focused ? CURSOR : CURSOR_IDLE];
+        char_attr = list_box_palette[view->focused ? CHARS_CURSOR : CHARS_CURSOR_IDLE];
+    }
+    canvas_set_attr(canvas, 0, view->row, width - CHAR_CELLS, hex_attr, 0);
+    canvas_set_attr(canvas, width - CHAR_CELLS, view->row, CHAR_CELLS, char_attr, 0);
+}
+
+void view_place_cursor(ListBox* view) {
+    if (!view->focused || !view->owner || view->row < 0) return;
+    int column = edit_column(view);
+    int list_column = edit_side(view) ? column + LIST_CHAR_COLUMN : column + column / 2 + HEX_COLUMN + 1;
+    video_cursor_set(view->owner->x + view->x + list_column - 1, view->owner->y + view->y + view->row - 1);
+}
+
+int16_t view_key(ListBox* view, int16_t ascii, int16_t scan) {
+    // Control characters (Enter, Esc, Tab) stay the dialog's. Any other
+    // character is the view's even when it is no data here: passed on, a
+    // letter would act as its Alt form and drive a target line or open a menu
+    // in the middle of typing.
+    if (ascii > 0 && ascii < 0x20) return NotHandled;
+    if (ascii != 0) {
+        edit_key(view, ascii);
+        return Handled;
+    }
+    switch (scan) {
+    case F2:
+        if (edit_side(view) == 0) {
+            edit_column(view) = static_cast<int16_t>(edit_column(view) / 2);
+            edit_side(view) = 1;
+        } else {
+            edit_column(view) = static_cast<int16_t>(edit_column(view) * 2);
+            edit_side(view) = 0;
+        }
+        view_place_cursor(view);
+        break;
+    case HOME:
+        edit_column(view) = 0;
+        view_place_cursor(view);
+        break;
+    case END:
+        edit_column(view) = last_column(view);
+        view_place_cursor(view);
+        break;
+    case LEFT: key_left(view); break;
+    case RIGHT: key_right(view); break;
+    case UP:
+        list_box_line_up(view);
+        follow_back(view);
+        break;
+    case DOWN:
+        list_box_line_down(view);
+        follow_on(view);
+        break;
+    case PGUP: key_page_up(view); break;
+    case PGDN: key_page_down(view); break;
+    case SHIFT_F2:
+        show_all_chars = static_cast<int16_t>(1 - show_all_chars);
+        view_show_all_chars(view) = show_all_chars;
+        show_from(view, view->top);
+        break;
+    case CTRL_HOME:
+        edit_column(view) = 0;
+        if (view->count > 0) move_to_row(view, 0);
+        break;
+    case CTRL_END:
+        edit_column(view) = 0;
+        if (view->count > 0) move_to_row(view, view->max_row);
+        break;
+    case CTRL_PGUP: key_first_block(view); break;
+    case CTRL_PGDN: key_last_block(view); break;
+    default: return NotHandled;
+    }
+    return Handled;
+}
+
+uint16_t view_cursor_offset(ListBox* view) {
+    int record = view->top + std::max<int>(view->row, 0);
+    int byte = edit_side(view) ? edit_column(view) : edit_column(view) / 2;
+    return static_cast<uint16_t>(record * 16 + byte);
+}
+
+ListBox* view_edit_create(Window* window) {
+    ListBoxParams params;
+    params.x = VIEW_X;
+    params.y = VIEW_Y;
+    params.width = VIEW_WIDTH;
+    params.height = VIEW_ROWS;
+    params.count = scope_bytes / 16;
+    params.record_size = 16;
+    params.records = view_pages;
+    params.label = "View/Edit";
+    params.paint_item = view_paint_item;
+    params.key = view_key;
+    params.moved = view_place_cursor;
+    params.paint_rows = view_paint_rows;
+    ListBox* view = list_box_create(params, window);
+    if (view) view_show_all_chars(view) = show_all_chars;
+    return view;
+}
+
+void view_edit_rebuild(ListBox* view) {
+    scope_set(memory_kb);
+    view_show_all_chars(view) = show_all_chars;
+    list_box_set_items(view, scope_bytes / 16, 16, 0, view_pages);
+    show_from(view, 0);
+}
+
+void view_edit_refresh(ListBox* view) {
+    dirty_low = dirty_high = 0;
+    pages_load(view_block);
+    show_from(view, view->top);
+}
