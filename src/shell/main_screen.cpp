@@ -64,19 +64,19 @@ int16_t not_saved_shown = -1;
 // The panels first: the In: panel holds the GBit: and User: labels.
 void paint_panels(Window* w, int y) {
     Canvas& c = w->canvas;
-    const uint8_t label = scheme_table[2][3];
-    const uint8_t panel = scheme_table[0][3];
+    const uint8_t label = scheme_table[SCHEME_MESSAGE][3];
+    const uint8_t panel = scheme_table[SCHEME_STATUS][3];
     canvas_set_attr_rows(c, 33, y, 26, 2, panel);
     canvas_set_attr_rows(c, 64, y, 13, 2, panel);
     // Separates the Reset toggle from the GBit and User toggles.
     canvas_fill_cells(c, 46, y, 1, VERTICAL_BAR, panel);
     canvas_fill_cells(c, 46, y + 1, 1, VERTICAL_BAR, panel);
-    canvas_text_attr_at(c, 5, y, label, 0, "Size:");
-    canvas_text_attr_at(c, 4, y + 1, label, 0, "Width:");
-    canvas_text_attr_at(c, 29, y, label, 0, "Out:");
-    canvas_text_attr_at(c, 61, y, label, 0, "In:");
-    canvas_text_attr_at(c, 65, y, label, 0, "GBit:");
-    canvas_text_attr_at(c, 65, y + 1, label, 0, "User:");
+    canvas_text_attr_at(c, 5, y, label, TEXT_AT_X, "Size:");
+    canvas_text_attr_at(c, 4, y + 1, label, TEXT_AT_X, "Width:");
+    canvas_text_attr_at(c, 29, y, label, TEXT_AT_X, "Out:");
+    canvas_text_attr_at(c, 61, y, label, TEXT_AT_X, "In:");
+    canvas_text_attr_at(c, 65, y, label, TEXT_AT_X, "GBit:");
+    canvas_text_attr_at(c, 65, y + 1, label, TEXT_AT_X, "User:");
 }
 
 // The bottom frame says whether memory holds changes not saved to a file.
@@ -86,7 +86,7 @@ void paint_not_saved(Window* w) {
     const int n = static_cast<int>(std::strlen(NOT_SAVED));
     const uint8_t* slots = scheme_table[w->scheme];
     if (memory_modified)
-        canvas_text_attr_at(c, NOT_SAVED_COLUMN, bottom, slots[2], 0, NOT_SAVED);
+        canvas_text_attr_at(c, NOT_SAVED_COLUMN, bottom, slots[2], TEXT_AT_X, NOT_SAVED);
     else
         canvas_fill_cells(c, NOT_SAVED_COLUMN, bottom, n, frame_chars[w->frame_style][5], slots[1]);
     not_saved_shown = memory_modified;
@@ -133,7 +133,7 @@ CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
 bool build(Window* w) {
     view = view_edit_create(w);
     const uint8_t status = scheme_table[w->scheme][1];
-    const uint8_t input = scheme_table[1][3];
+    const uint8_t input = scheme_table[SCHEME_PROGRESS][3];
     size_field = static_text_create(11, PANEL_ROW, 17, 1, status, w);
     width_field = static_text_create(11, PANEL_ROW + 1, 11, 1, status, w);
     in_gbit_field = static_text_create(71, PANEL_ROW, 5, 1, input, w);
@@ -171,24 +171,24 @@ void set_file_title() {
 
 // The "File not saved." question before a command that replaces memory or
 // ends the program: 1 OK, 2 No, 0 Cancel, -1 Escape.
-int16_t ask_save(const char* question) { return message_box("File not saved.", question, 3); }
+Answer ask_save(const char* question) { return message_box("File not saved.", question, BUTTONS_OK_NO_CANCEL); }
 
 // Before New and Load: OK offers the Save Setup dialog; false when the user
 // cancelled the command (Escape goes on like No).
 bool save_before(const char* question) {
     if (!memory_modified) return true;
-    const int16_t answer = ask_save(question);
-    if (answer == 0) return false;
-    if (answer == 1) command_dialogs.save_setup_dialog();
+    const Answer answer = ask_save(question);
+    if (answer == ANSWER_CANCEL) return false;
+    if (answer == ANSWER_OK) command_dialogs.save_setup_dialog();
     return true;
 }
 
 // What New and Load leave behind; file_title: the title names the loaded file.
-void after_replace(int16_t r, int16_t modified_when_done, bool file_title) {
-    if (r == 0) return;
+void after_replace(CommandResult r, int16_t modified_when_done, bool file_title) {
+    if (r == CommandResult::Nothing) return;
     view_rebuild();
     menu_disable_item(main_menu, MENU_FILE, ITEM_SAVE);
-    if (r > 0) {
+    if (r == CommandResult::Done) {
         menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
         if (file_title)
             set_file_title();
@@ -208,10 +208,10 @@ void after_replace(int16_t r, int16_t modified_when_done, bool file_title) {
 bool may_quit() {
     write_back();
     if (!memory_modified) return true;
-    const int16_t answer = ask_save("Save before quitting?");
-    if (answer == 2) return true;
-    if (answer != 1) return false;
-    return command_dialogs.save_setup_dialog() > 0;
+    const Answer answer = ask_save("Save before quitting?");
+    if (answer == ANSWER_NO) return true;
+    if (answer != ANSWER_OK) return false;
+    return command_dialogs.save_setup_dialog() == CommandResult::Done;
 }
 
 // The terminal goes back to the user's screen for the shell; the display
@@ -231,11 +231,11 @@ bool file_menu(int16_t item) {
         return false;
     case ITEM_SAVE:
         write_back();
-        if (command_dialogs.save_range() > 0) memory_modified = 0;
+        if (command_dialogs.save_range() == CommandResult::Done) memory_modified = 0;
         return false;
     case ITEM_SAVE_AS:
         write_back();
-        if (command_dialogs.save_setup_dialog() > 0) {
+        if (command_dialogs.save_setup_dialog() == CommandResult::Done) {
             menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
             set_file_title();
             memory_modified = 0;
@@ -278,12 +278,13 @@ void toggle_verify(int16_t item) {
 void insert_remove_card() {
     if (memory_present(0)) {
         pages_flush();
-        cards_power(1, 1);
+        cards_power(CARDS_FOR_CHANGE, SETTLE_WAIT);
     } else {
-        cards_power(1, 0);
+        cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
     }
-    message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.", 1);
-    cards_power(0, 1);
+    message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.",
+                BUTTONS_OK);
+    cards_power(CARDS_FOR_USE, SETTLE_WAIT);
     pages_load(view_block);
     view_redraw();
 }
@@ -314,7 +315,7 @@ bool options_menu(int16_t item, int16_t code) {
     case ITEM_VERIFY_LOAD:
     case ITEM_VERIFY_SAVE: toggle_verify(item); return code == MENU_TOGGLED;
     case ITEM_IO_PORT:
-        if (command_dialogs.io_addresses_dialog() == 1) view_rebuild();
+        if (command_dialogs.io_addresses_dialog() == CommandResult::Done) view_rebuild();
         return false;
     case ITEM_ENVIRONMENT: environment(); return false;
     case ITEM_CARD: insert_remove_card(); return false;
@@ -366,7 +367,9 @@ bool main_screen_open() {
     status_reset();
     // The bell after a command means memory left behind, not a Find text kept.
     search_histories_reserve();
-    main_window = window_create(0, 0, 80, screen_rows, 3, 4, PRODUCT_TITLE, true, false, main_key_hook);
+    main_window =
+        window_create({0, 0, 80, screen_rows}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
+                      PRODUCT_TITLE, main_key_hook);
     if (!main_window) return false;
     Window* w = main_window.get();
     if (!build(w)) {
