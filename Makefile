@@ -63,9 +63,12 @@ PREFIX ?= /usr/local
 install: build-run
 	cmake --install $(BUILD_RUN) --prefix $(PREFIX)
 
-# A Debian package of the release build, in build/release.
+# A Debian package of the release build, in build/release, checked by lintian.
 package: build-run
+	@tools/install-deps lintian
+	rm -f $(BUILD_RUN)/talox_*.deb
 	cd $(BUILD_RUN) && cpack -G DEB
+	tools/check-package $(BUILD_RUN)/talox_*.deb
 
 clean:
 	rm -rf build
