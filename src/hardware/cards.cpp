@@ -7,7 +7,7 @@
 #include "hardware/registers.h"
 #include "platform/board/board.h"
 #include "state/settings.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 const uint8_t CARD_RULES[4][4] = {
     {5, 0, 2, 0},

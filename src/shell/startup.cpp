@@ -16,11 +16,11 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "platform/system/text.h"
+#include "shell/commands.h"
 #include "shell/critical_error.h"
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
 #include "shell/script.h"
-#include "shell/transfer_commands.h"
 #include "shell/units.h"
 #include "state/settings.h"
 #include "state/work_block.h"
@@ -214,7 +214,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     if (!main_screen_open()) return shutdown(status, false);
     // A first run, without a configuration file, is greeted with the About
     // box, before the In: panel is kept current.
-    if (!settings_loaded && command_dialogs.about_box) {
+    if (!settings_loaded) {
         command_busy = 1;
         command_dialogs.about_box();
         command_busy = 0;

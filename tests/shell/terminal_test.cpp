@@ -7,8 +7,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/board/sim/board_sim.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/board_sim.h"
+#include "platform/sim/sim_bench.h"
 #include "shell/shell_fixture.h"
 #include "hardware/registers.h"
 #include "state/settings.h"

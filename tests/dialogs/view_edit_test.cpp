@@ -7,7 +7,7 @@
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "ui/control.h"
-#include "view_fixture.h"
+#include "dialogs/view_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 #include <algorithm>
 #include <array>
