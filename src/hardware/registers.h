@@ -54,6 +54,9 @@ uint8_t read_status(int u);
 void access_begin(int u);
 void access_end(int u);
 void reset_hold(int keep);
+// Counts the times access_end gave the memory back to a target not held in
+// reset: between two equal counts the target could not have written it.
+extern uint32_t target_runs;
 
 // 0: present, 1: present and initialised now, -1: no unit answers at io_base[u].
 int unit_detect(int u);
