@@ -301,3 +301,15 @@ void search_pages_next() {
     ++search_block;
     block_read(search_pages, search_block, 1);
 }
+
+void search_pages_end() {
+    search_block = static_cast<uint16_t>(last_block >= 2 ? last_block - 1 : 0);
+    block_read(search_pages, search_block, 0);
+    block_read(search_pages, search_block, 1);
+}
+
+void search_pages_prev() {
+    std::memcpy(search_pages + BLOCK_BYTES, search_pages, BLOCK_BYTES);
+    --search_block;
+    block_read(search_pages, search_block, 0);
+}
