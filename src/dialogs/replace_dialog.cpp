@@ -49,9 +49,9 @@ int ask_at(ListBox* view, uint32_t address) {
     list_box_show_from(view, view->top);
     view_place_cursor(view);
     const std::string where = address_text("Replace the one at ", address);
-    const int16_t answer = message_box(where.c_str(), nullptr, 3);
-    if (answer == 1) return 1;
-    if (answer == 2) return 0;
+    const Answer answer = message_box(where.c_str(), nullptr, BUTTONS_OK_NO_CANCEL);
+    if (answer == ANSWER_OK) return 1;
+    if (answer == ANSWER_NO) return 0;
     return -1;
 }
 
@@ -59,7 +59,8 @@ int ask_at(ListBox* view, uint32_t address) {
 
 int32_t replace_dialog(ListBox* view, int16_t kind) {
     const bool hex = kind == SEARCH_KIND_HEX;
-    WindowPtr window = window_create(0, 0, 50, 13, 3, 3, hex ? " Replace Hex " : " Replace Ascii ", true, true, nullptr);
+    WindowPtr window =
+        window_create({0, 0, 50, 13}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), hex ? " Replace Hex " : " Replace Ascii ");
     if (!window) return -1;
     window->focus_index = 0;
     const CharFilter filter = hex ? hex_digit_filter : nullptr;
@@ -77,9 +78,9 @@ int32_t replace_dialog(ListBox* view, int16_t kind) {
         option_group_set(origin, search_entire_scope ? 1 : 0, 1);
         option_group_focus_item(origin, search_entire_scope ? 1 : 0);
     }
-    button_create(24, 8, " Replace ", 1, true, window.get());
-    button_create(36, 8, " All ", 1, true, window.get());
-    button_create(24, 10, "  Cancel  ", -1, true, window.get());
+    button_create(24, 8, " Replace ", 1, BUTTON_SHADOW, window.get());
+    button_create(36, 8, " All ", 1, BUTTON_SHADOW, window.get());
+    button_create(24, 10, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     CheckBox* fold = nullptr;
     if (!hex) {
         fold = check_box_create({.x = 36, .y = 10, .label = "Ignore case", .hot_index = 0}, window.get());
@@ -117,7 +118,7 @@ int32_t replace_dialog(ListBox* view, int16_t kind) {
     window_close(window.get());
     if (search_length == 0) return -1;
     if (replacement_length != search_length) {
-        message_box("The replacement must be as long", "as what it replaces.", 1);
+        message_box("The replacement must be as long", "as what it replaces.", BUTTONS_OK);
         return -1;
     }
     (hex ? hex_history : ascii_history).assign(find_text);
@@ -133,16 +134,16 @@ int32_t replace_dialog(ListBox* view, int16_t kind) {
         search_offset = cursor;
     }
     const ReplaceQuestion ask = [view](uint32_t address) { return ask_at(view, address); };
-    const ReplaceResult result = replace_run(replacement, verify_load != 0, all ? ReplaceQuestion{} : ask);
+    const ReplaceResult result = replace_run(replacement, !hex && ignore_case, verify_load != 0, all ? ReplaceQuestion{} : ask);
     search_found = 0;
     pages_load(view_block);
     if (result.verify_failed) {
-        message_box(address_text(" Replace error at ", result.failed_address).c_str(), nullptr, 1);
+        message_box(address_text(" Replace error at ", result.failed_address).c_str(), nullptr, BUTTONS_OK);
     } else if (result.found == 0 && !result.stopped) {
-        message_box("Not found.", nullptr, 1);
+        message_box("Not found.", nullptr, BUTTONS_OK);
     } else {
         const std::string count = std::to_string(result.replaced) + " replaced.";
-        message_box(count.c_str(), nullptr, 1);
+        message_box(count.c_str(), nullptr, BUTTONS_OK);
     }
     return static_cast<int32_t>(result.replaced);
 }

@@ -5,6 +5,7 @@
 #include "dialogs/file_dialog.h"
 #include "dialogs/setup_dialog.h"
 #include "state/settings.h"
+#include "state/transfer_request.h"
 #include "transfer/save.h"
 #include "transfer/transfer_files.h"
 
@@ -44,8 +45,8 @@ int16_t save_setup_dialog() {
         save_from = 0;
         save_to = last;
     }
-    field_set_hex(from, save_from, true);
-    field_set_hex(to, save_to, true);
+    field_set_hex(from, save_from, HEX_EIGHT_DIGITS);
+    field_set_hex(to, save_to, HEX_EIGHT_DIGITS);
     check_box_set(swap, swap_bytes);
     edit_field_focus(from);
     window_open(w);
@@ -80,8 +81,8 @@ int16_t save_setup_dialog() {
         window_close(w);
 
         std::string path = last_path();
-        if (file_dialog(path, FILE_SAVE, display_name) != 0) return 0;
+        if (file_dialog(path, FILE_SAVE, display_name) != FILE_CHOSEN) return 0;
         last_path_set(path);
-        return save_range(path);
+        return save_range(save_request_from_settings(path)) == SaveResult::Saved ? 1 : 0;
     }
 }

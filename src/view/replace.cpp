@@ -34,7 +34,7 @@ bool write_match(uint32_t at, bool verify, uint32_t& failed) {
 
 }  // namespace
 
-ReplaceResult replace_run(const uint8_t* replacement, bool verify, const ReplaceQuestion& ask) {
+ReplaceResult replace_run(const uint8_t* replacement, bool ignore_case, bool verify, const ReplaceQuestion& ask) {
     ReplaceResult result;
     JournalStep step("Replace");
     const int limit = scope_bytes - search_length;
@@ -43,7 +43,7 @@ ReplaceResult replace_run(const uint8_t* replacement, bool verify, const Replace
     auto progress = std::make_unique<ProgressWindow>(" Replacing ", blocks);
     for (;;) {
         progress->set(search_block - first);
-        if (search_scan_pages(limit)) {
+        if (search_scan_pages(limit, ignore_case)) {
             ++result.found;
             const uint32_t address = static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset;
             int answer = 1;

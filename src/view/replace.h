@@ -21,5 +21,7 @@ struct ReplaceResult {
 // Replaces every match, or each one the question allows, as one undoable
 // step, with a progress window and Esc looked for once per block. Matches
 // never overlap: the search goes on after the bytes replaced. With verify,
-// each block written is read back. Text searches fold case as ignore_case says.
-ReplaceResult replace_run(const uint8_t* replacement, bool verify, const ReplaceQuestion& ask = nullptr);
+// each block written is read back. With ignore_case a text pattern (held in
+// upper case) matches either case.
+ReplaceResult replace_run(const uint8_t* replacement, bool ignore_case, bool verify,
+                          const ReplaceQuestion& ask = nullptr);

@@ -10,7 +10,6 @@
 #include "hardware/memory.h"
 #include "report/report.h"
 #include "state/hex.h"
-#include "state/settings.h"
 #include "state/work_block.h"
 
 namespace {
@@ -94,7 +93,7 @@ bool sift_scan(const uint8_t* pages, int& p, int limit, int& found) {
 
 // First match at or after search_offset up to limit in the search pages; false
 // leaves search_offset past limit.
-bool scan_pages(int limit) {
+bool scan_pages(int limit, bool ignore_case) {
     const uint8_t* pages = search_pages;
     const bool fold = search_kind == SEARCH_KIND_TEXT && ignore_case;
     int p = search_offset;
@@ -121,7 +120,7 @@ bool scan_pages(int limit) {
 }
 
 // The last match starting at or before from; false when none.
-bool scan_pages_back(int from) {
+bool scan_pages_back(int from, bool ignore_case) {
     const uint8_t* pages = search_pages;
     const bool fold = search_kind == SEARCH_KIND_TEXT && ignore_case;
     for (int p = from; p >= 0; --p) {
@@ -141,7 +140,7 @@ bool scan_pages_back(int from) {
 
 }  // namespace
 
-bool search_scan_pages(int limit) { return scan_pages(limit); }
+bool search_scan_pages(int limit, bool ignore_case) { return scan_pages(limit, ignore_case); }
 
 int16_t hex_pattern(const char* text, uint8_t* pattern) {
     int16_t n = 0;
@@ -153,7 +152,7 @@ int16_t hex_pattern(const char* text, uint8_t* pattern) {
     return n;
 }
 
-int32_t search_run() {
+int32_t search_run(bool ignore_case) {
     const int limit = scope_bytes - search_length;
     bool found = false;
     {
@@ -161,7 +160,7 @@ int32_t search_run() {
         int k = search_block;
         do {
             progress.set(k);
-            found = scan_pages(limit);
+            found = scan_pages(limit, ignore_case);
             // The last pass already held the scope's last block: nothing beyond it is read.
             if (!found && last_block > 1 && k + 1 < last_block) {
                 search_pages_next();
@@ -175,12 +174,12 @@ int32_t search_run() {
         search_found = 1;
         return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
     }
-    message_box("Not found.", nullptr, 1);
+    message_box("Not found.", nullptr, BUTTONS_OK);
     search_found = 0;
     return -1;
 }
 
-int32_t search_run_back() {
+int32_t search_run_back(bool ignore_case) {
     const int limit = scope_bytes - search_length;
     int from = std::min<int>(search_offset - 1, limit);
     bool found = false;
@@ -189,7 +188,7 @@ int32_t search_run_back() {
         const int start = search_block;
         for (;;) {
             progress.set(start - search_block);
-            found = from >= 0 && scan_pages_back(from);
+            found = from >= 0 && scan_pages_back(from, ignore_case);
             if (found || search_block == 0 || progress_escape()) break;
             search_pages_prev();
             // Matches starting in the second half were tried with the pages before.
@@ -200,7 +199,7 @@ int32_t search_run_back() {
         search_found = 1;
         return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
     }
-    message_box("Not found.", nullptr, 1);
+    message_box("Not found.", nullptr, BUTTONS_OK);
     search_found = 0;
     return -1;
 }
