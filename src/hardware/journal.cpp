@@ -59,7 +59,7 @@ struct Step {
     uint32_t count = 0;
     bool dropped = false;
     Setup setup{};
-    uint32_t runs = 0;  // target_runs when it was last written
+    uint32_t runs = 0;  // target_runs before it was last written
 };
 
 // Entries and steps are rings: the steps kept are consecutive, oldest first,
@@ -77,6 +77,10 @@ struct Journal {
     int depth = 0;
     bool replaying = false;
     const char* dropped_name = nullptr;  // the newest step dropped whole, kept to say so
+    bool pushed = false;                 // the open step wrote, and is kept
+    const char* pending_name = "";
+    Setup pending_setup{};
+    uint32_t pending_runs = 0;
     std::vector<uint32_t> block_slot;  // slot + 1 of each block in the open step
     std::unique_ptr<uint8_t[]> scratch;
 };
@@ -117,6 +121,23 @@ void drop_open(Step& step) {
 
 Step& open_step() { return step_at(journal.step_count - 1); }
 
+// The open step is kept from its first write on: a step that writes nothing
+// leaves the steps, and those undone, as they were.
+void push_step() {
+    journal.step_count = journal.undo_count;
+    journal.entry_count = steps_entries(0, journal.step_count);
+    if (journal.step_count == STEP_CAPACITY) drop_oldest();
+    Step& step = step_at(journal.step_count);
+    step = Step{};
+    step.name = journal.pending_name;
+    step.first = (journal.entry_start + journal.entry_count) % journal.slots;
+    step.setup = journal.pending_setup;
+    step.runs = journal.pending_runs;
+    ++journal.step_count;
+    journal.undo_count = journal.step_count;
+    journal.pushed = true;
+}
+
 bool write_at(uint64_t offset, const uint8_t* data, uint32_t n) {
     return journal.file->seek(offset) && journal.file->write(data, n) == static_cast<long>(n);
 }
@@ -136,6 +157,7 @@ bool ram_in_use() {
 // Writes one copy of each block of the step back; half 0 the old, 1 the new.
 int16_t replay(Step& step, int half, bool verify, uint32_t* failed_address) {
     if (journal.depth > 0 || step.dropped || !(step.setup == setup_now())) return 0;
+    step.runs = target_runs;
     journal.replaying = true;
     int16_t result = 1;
     uint8_t* data = journal.scratch.get();
@@ -154,7 +176,6 @@ int16_t replay(Step& step, int half, bool verify, uint32_t* failed_address) {
         if (result < 0 && failed_address) *failed_address = uint32_t{e.block} * BLOCK_BYTES;
     }
     journal.replaying = false;
-    step.runs = target_runs;
     return result;
 }
 
@@ -200,32 +221,21 @@ bool journal_active() { return journal.file != nullptr; }
 
 void journal_begin(const char* name) {
     if (!journal_active() || journal.depth++ > 0) return;
-    // A new change makes the undone steps meaningless.
-    journal.step_count = journal.undo_count;
-    journal.entry_count = steps_entries(0, journal.step_count);
-    if (journal.step_count == STEP_CAPACITY) drop_oldest();
-    Step& step = step_at(journal.step_count);
-    step = Step{};
-    step.name = name;
-    step.first = (journal.entry_start + journal.entry_count) % journal.slots;
-    step.setup = setup_now();
-    ++journal.step_count;
-    journal.undo_count = journal.step_count;
+    journal.pending_name = name;
+    journal.pending_setup = setup_now();
+    journal.pending_runs = target_runs;
+    journal.pushed = false;
 }
 
 void journal_end() {
     if (!journal_active() || journal.depth == 0 || --journal.depth > 0) return;
-    Step& step = open_step();
-    forget_blocks(step);
-    step.runs = target_runs;
-    if (step.count == 0 && !step.dropped) {
-        --journal.step_count;
-        journal.undo_count = journal.step_count;
-    }
+    if (journal.pushed) forget_blocks(open_step());
+    journal.pushed = false;
 }
 
 void journal_capture(uint16_t b, uint32_t n, const uint8_t* data) {
     if (!journal_active() || journal.depth == 0 || journal.replaying) return;
+    if (!journal.pushed) push_step();
     Step& step = open_step();
     if (step.dropped) return;
     uint32_t slot = journal.block_slot[b];

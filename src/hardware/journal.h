@@ -16,8 +16,8 @@ void journal_close();
 bool journal_active();
 
 // A step, named for the messages ("Load", "Edit"...). Steps nest: only the
-// outermost pair counts. A step that wrote nothing is not kept. Opening a
-// step forgets the steps that were undone.
+// outermost pair counts. A step that wrote nothing is not kept; the first
+// write of one forgets the steps that were undone.
 void journal_begin(const char* name);
 void journal_end();
 
@@ -44,7 +44,7 @@ const char* journal_redo_name();
 struct UndoCheck {
     bool dropped = false;                  // its journal was dropped: it cannot be undone
     bool setup_changed = false;            // memory is set up differently since
-    bool target_may_have_written = false;  // RAM slots, and the target ran since
+    bool target_may_have_written = false;  // RAM slots, and the target ran while or since it was written
     uint32_t first_address = 0;
     uint32_t last_address = 0;
     uint32_t blocks = 0;

@@ -245,8 +245,8 @@ void search_menu(int16_t item) {
 std::string address_range(uint32_t first, uint32_t last) {
     char from[9];
     char to[9];
-    u32_to_hex(first, from, 6);
-    u32_to_hex(last, to, 6);
+    u32_to_hex(first, from, 8);
+    u32_to_hex(last, to, 8);
     return std::string(from) + "h-" + to + "h";
 }
 

@@ -153,6 +153,7 @@ TEST_F(Journal, RamWrittenByTheTargetIsToldOfOnlyWhenItRan) {
         int16_t reset_low;  // Out: Reset holds the target
         bool told;
     };
+    // The target has the memory between the accesses of the step itself.
     const Case cases[] = {{1, 0, false}, {0, 0, true}, {0, 1, false}};
     ASSERT_TRUE(journal_open());
     for (const Case& c : cases) {
@@ -160,12 +161,22 @@ TEST_F(Journal, RamWrittenByTheTargetIsToldOfOnlyWhenItRan) {
         slot_rom[0] = c.rom;
         out_reset[0] = c.reset_low;
         write_step("one", 0, pattern(4));
-        EXPECT_FALSE(journal_undo_check().target_may_have_written);
-        std::vector<uint8_t> look(BLOCK_BYTES);
-        block_read(look.data(), 7, 0);  // the target has the memory again after every access
         EXPECT_EQ(journal_undo_check().target_may_have_written, c.told);
         EXPECT_EQ(journal_undo(false), 1);
     }
+}
+
+TEST_F(Journal, AStepThatWritesNothingKeepsRedo) {
+    ASSERT_TRUE(journal_open());
+    write_step("one", 0, pattern(4));
+    ASSERT_EQ(journal_undo(false), 1);
+    {
+        JournalStep nothing("Edit");
+        std::vector<uint8_t> look(BLOCK_BYTES);
+        block_read(look.data(), 0, 0);
+    }
+    EXPECT_EQ(journal_redo_count(), 1);
+    EXPECT_EQ(journal_redo(false), 1);
 }
 
 TEST_F(Journal, NoStepNoCapture) {
