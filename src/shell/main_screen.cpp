@@ -176,7 +176,7 @@ bool file_menu(int16_t item) {
     case ITEM_NEW:
         write_back();
         if (save_before("Save before clearing?")) {
-            int16_t r = 0;
+            CommandResult r = CommandResult::Nothing;
             {
                 JournalStep step("New");
                 r = command_dialogs.new_setup_dialog();
@@ -187,7 +187,7 @@ bool file_menu(int16_t item) {
     case ITEM_LOAD:
         write_back();
         if (save_before("Save before loading?")) {
-            int16_t r = 0;
+            CommandResult r = CommandResult::Nothing;
             {
                 JournalStep step("Load");
                 r = command_dialogs.load_setup_dialog();

@@ -29,8 +29,14 @@ constexpr uint32_t KB = 128;
 
 std::string load_path;
 
-int16_t fill_dialog() { return fill_memory(fill_request_from_settings()) == FillResult::Filled ? 1 : -1; }
-int16_t load_dialog() { return load_file(load_request_from_settings(load_path)) == LoadResult::Loaded ? 1 : -1; }
+CommandResult fill_dialog() {
+    return fill_memory(fill_request_from_settings()) == FillResult::Filled ? CommandResult::Done
+                                                                           : CommandResult::Aborted;
+}
+CommandResult load_dialog() {
+    return load_file(load_request_from_settings(load_path)) == LoadResult::Loaded ? CommandResult::Done
+                                                                                   : CommandResult::Aborted;
+}
 
 std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
     std::vector<uint8_t> bytes(n);
