@@ -25,6 +25,7 @@
 #include "transfer/format_detect.h"
 #include "transfer/hex_read.h"
 #include "transfer/load.h"
+#include "transfer/range_ops.h"
 #include "transfer/save.h"
 #include "transfer/transfer_files.h"
 #include "ui/message_box.h"
@@ -63,18 +64,6 @@ void out_line(const std::string& text) {
 }
 
 uint32_t memory_bytes() { return memory_kb * 1024u; }
-
-// CRC-32 (zlib's) of emulation memory from..to, a block at a time.
-uint32_t memory_crc(uint32_t from, uint32_t to) {
-    uint32_t crc = 0;
-    PageSteps steps(from, to - from + 1);
-    PageStep step;
-    while (steps.next(step)) {
-        block_read(transfer_buffer, step.page, 0);
-        crc = crc32_add(crc, transfer_buffer + step.offset, step.length);
-    }
-    return crc;
-}
 
 bool range_inside_memory(const ScriptActions& s) {
     if (!s.has_from || s.to < memory_bytes()) return true;

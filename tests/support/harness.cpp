@@ -29,6 +29,7 @@ struct KeyScript {
     struct Item {
         KeyCode key;
         unsigned pause_ms;
+        std::string paste{};
     };
     std::deque<Item> items;
     const TaloxTest* test = nullptr;
@@ -52,8 +53,7 @@ public:
         }
         auto& front = items.front();
         if (front.pause_ms == 0) {
-            key = front.key;
-            items.pop_front();
+            take(key);
             return true;
         }
         const unsigned step = std::min(front.pause_ms, timeout_ms);
@@ -66,12 +66,21 @@ public:
     bool poll(KeyCode& key) override {
         auto& items = script_->items;
         if (items.empty() || items.front().pause_ms != 0) return false;
-        key = items.front().key;
-        items.pop_front();
+        take(key);
         return true;
     }
 
+    const std::string& pasted() const override { return paste_; }
+
 private:
+    void take(KeyCode& key) {
+        auto& front = script_->items.front();
+        key = front.key;
+        if (key == KEY_PASTE_EVENT) paste_ = std::move(front.paste);
+        script_->items.pop_front();
+    }
+
+    std::string paste_;
     std::shared_ptr<KeyScript> script_;
 };
 
@@ -155,6 +164,8 @@ void TaloxTest::type(const std::string& text) {
 void TaloxTest::pause(unsigned ms) {
     if (ms > 0) script_->items.push_back({0, ms});
 }
+
+void TaloxTest::paste(const std::string& text) { script_->items.push_back({KEY_PASTE_EVENT, 0, text}); }
 
 size_t TaloxTest::keys_left() const { return script_->items.size(); }
 

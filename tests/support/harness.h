@@ -66,6 +66,7 @@ public:
     void type(const std::string& text);  // each character as its key
     void pause(unsigned ms);             // key_read waits this long, with ticks
     size_t keys_left() const;            // script items not yet taken
+    void paste(const std::string& text);  // a bracketed paste of text, as the terminal's key source hands it over
 
     // Reinstalls the headless display (cleared) in colour or monochrome and
     // runs screen_init() again.

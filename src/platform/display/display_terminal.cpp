@@ -36,6 +36,10 @@ std::string too_small_notice() {
            " characters.";
 }
 
+// Bracketed paste: a paste arrives marked, so its text never acts as keys.
+constexpr char PASTE_ON[] = "\x1b[?2004h";
+constexpr char PASTE_OFF[] = "\x1b[?2004l";
+
 // Loaded by terminal_start.
 const Curses* nc = nullptr;
 WINDOW* window() { return *nc->standard_window; }
@@ -88,6 +92,7 @@ public:
             monochrome_ = true;
         }
         active_terminal = this;
+        send(PASTE_ON);
     }
 
     ~TerminalDisplay() override {
@@ -133,6 +138,7 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        send(PASTE_ON);
         // The terminal may have changed size meanwhile: the next key wait lays the screen out for it.
         resized = 1;
     }
@@ -187,6 +193,7 @@ private:
     }
 
     void leave() {
+        send(PASTE_OFF);
         send(cursor_reset_);
         nc->endwin();
     }
@@ -346,6 +353,9 @@ public:
         return next_shown(key);
     }
 
+    const std::string& pasted() const override { return decoder_.paste(); }
+    bool pasted_cut() const override { return decoder_.paste_cut(); }
+
 private:
     // The next key, or false. Keys typed at the "too small" notice are
     // dropped: they would act on a screen the user cannot see.
@@ -457,7 +467,8 @@ bool terminal_start(bool force_mono, std::string& error) {
     }
     nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
-    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se"));
+    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") +
+                                            PASTE_OFF);
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();

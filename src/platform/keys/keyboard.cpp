@@ -62,6 +62,23 @@ bool key_pressed() {
     return k.held.has_value();
 }
 
+static const std::string& no_paste() {
+    static const std::string none;
+    return none;
+}
+
+const std::string& KeySource::pasted() const { return no_paste(); }
+
+const std::string& paste_text() {
+    const Keyboard& k = keyboard();
+    return k.source ? k.source->pasted() : no_paste();
+}
+
+bool paste_cut() {
+    const Keyboard& k = keyboard();
+    return k.source && k.source->pasted_cut();
+}
+
 void tick_handler_set(std::function<void()> handler) { keyboard().tick = std::move(handler); }
 
 void key_source_set(std::unique_ptr<KeySource> source) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 using KeyCode = uint16_t;
 
@@ -10,11 +11,22 @@ constexpr KeyCode key_pair(uint8_t ascii, uint8_t scan) { return static_cast<Key
 constexpr uint8_t key_ascii(KeyCode k) { return static_cast<uint8_t>(k & 0xFF); }
 constexpr uint8_t key_scan(KeyCode k) { return static_cast<uint8_t>(k >> 8); }
 
+// A bracketed paste from the terminal arrives whole as this key, never as the
+// keys its text would make; paste_text() holds what was pasted. Scan FEh is no
+// key of the BIOS.
+constexpr KeyCode KEY_PASTE_EVENT = key_pair(0, 0xFE);
+
 // Waits for a key. Flushes the screen first; while waiting, the tick handler
 // runs about every 55 ms. A quit signal runs the quit handler (signals.h).
 KeyCode key_read();
 // True when a key is waiting (it stays waiting for key_read). Flushes the screen.
 bool key_pressed();
+
+// The text of the KEY_PASTE_EVENT that key_read returned last, as the terminal
+// sent it (UTF-8), and whether it was cut to KEY_PASTE_MAX bytes.
+const std::string& paste_text();
+bool paste_cut();
+constexpr size_t KEY_PASTE_MAX = 256 * 1024;
 
 // The periodic call made while key_read waits; empty to remove.
 void tick_handler_set(std::function<void()> handler);
@@ -28,6 +40,9 @@ public:
     virtual bool wait(KeyCode& key, unsigned timeout_ms) = 0;
     // Takes a key if one is waiting, without waiting.
     virtual bool poll(KeyCode& key) = 0;
+    // The text of the KEY_PASTE_EVENT taken last, and whether it was cut.
+    virtual const std::string& pasted() const;
+    virtual bool pasted_cut() const { return false; }
 };
 // Installs the one source of keys; null removes it (key_read then returns Esc).
 void key_source_set(std::unique_ptr<KeySource> source);
