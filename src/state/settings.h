@@ -67,6 +67,7 @@ constexpr int16_t FORMAT_BINARY = 0;
 constexpr int16_t FORMAT_INTEL = 1;
 constexpr int16_t FORMAT_MOTOROLA = 2;
 constexpr int16_t FORMAT_EXTERNAL = 3;
+constexpr int16_t FORMAT_ELF = 4;  // a load format only: saves with it write binary
 
 // Assigns every setting and every piece of run-time state its default.
 void settings_defaults();

@@ -9,6 +9,7 @@
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
+#include "transfer/elf_read.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
@@ -70,6 +71,9 @@ bool convert(const std::string& path, TempFile& temp) {
         code = convert_intel_hex(path, *temp.file(), &detail);
     } else if (file_format == FORMAT_MOTOROLA) {
         code = convert_s_records(path, *temp.file(), &detail);
+    } else if (file_format == FORMAT_ELF) {
+        code = convert_elf(path, *temp.file(), {memory_kb, blank_fill ? blank_value : uint8_t{0}, nullptr},
+                           &detail);
     } else {
         run_converter(ext_load_program, ext_switch, path, temp.path());
     }
