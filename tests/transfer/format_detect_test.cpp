@@ -45,9 +45,17 @@ INSTANTIATE_TEST_SUITE_P(Contents, FormatDetect,
                                            Content{"OverlongLine", ":" + std::string(2000, '0') + "\n", FORMAT_BINARY},
                                            Content{"Binary",
                                                    std::string("\x7f"
+                                                               "ELG\x02\x01\x01\0\0\n\xff",
+                                                               11),
+                                                   FORMAT_BINARY},
+                                           // Told by its first bytes; a damaged one is refused when read.
+                                           Content{"Elf",
+                                                   std::string("\x7f"
                                                                "ELF\x02\x01\x01\0\0\n\xff",
                                                                11),
-                                                   FORMAT_BINARY}),
+                                                   FORMAT_ELF},
+                                           Content{"ElfMagicCut", "\x7f" "EL", FORMAT_BINARY},
+                                           Content{"ElfMagicLater", "\n\x7f" "ELF", FORMAT_BINARY}),
                          [](const ::testing::TestParamInfo<Content>& info) { return std::string(info.param.name); });
 
 class FormatDetectFile : public TaloxTest {};
