@@ -33,8 +33,8 @@ namespace {
 // How long a changed source must stay untouched before it is loaded again.
 constexpr unsigned WATCH_QUIET_MS = 200;
 
-const char* const FORMAT_OPTIONS[] = {"binary", "intel", "motorola", "external"};
-const char* const FORMAT_NAMES[] = {"binary", "Intel HEX", "Motorola S-records", "external"};
+const char* const FORMAT_OPTIONS[] = {"binary", "intel", "motorola", "external", "elf"};
+const char* const FORMAT_NAMES[] = {"binary", "Intel HEX", "Motorola S-records", "external", "ELF"};
 
 std::string hex(uint32_t value, int leading_zeros = 0) {
     char text[9];
