@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -70,74 +71,108 @@ std::vector<Piece> loadable_pieces(const ElfHeaders& headers) {
     return pieces;
 }
 
-// Copies the pieces into the image, the gaps before them filled; a CONVERT_* code.
-int16_t write_pieces(File& source, File& image, const std::vector<Piece>& pieces, uint8_t gap_value) {
-    uint64_t total = 0;
-    for (const Piece& p : pieces) total += p.count;
-    unsigned shift = 0;
-    while ((total >> shift) > 4096) ++shift;
-    ProgressWindow window(" Processing ELF ", static_cast<int>(total >> shift));
-    Reporter& report = reporter();
-    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES);
-    uint64_t length = 0;  // of the image so far
-    uint64_t done = 0;
-    for (const Piece& p : pieces) {
-        if (p.target > length) {
-            std::fill_n(buffer.get(), PIECE_BYTES, gap_value);
-            if (!image.seek(length)) return CONVERT_WRITE_FAILED;
-            for (uint64_t left = p.target - length; left > 0;) {
-                const size_t n = static_cast<size_t>(std::min<uint64_t>(left, PIECE_BYTES));
-                if (image.write(buffer.get(), n) != static_cast<long>(n)) return CONVERT_WRITE_FAILED;
-                left -= n;
-            }
-        }
-        if (!source.seek(p.source_offset) || !image.seek(p.target)) return CONVERT_WRITE_FAILED;
-        for (uint64_t left = p.count; left > 0;) {
-            if (report.escape()) return CONVERT_ABORTED;
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, PIECE_BYTES));
-            if (source.read(buffer.get(), n) != static_cast<long>(n)) return CONVERT_NO_SOURCE;
-            if (image.write(buffer.get(), n) != static_cast<long>(n)) return CONVERT_WRITE_FAILED;
-            left -= n;
-            done += n;
-            window.set(static_cast<int>(done >> shift));
-        }
-        length = std::max(length, p.target + p.count);
-    }
-    return CONVERT_OK;
-}
-
 }  // namespace
 
-int16_t convert_elf(const std::string& source_path, File& image, const ElfOptions& options, std::string* detail) {
+int16_t ElfImage::open(const std::string& path, const ElfOptions& options, std::string* detail) {
     if (detail) detail->clear();
-    // Never an existing file's contents.
-    if (image.size() != 0) return CONVERT_NO_TEMP;
+    *this = ElfImage();
     std::string error;
     if (!elf_library_ready(error)) {
         if (detail) *detail = error;
         return CONVERT_NO_LIBRARY;
     }
-    const std::unique_ptr<File> source = file_is_regular(source_path) ? File::open(source_path) : nullptr;
-    if (!source) return CONVERT_NO_SOURCE;
+    file_ = file_is_regular(path) ? File::open(path) : nullptr;
+    if (!file_) return CONVERT_NO_SOURCE;
     ElfHeaders headers;
     std::string reason;
     std::vector<Piece> loadable;
-    if (elf_headers_read(*source, headers, reason)) reason = segments_fault(headers, source->size());
+    if (elf_headers_read(*file_, headers, reason)) reason = segments_fault(headers, file_->size());
     if (reason.empty()) loadable = loadable_pieces(headers);
     if (reason.empty() && loadable.empty()) reason = "no loadable segments.";
     if (!reason.empty()) {
-        if (detail) *detail = path_basename(source_path) + ": " + reason;
+        file_.reset();
+        if (detail) *detail = path_basename(path) + ": " + reason;
         return CONVERT_BAD_FORMAT;
     }
 
-    const uint64_t size = static_cast<uint64_t>(options.memory_kb) * 1024;
-    const uint64_t mask = std::bit_ceil(size) - 1;
-    std::vector<Piece> pieces;
+    gap_value_ = options.gap_value;
+    const uint64_t memory = static_cast<uint64_t>(options.memory_kb) * 1024;
+    const uint64_t mask = std::bit_ceil(memory) - 1;
     for (const Piece& p : loadable) {
         if (options.observer) options.observer(p.target, p.count);
         const uint64_t target = p.target & mask;
-        if (target >= size) continue;
-        pieces.push_back({p.source_offset, target, std::min(p.count, size - target)});
+        if (target >= memory) continue;
+        const uint64_t end = target + std::min(p.count, memory - target);
+        cover(target, end, p.source_offset);
+        size_ = std::max(size_, end);
     }
-    return write_pieces(*source, image, pieces, options.gap_value);
+    return CONVERT_OK;
+}
+
+void ElfImage::cover(uint64_t from, uint64_t to, uint64_t offset) {
+    auto at = runs_.lower_bound(from);
+    // A run begun before from keeps its part before it, and after to.
+    if (at != runs_.begin()) {
+        const auto before = std::prev(at);
+        const Run run = before->second;
+        if (run.end > from) {
+            before->second.end = from;
+            if (run.end > to) runs_[to] = {run.end, run.offset + (to - before->first)};
+        }
+    }
+    // Runs begun within lose all but their part after to.
+    while (at != runs_.end() && at->first < to) {
+        const Run run = at->second;
+        if (run.end > to) runs_[to] = {run.end, run.offset + (to - at->first)};
+        at = runs_.erase(at);
+    }
+    runs_[from] = {to, offset};
+}
+
+long ElfImage::read(void* buffer, size_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    while (done < count && position_ < size_) {
+        auto next = runs_.upper_bound(position_);
+        const auto run = next == runs_.begin() ? runs_.end() : std::prev(next);
+        const size_t want = count - done;
+        if (run != runs_.end() && run->second.end > position_) {
+            const uint64_t at = run->second.offset + (position_ - run->first);
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(want, run->second.end - position_));
+            if (!file_->seek(at) || file_->read(out + done, n) != static_cast<long>(n)) return -1;
+            done += n;
+            position_ += n;
+        } else {
+            // A gap, up to the next run or the end.
+            const uint64_t gap_end = next == runs_.end() ? size_ : next->first;
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(want, gap_end - position_));
+            std::memset(out + done, gap_value_, n);
+            done += n;
+            position_ += n;
+        }
+    }
+    return static_cast<long>(done);
+}
+
+int16_t convert_elf(const std::string& source_path, File& image, const ElfOptions& options, std::string* detail) {
+    if (detail) detail->clear();
+    // Never an existing file's contents.
+    if (image.size() != 0) return CONVERT_NO_TEMP;
+    ElfImage elf;
+    const int16_t code = elf.open(source_path, options, detail);
+    if (code != CONVERT_OK) return code;
+    unsigned shift = 0;
+    while ((elf.size() >> shift) > 4096) ++shift;
+    ProgressWindow window(" Processing ELF ", static_cast<int>(elf.size() >> shift));
+    Reporter& report = reporter();
+    const auto buffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES);
+    for (uint64_t done = 0; done < elf.size();) {
+        if (report.escape()) return CONVERT_ABORTED;
+        const long n = elf.read(buffer.get(), PIECE_BYTES);
+        if (n <= 0) return CONVERT_NO_SOURCE;
+        if (image.write(buffer.get(), static_cast<size_t>(n)) != n) return CONVERT_WRITE_FAILED;
+        done += static_cast<uint64_t>(n);
+        window.set(static_cast<int>(done >> shift));
+    }
+    return CONVERT_OK;
 }

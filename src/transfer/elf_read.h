@@ -9,11 +9,11 @@
 //
 // A file that is not a sound ELF file (truncated, bad headers, a segment past
 // the end of the file, nothing to load) gives CONVERT_BAD_FORMAT, nothing of it
-// written, and detail names the file and the reason. The image is written into
-// an empty file the caller has made and holds open; one progress window, ESC
-// polled between pieces, no message shown.
+// written, and detail names the file and the reason.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "platform/system/file.h"
@@ -29,7 +29,35 @@ struct ElfOptions {
     SegmentObserver observer;
 };
 
-// Returns a CONVERT_* code; detail, when given, receives the second line of the
-// message for CONVERT_BAD_FORMAT and CONVERT_NO_LIBRARY.
+// The image read straight from the ELF file, from its start on: no copy of it
+// is made, so a load costs little more than a binary one.
+class ElfImage {
+public:
+    // Reads the headers; a CONVERT_* code. detail, when given, receives the
+    // second line of the message for CONVERT_BAD_FORMAT and CONVERT_NO_LIBRARY.
+    int16_t open(const std::string& path, const ElfOptions& options, std::string* detail = nullptr);
+    uint64_t size() const { return size_; }
+    // The next count bytes at most (fewer only at the end); -1 when the file
+    // cannot be read (it changed since open).
+    long read(void* buffer, size_t count);
+
+private:
+    struct Run {
+        uint64_t end = 0;
+        uint64_t offset = 0;  // in the file, of the run's first byte
+    };
+    // Lays the bytes from..to (exclusive) at offset over what was there.
+    void cover(uint64_t from, uint64_t to, uint64_t offset);
+
+    std::unique_ptr<File> file_;
+    std::map<uint64_t, Run> runs_;  // by image address, none overlapping
+    uint64_t size_ = 0;
+    uint64_t position_ = 0;
+    uint8_t gap_value_ = 0;
+};
+
+// The image written into an empty file the caller has made and holds open; one
+// progress window, ESC polled between pieces, no message shown. Returns a
+// CONVERT_* code, detail as ElfImage::open gives it.
 int16_t convert_elf(const std::string& source_path, File& image, const ElfOptions& options,
                     std::string* detail = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "hardware/memory.h"
@@ -10,6 +11,7 @@
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/elf_read.h"
+#include "transfer/elf_read.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
@@ -17,10 +19,15 @@
 
 namespace {
 
+// Reads the image from its start on: up to count bytes, fewer only at the end,
+// -1 on a read error.
+using ImageRead = std::function<long(void* buffer, size_t count)>;
+
 // The image, read ahead in large pieces and handed out step by step.
 class ImageReader {
 public:
-    explicit ImageReader(File& file) : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
+    explicit ImageReader(ImageRead read)
+        : read_(std::move(read)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
 
     // Up to count bytes at data, fewer only at the end of the file; -1 when a
     // read error comes before count bytes.
@@ -42,7 +49,7 @@ private:
         have_ -= at_;
         at_ = 0;
         while (have_ < PIECE_BYTES) {
-            const long r = file_.read(buffer_.get() + have_, PIECE_BYTES - have_);
+            const long r = read_(buffer_.get() + have_, PIECE_BYTES - have_);
             if (r < 0) failed_ = true;
             if (r <= 0) {
                 at_end_ = true;
@@ -52,13 +59,24 @@ private:
         }
     }
 
-    File& file_;
+    ImageRead read_;
     std::unique_ptr<uint8_t[]> buffer_;
     uint32_t at_ = 0;
     uint32_t have_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
 };
+
+ElfOptions elf_options() { return {memory_kb, blank_fill ? blank_value : uint8_t{0}, nullptr}; }
+
+// The image of an ELF file read straight from it; false, with the message
+// shown, when there is none.
+bool elf_image_open(const std::string& path, ElfImage& elf) {
+    std::string detail;
+    const int16_t code = elf.open(path, elf_options(), &detail);
+    if (code != CONVERT_OK) message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), 1);
+    return code == CONVERT_OK;
+}
 
 // Turns the source into the binary image in temp; false when that failed
 // (with its message shown, unless ESC ended it).
@@ -72,8 +90,7 @@ bool convert(const std::string& path, TempFile& temp) {
     } else if (file_format == FORMAT_MOTOROLA) {
         code = convert_s_records(path, *temp.file(), &detail);
     } else if (file_format == FORMAT_ELF) {
-        code = convert_elf(path, *temp.file(), {memory_kb, blank_fill ? blank_value : uint8_t{0}, nullptr},
-                           &detail);
+        code = convert_elf(path, *temp.file(), elf_options(), &detail);
     } else {
         run_converter(ext_load_program, ext_switch, path, temp.path());
     }
@@ -116,8 +133,19 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
     }
     std::unique_ptr<File> source;
     TempFile temp;
-    File* file = load_image_open(path, source, temp);
-    if (!file) return 0;
+    ElfImage elf;
+    ImageRead read;
+    std::string read_path = path;
+    // An ELF image is read from the file itself, not from a converted copy.
+    if (file_format == FORMAT_ELF) {
+        if (!elf_image_open(path, elf)) return 0;
+        read = [&elf](void* buffer, size_t count) { return elf.read(buffer, count); };
+    } else {
+        File* file = load_image_open(path, source, temp);
+        if (!file) return 0;
+        read = [file](void* buffer, size_t count) { return file->read(buffer, count); };
+        read_path = file->path();
+    }
 
     ProgressWindow progress(" Loading ", memory_kb);
     int16_t result = 1;
@@ -127,7 +155,7 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
     bool wrote = false;
     PageSteps steps(load_start, size - load_start);
     PageStep step;
-    ImageReader image(*file);
+    ImageReader image(std::move(read));
 
     while (!aborted && steps.next(step)) {
         if (progress_escape()) {
@@ -140,7 +168,7 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
-            message_box("Unable to read:", file->path().c_str(), 1);
+            message_box("Unable to read:", read_path.c_str(), 1);
             return wrote ? -1 : 0;
         }
         const uint32_t r = static_cast<uint32_t>(got);

@@ -181,6 +181,37 @@ TEST_F(ElfReadTest, AllPhysicalAddressesZeroTakeTheVirtualOnes) {
     EXPECT_TRUE(Bytes(image.begin() + 0x1000, image.end()) == expected);
 }
 
+// A later segment over an earlier one wins, as a later record does; the image
+// read in small odd pieces is the one written whole.
+TEST_F(ElfReadTest, LaterSegmentsOverwriteAndPiecesReadAsTheWhole) {
+    ASSERT_TRUE(link("elf64-big", R"(SECTIONS {
+  .a 0x10000 : AT(0x1000) { a.o(.data) }
+  .b 0x20000 : AT(0x1400) { b.o(.data) }
+  .c 0x30000 : AT(0x0F00) { c.o(.data) }
+})",
+                     "--accept-unknown-input-arch --no-check-sections"));
+    Bytes image;
+    std::string detail;
+    ASSERT_EQ(convert("fw.elf", 64, 0x77, image, &detail), CONVERT_OK) << detail;
+    const Bytes a = read_bytes(path("a.bin")), b = read_bytes(path("b.bin")), c = read_bytes(path("c.bin"));
+    // The linker puts c's segment first (it holds the headers), then a's and b's.
+    Bytes expected(0x1000 + 3000, 0x77);
+    std::copy(c.begin(), c.end(), expected.begin() + 0x0F00);
+    std::copy(a.begin(), a.end(), expected.begin() + 0x1000);
+    std::copy(b.begin(), b.end(), expected.begin() + 0x1400);
+    EXPECT_TRUE(image == expected);
+
+    ElfImage elf;
+    ASSERT_EQ(elf.open(path("fw.elf"), {64, 0x77, nullptr}), CONVERT_OK);
+    EXPECT_EQ(elf.size(), expected.size());
+    Bytes pieces;
+    uint8_t piece[7];
+    long n;
+    while ((n = elf.read(piece, sizeof piece)) > 0) pieces.insert(pieces.end(), piece, piece + n);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(pieces == expected);
+}
+
 // Little-endian fields of an ELF32 file.
 uint32_t get32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
