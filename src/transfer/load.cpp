@@ -7,6 +7,7 @@
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
@@ -15,7 +16,6 @@
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
-#include "report/report.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ ElfOptions elf_options() { return {memory_kb, blank_fill ? blank_value : uint8_t
 bool elf_image_open(const std::string& path, ElfImage& elf) {
     std::string detail;
     const int16_t code = elf.open(path, elf_options(), &detail);
-    if (code != CONVERT_OK) message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), 1);
+    if (code != CONVERT_OK) message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     return code == CONVERT_OK;
 }
 
@@ -96,7 +96,7 @@ bool convert(const std::string& path, TempFile& temp) {
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
-        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), 1);
+        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     }
     return false;
 }
@@ -106,7 +106,7 @@ bool convert(const std::string& path, TempFile& temp) {
 File* load_image_open(const std::string& path, std::unique_ptr<File>& source, TempFile& temp) {
     if (!file_is_directory(path)) source = File::open(path);
     if (!source) {
-        message_box("Unable to open:", path.c_str(), 1);
+        message_box("Unable to open:", path.c_str(), BUTTONS_OK);
         return nullptr;
     }
     if (file_format == FORMAT_BINARY) return source.get();
@@ -116,7 +116,7 @@ File* load_image_open(const std::string& path, std::unique_ptr<File>& source, Te
     File* image = temp.file();
     // A converter that wrote nothing leaves the empty file it was given.
     if (!image->seek(0) || (file_format == FORMAT_EXTERNAL && image->size() == 0)) {
-        message_box("Unable to open:", temp.path().c_str(), 1);
+        message_box("Unable to open:", temp.path().c_str(), BUTTONS_OK);
         return nullptr;
     }
     return image;
@@ -124,11 +124,11 @@ File* load_image_open(const std::string& path, std::unique_ptr<File>& source, Te
 
 int16_t load_file(const std::string& path, uint32_t* loaded_out) {
     if (!file_exists(path)) {
-        message_box("Unable to find:", path.c_str(), 1);
+        message_box("Unable to find:", path.c_str(), BUTTONS_OK);
         return 0;
     }
     if (load_start >= memory_kb * 1024u) {
-        message_box("Load address out of range.", nullptr, 1);
+        message_box("Load address out of range.", nullptr, BUTTONS_OK);
         return 0;
     }
     std::unique_ptr<File> source;
@@ -168,7 +168,7 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
-            message_box("Unable to read:", read_path.c_str(), 1);
+            message_box("Unable to read:", read_path.c_str(), BUTTONS_OK);
             return wrote ? -1 : 0;
         }
         const uint32_t r = static_cast<uint32_t>(got);
@@ -183,7 +183,7 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
                 aborted = true;
                 result = -1;
                 progress.hide();
-                message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
+                message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
             }
         }
         if (r != step.length) {
@@ -206,7 +206,7 @@ int batch_load() {
         scope_set(memory_kb);
         return result == 1 ? 0 : 1;
     }
-    message_box("Load address out of range.", nullptr, 1);
+    message_box("Load address out of range.", nullptr, BUTTONS_OK);
     load_start = 0;
     return 1;
 }
