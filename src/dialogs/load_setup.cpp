@@ -7,6 +7,7 @@
 #include "dialogs/setup_dialog.h"
 #include "hardware/registers.h"
 #include "state/settings.h"
+#include "state/transfer_request.h"
 #include "transfer/load.h"
 #include "transfer/transfer_files.h"
 #include "ui/list_box.h"
@@ -98,6 +99,11 @@ int16_t load_setup_dialog() {
         std::string path = last_path();
         if (file_dialog(path, FILE_LOAD, display_name) != FILE_CHOSEN) return 0;
         last_path_set(path);
-        return load_file(path);
+        switch (load_file(load_request_from_settings(path))) {
+        case LoadResult::Loaded: return 1;
+        case LoadResult::Nothing: return 0;
+        case LoadResult::Aborted: return -1;
+        }
+        return 0;
     }
 }

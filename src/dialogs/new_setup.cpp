@@ -2,6 +2,7 @@
 
 #include "dialogs/setup_dialog.h"
 #include "state/settings.h"
+#include "state/transfer_request.h"
 #include "transfer/fill.h"
 
 namespace {
@@ -37,6 +38,6 @@ int16_t new_setup_dialog() {
         blank_value = static_cast<uint8_t>(field_hex(value) & 0xFF);
         if (!blank_fill) return 1;
         window_close(w);
-        return fill_memory();
+        return fill_memory(fill_request_from_settings()) == FillResult::Filled ? 1 : -1;
     }
 }

@@ -5,6 +5,7 @@
 #include "dialogs/file_dialog.h"
 #include "dialogs/setup_dialog.h"
 #include "state/settings.h"
+#include "state/transfer_request.h"
 #include "transfer/save.h"
 #include "transfer/transfer_files.h"
 
@@ -82,6 +83,6 @@ int16_t save_setup_dialog() {
         std::string path = last_path();
         if (file_dialog(path, FILE_SAVE, display_name) != FILE_CHOSEN) return 0;
         last_path_set(path);
-        return save_range(path);
+        return save_range(save_request_from_settings(path)) == SaveResult::Saved ? 1 : 0;
     }
 }

@@ -12,6 +12,7 @@
 #include "dialogs/save_setup.h"
 #include "dialogs/size_dialog.h"
 #include "shell/help.h"
+#include "state/transfer_request.h"
 #include "transfer/save.h"
 #include "ui/window.h"
 
@@ -43,7 +44,7 @@ int16_t titled(int16_t result) {
 
 int16_t load_command() { return titled(load_setup_dialog()); }
 // File -> Save: the file of the last Save As, whatever the length of its path.
-int16_t save_command() { return save_range(last_path()); }
+int16_t save_command() { return save_range(save_request_from_settings(last_path())) == SaveResult::Saved ? 1 : 0; }
 int16_t save_as_command() { return titled(save_setup_dialog()); }
 
 int16_t external_command() {

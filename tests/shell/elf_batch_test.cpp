@@ -80,6 +80,25 @@ TEST_F(ElfBatch, AutoReadsItAndBinaryIsWarnedOf) {
     EXPECT_EQ(memory("0", "4"), (Bytes{0x7F, 'E', 'L', 'F'}));
 }
 
+TEST_F(ElfBatch, ReportNamesTheSegmentsRangesAndASaveWritesBinary) {
+    make_elf();
+    const Result r = talox({"-f", "elf", "fw.elf", "--report", "--save=out.bin", "--from=100", "--to=6FF"});
+    ASSERT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_EQ(r.out, "Segments cover: 80000100h-800002FFh, 80000600h-800006FFh\nData bytes: 768\n"
+                     "Overwritten by a later segment: 0 bytes\nCut at the end of memory: 0 bytes\n");
+    EXPECT_EQ(read_bytes(path("out.bin")), read_bytes(path("expected.bin")));
+}
+
+TEST_F(ElfBatch, ASegmentCutAtTheEndOfMemoryIsWarnedOf) {
+    make_elf();
+    // Loaded from 300h on, b (at 600h of the image) lands past the 2 KB memory.
+    const Result r = talox({"-f", "elf", "fw.elf", "-L", "300", "--report"});
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.err.find("256 bytes cut at the end of memory."), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Cut at the end of memory: 256 bytes\n"), std::string::npos) << r.out;
+    EXPECT_EQ(talox({"-f", "elf", "fw.elf", "-L", "300", "--strict"}).status, EXIT_LOST_DATA);
+}
+
 TEST_F(ElfBatch, DamagedFileFailsNamingItAndLeavesMemory) {
     make_elf();
     ASSERT_EQ(talox({"--fill=33"}).status, EXIT_OK);
