@@ -93,7 +93,8 @@ ElfOptions elf_options(const LoadRequest& request) {
 bool elf_image_open(const LoadRequest& request, ElfImage& elf) {
     std::string detail;
     const int16_t code = elf.open(request.path, elf_options(request), &detail);
-    if (code != CONVERT_OK) message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
+    if (code != CONVERT_OK)
+        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     return code == CONVERT_OK;
 }
 

@@ -37,12 +37,14 @@ protected:
         for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 13 + 5);
         write_bytes(path("a.bin"), a);
         write_bytes(path("b.bin"), b);
-        const std::string script = "SECTIONS {\n  .a 0x10000 : AT(0x80000100) { a.o(.data) }\n"
-                                   "  .b 0x20000 : AT(0x80000600) { b.o(.data) }\n}\n";
+        const std::string script =
+            "SECTIONS {\n  .a 0x10000 : AT(0x80000100) { a.o(.data) }\n"
+            "  .b 0x20000 : AT(0x80000600) { b.o(.data) }\n}\n";
         write_bytes(path("fw.ld"), Bytes(script.begin(), script.end()));
-        ASSERT_TRUE(run("objcopy -I binary -O elf32-big a.bin a.o && objcopy -I binary -O elf32-big b.bin b.o && "
-                        "ld --accept-unknown-input-arch -T fw.ld --oformat elf32-big a.o b.o -o fw.elf && "
-                        "objcopy -I elf32-big -O binary fw.elf expected.bin"));
+        ASSERT_TRUE(
+            run("objcopy -I binary -O elf32-big a.bin a.o && objcopy -I binary -O elf32-big b.bin b.o && "
+                "ld --accept-unknown-input-arch -T fw.ld --oformat elf32-big a.o b.o -o fw.elf && "
+                "objcopy -I elf32-big -O binary fw.elf expected.bin"));
     }
 };
 
@@ -84,8 +86,9 @@ TEST_F(ElfBatch, ReportNamesTheSegmentsRangesAndASaveWritesBinary) {
     make_elf();
     const Result r = talox({"-f", "elf", "fw.elf", "--report", "--save=out.bin", "--from=100", "--to=6FF"});
     ASSERT_EQ(r.status, EXIT_OK) << r.err;
-    EXPECT_EQ(r.out, "Segments cover: 80000100h-800002FFh, 80000600h-800006FFh\nData bytes: 768\n"
-                     "Overwritten by a later segment: 0 bytes\nCut at the end of memory: 0 bytes\n");
+    EXPECT_EQ(r.out,
+              "Segments cover: 80000100h-800002FFh, 80000600h-800006FFh\nData bytes: 768\n"
+              "Overwritten by a later segment: 0 bytes\nCut at the end of memory: 0 bytes\n");
     EXPECT_EQ(read_bytes(path("out.bin")), read_bytes(path("expected.bin")));
 }
 

@@ -99,7 +99,10 @@ TEST_P(ReadLinkedElf, ImageFromTheLowestSegmentIsWhatObjcopyMakes) {
     std::vector<std::pair<uint64_t, uint64_t>> told;
     Bytes image;
     std::string detail;
-    ASSERT_EQ(convert("fw.elf", 64, 0xA5, image, &detail, [&](uint64_t a, uint64_t n) { told.push_back({a, n}); }),
+    ASSERT_EQ(convert("fw.elf", 64, 0xA5, image, &detail,
+                      [&](uint64_t a, uint64_t n) {
+                          told.push_back({a, n});
+                      }),
               CONVERT_OK)
         << detail;
     ASSERT_EQ(image.size(), 0x1200 + expected.size());
@@ -119,24 +122,24 @@ TEST_P(ReadLinkedElf, ImageFromTheLowestSegmentIsWhatObjcopyMakes) {
 
 constexpr const char* GENERIC = "--accept-unknown-input-arch";
 
-INSTANTIATE_TEST_SUITE_P(ClassesAndByteOrders, ReadLinkedElf,
-                         ::testing::Values(Linked{"Elf32Little", "elf32-little", GENERIC},
-                                           Linked{"Elf32Big", "elf32-big", GENERIC},
-                                           Linked{"Elf64Little", "elf64-little", GENERIC},
-                                           Linked{"Elf64Big", "elf64-big", GENERIC},
-                                           Linked{"X86_64", "elf64-x86-64", ""},
-                                           Linked{"I386", "elf32-i386", "-m elf_i386"}),
-                         [](const ::testing::TestParamInfo<Linked>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ClassesAndByteOrders, ReadLinkedElf,
+    ::testing::Values(Linked{"Elf32Little", "elf32-little", GENERIC}, Linked{"Elf32Big", "elf32-big", GENERIC},
+                      Linked{"Elf64Little", "elf64-little", GENERIC}, Linked{"Elf64Big", "elf64-big", GENERIC},
+                      Linked{"X86_64", "elf64-x86-64", ""}, Linked{"I386", "elf32-i386", "-m elf_i386"}),
+    [](const ::testing::TestParamInfo<Linked>& info) { return std::string(info.param.name); });
 
 // A program of the host's assembler, code and data placed apart by the script.
 TEST_F(ElfReadTest, HostProgramLoadsAsObjcopyMakesIt) {
     TOOL_REQUIRED("as", "binutils");
-    const std::string source = ".text\n.globl _start\n_start: mov $60, %eax\n xor %edi, %edi\n syscall\n"
-                               ".data\nvalue: .quad 0x1122334455667788\n.ascii \"segment data\"\n"
-                               ".bss\n.space 4096\n";
+    const std::string source =
+        ".text\n.globl _start\n_start: mov $60, %eax\n xor %edi, %edi\n syscall\n"
+        ".data\nvalue: .quad 0x1122334455667788\n.ascii \"segment data\"\n"
+        ".bss\n.space 4096\n";
     write_bytes(path("fw.s"), Bytes(source.begin(), source.end()));
-    const std::string script = "SECTIONS {\n  .text 0x400000 : AT(0x100) { *(.text) }\n"
-                               "  .data 0x600000 : AT(0x3F00) { *(.data) }\n  .bss : { *(.bss) }\n}\n";
+    const std::string script =
+        "SECTIONS {\n  .text 0x400000 : AT(0x100) { *(.text) }\n"
+        "  .data 0x600000 : AT(0x3F00) { *(.data) }\n  .bss : { *(.bss) }\n}\n";
     write_bytes(path("fw.ld"), Bytes(script.begin(), script.end()));
     ASSERT_TRUE(run("as fw.s -o fw.o && ld -N -T fw.ld fw.o -o fw.elf && objcopy -O binary fw.elf expected.bin"));
     Bytes image;

@@ -80,8 +80,8 @@ bool segments_read(Elf* elf, const GElf_Ehdr& header, uint64_t size, ElfHeaders&
             reason = library_error("bad program header " + std::to_string(i));
             return false;
         }
-        headers.segments.push_back({program.p_type, program.p_offset, program.p_vaddr, program.p_paddr,
-                                    program.p_filesz, program.p_memsz});
+        headers.segments.push_back(
+            {program.p_type, program.p_offset, program.p_vaddr, program.p_paddr, program.p_filesz, program.p_memsz});
     }
     return true;
 }
@@ -90,9 +90,9 @@ bool sections_read(Elf* elf, const GElf_Ehdr& header, uint64_t size, ElfHeaders&
     size_t count = header.e_shnum;
     if (count == 0 && header.e_shoff == 0) return true;
     // A count of 0 with a table: the count is in the first entry.
-    if (count == 0 && (header.e_shentsize != (headers.elf64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr)) ||
-                       !table_fits(header.e_shoff, 1, header.e_shentsize, size) ||
-                       libelf.elf_getshdrnum(elf, &count) != 0)) {
+    if (count == 0 &&
+        (header.e_shentsize != (headers.elf64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr)) ||
+         !table_fits(header.e_shoff, 1, header.e_shentsize, size) || libelf.elf_getshdrnum(elf, &count) != 0)) {
         reason = "bad section header count.";
         return false;
     }
@@ -121,7 +121,9 @@ bool sections_read(Elf* elf, const GElf_Ehdr& header, uint64_t size, ElfHeaders&
 
 }  // namespace
 
-bool elf_magic(const uint8_t* data, size_t length) { return length >= SELFMAG && std::memcmp(data, ELFMAG, SELFMAG) == 0; }
+bool elf_magic(const uint8_t* data, size_t length) {
+    return length >= SELFMAG && std::memcmp(data, ELFMAG, SELFMAG) == 0;
+}
 
 bool elf_library_ready(std::string& error) {
     if (loaded) return true;
