@@ -73,7 +73,7 @@ std::vector<Piece> loadable_pieces(const ElfHeaders& headers) {
 
 }  // namespace
 
-int16_t ElfImage::open(const std::string& path, const ElfOptions& options, std::string* detail) {
+int16_t ElfImage::open(const std::string& path, const RecordOptions& options, std::string* detail) {
     if (detail) detail->clear();
     *this = ElfImage();
     std::string error;
@@ -99,7 +99,7 @@ int16_t ElfImage::open(const std::string& path, const ElfOptions& options, std::
     const uint64_t memory = static_cast<uint64_t>(options.memory_kb) * 1024;
     const uint64_t mask = std::bit_ceil(memory) - 1;
     for (const Piece& p : loadable) {
-        if (options.observer) options.observer(p.target, p.count);
+        if (options.observer) options.observer(static_cast<uint32_t>(p.target), static_cast<uint32_t>(p.count));
         const uint64_t target = p.target & mask;
         if (target >= memory) continue;
         const uint64_t end = target + std::min(p.count, memory - target);
@@ -154,7 +154,7 @@ long ElfImage::read(void* buffer, size_t count) {
     return static_cast<long>(done);
 }
 
-int16_t convert_elf(const std::string& source_path, File& image, const ElfOptions& options, std::string* detail) {
+int16_t convert_elf(const std::string& source_path, File& image, const RecordOptions& options, std::string* detail) {
     if (detail) detail->clear();
     // Never an existing file's contents.
     if (image.size() != 0) return CONVERT_NO_TEMP;

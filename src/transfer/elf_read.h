@@ -1,33 +1,27 @@
 #pragma once
-// ELF files to a flat binary image, laid out as the record readers lay out
-// records: the file bytes of each loadable segment (PT_LOAD with file bytes) at
-// its physical address AND the memory size, rounded up to a power of two, less
-// one, cut at the end of the memory; gaps hold gap_value; a later segment
-// overwrites an earlier one. The part of a segment without file bytes gets
-// none. When every program header has physical address 0 the virtual ones are
-// taken, as objcopy does for the linkers that leave them so.
+// ELF files to a flat binary image, the one objcopy -O binary makes, laid out
+// as the record readers lay out records: the bytes of the sections each
+// loadable segment (PT_LOAD with file bytes) holds, at the segment's physical
+// address plus the section's place in it, AND the memory size (options.
+// memory_kb) rounded up to a power of two, less one; cut at the end of the
+// memory; gaps hold options.gap_value; a later segment overwrites an earlier
+// one. The part of a segment without file bytes gets none. A file without
+// section headers gives its segments whole. When every program header has
+// physical address 0 the virtual ones are taken, as objcopy does for the
+// linkers that leave them so. options.observer, when set, is told of each
+// piece placed as of a record, its address unmasked (its low 32 bits).
 //
 // A file that is not a sound ELF file (truncated, bad headers, a segment past
 // the end of the file, nothing to load) gives CONVERT_BAD_FORMAT, nothing of it
 // written, and detail names the file and the reason.
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "platform/system/file.h"
+#include "state/transfer_request.h"
 #include "transfer/conversion.h"
-
-// Told of every loadable segment placed, with its physical address (not
-// masked) and its file bytes, in program header order.
-using SegmentObserver = std::function<void(uint64_t address, uint64_t count)>;
-
-struct ElfOptions {
-    uint32_t memory_kb = 0;  // the image ends with the memory
-    uint8_t gap_value = 0;
-    SegmentObserver observer;
-};
 
 // The image read straight from the ELF file, from its start on: no copy of it
 // is made, so a load costs little more than a binary one.
@@ -35,7 +29,7 @@ class ElfImage {
 public:
     // Reads the headers; a CONVERT_* code. detail, when given, receives the
     // second line of the message for CONVERT_BAD_FORMAT and CONVERT_NO_LIBRARY.
-    int16_t open(const std::string& path, const ElfOptions& options, std::string* detail = nullptr);
+    int16_t open(const std::string& path, const RecordOptions& options, std::string* detail = nullptr);
     uint64_t size() const { return size_; }
     // The next count bytes at most (fewer only at the end); -1 when the file
     // cannot be read (it changed since open).
@@ -59,5 +53,5 @@ private:
 // The image written into an empty file the caller has made and holds open; one
 // progress window, ESC polled between pieces, no message shown. Returns a
 // CONVERT_* code, detail as ElfImage::open gives it.
-int16_t convert_elf(const std::string& source_path, File& image, const ElfOptions& options,
+int16_t convert_elf(const std::string& source_path, File& image, const RecordOptions& options,
                     std::string* detail = nullptr);

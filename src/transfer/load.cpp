@@ -75,24 +75,11 @@ private:
     bool failed_ = false;
 };
 
-// The ELF reader lays its image out as the record readers do, and tells the
-// request's observer of each piece placed as a record.
-ElfOptions elf_options(const LoadRequest& request) {
-    const RecordOptions records = request.records();
-    ElfOptions options{records.memory_kb, records.gap_value, nullptr};
-    if (records.observer) {
-        options.observer = [observer = records.observer](uint64_t address, uint64_t count) {
-            observer(static_cast<uint32_t>(address), static_cast<uint32_t>(count));
-        };
-    }
-    return options;
-}
-
 // The image of an ELF file read straight from it; false, with the message
 // shown, when there is none.
 bool elf_image_open(const LoadRequest& request, ElfImage& elf) {
     std::string detail;
-    const int16_t code = elf.open(request.path, elf_options(request), &detail);
+    const int16_t code = elf.open(request.path, request.records(), &detail);
     if (code != CONVERT_OK)
         message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     return code == CONVERT_OK;
@@ -112,7 +99,7 @@ bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) 
     } else if (request.format == FORMAT_MOTOROLA) {
         code = convert_s_records(path, *temp.file(), request.records(), &detail);
     } else if (request.format == FORMAT_ELF) {
-        code = convert_elf(path, *temp.file(), elf_options(request), &detail);
+        code = convert_elf(path, *temp.file(), request.records(), &detail);
     } else {
         converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     }

@@ -55,7 +55,7 @@ protected:
 
     // The image convert_elf makes of name.
     int16_t convert(const std::string& name, uint32_t memory_kb, uint8_t gap, Bytes& image,
-                    std::string* detail = nullptr, const SegmentObserver& observer = nullptr) {
+                    std::string* detail = nullptr, const RecordObserver& observer = nullptr) {
         const std::string image_path = path(name + ".image");
         file_delete(image_path);
         std::unique_ptr<File> file = File::create_new(image_path);
@@ -96,11 +96,11 @@ TEST_P(ReadLinkedElf, ImageFromTheLowestSegmentIsWhatObjcopyMakes) {
     const Bytes expected = read_bytes(path("expected.bin"));
     ASSERT_EQ(expected.size(), 0x7000u + 1500 - 0x1200);
 
-    std::vector<std::pair<uint64_t, uint64_t>> told;
+    std::vector<std::pair<uint32_t, uint32_t>> told;
     Bytes image;
     std::string detail;
     ASSERT_EQ(convert("fw.elf", 64, 0xA5, image, &detail,
-                      [&](uint64_t a, uint64_t n) {
+                      [&](uint32_t a, uint32_t n) {
                           told.push_back({a, n});
                       }),
               CONVERT_OK)
@@ -117,7 +117,7 @@ TEST_P(ReadLinkedElf, ImageFromTheLowestSegmentIsWhatObjcopyMakes) {
     ASSERT_EQ(convert("fw.elf", 64, 0x00, image), CONVERT_OK);
     EXPECT_TRUE(Bytes(image.begin() + 0x1200, image.end()) == expected);
     // The ELF headers share the first segment with c: they are no part of the image.
-    EXPECT_EQ(told, (std::vector<std::pair<uint64_t, uint64_t>>{{0x1200, 700}, {0x2000, 3000}, {0x7000, 1500}}));
+    EXPECT_EQ(told, (std::vector<std::pair<uint32_t, uint32_t>>{{0x1200, 700}, {0x2000, 3000}, {0x7000, 1500}}));
 }
 
 constexpr const char* GENERIC = "--accept-unknown-input-arch";
