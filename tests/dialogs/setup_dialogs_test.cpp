@@ -152,13 +152,13 @@ TEST_F(LoadSetupTest, ARunsElfFormatShowsAsBinaryUntilOkChooses) {
     bool binary_chosen = false;
     look([&] { binary_chosen = screen_contains("(\x07) Binary"); });
     keys({KEY_ESC});
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_TRUE(binary_chosen);
     EXPECT_EQ(file_format, FORMAT_ELF);
     keys({KEY_ENTER});
     look([] {});
     keys({KEY_ESC});  // the file dialog
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(file_format, FORMAT_BINARY);
 }
 
