@@ -1,5 +1,6 @@
 #include "platform/system/elf_headers.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <dlfcn.h>
@@ -35,14 +36,14 @@ bool bind(void* library, const char* name, T& entry, std::string& error) {
 }
 
 // elf_end when it goes.
-class Descriptor {
+class ElfHandle {
 public:
-    explicit Descriptor(Elf* elf) : elf_(elf) {}
-    ~Descriptor() {
+    explicit ElfHandle(Elf* elf) : elf_(elf) {}
+    ~ElfHandle() {
         if (elf_) libelf.elf_end(elf_);
     }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    ElfHandle(const ElfHandle&) = delete;
+    ElfHandle& operator=(const ElfHandle&) = delete;
     Elf* get() const { return elf_; }
 
 private:
@@ -96,6 +97,7 @@ bool sections_read(Elf* elf, const GElf_Ehdr& header, uint64_t size, ElfHeaders&
         reason = "bad section header count.";
         return false;
     }
+    if (count == 0) return true;
     const size_t entry = headers.elf64 ? sizeof(Elf64_Shdr) : sizeof(Elf32_Shdr);
     if (header.e_shentsize != entry) {
         reason = "bad section header size " + std::to_string(header.e_shentsize) + ".";
@@ -181,7 +183,7 @@ bool elf_headers_read(const File& file, ElfHeaders& headers, std::string& reason
         return false;
     }
 
-    const Descriptor elf(libelf.elf_begin(fd, ELF_C_READ, nullptr));
+    const ElfHandle elf(libelf.elf_begin(fd, ELF_C_READ, nullptr));
     if (elf.get() == nullptr) {
         reason = library_error("bad ELF header");
         return false;
