@@ -228,7 +228,8 @@ void put16(Bytes& b, size_t at, uint16_t v) {
 }
 
 // Offsets in an ELF32 file: the program header table and fields of an entry.
-constexpr size_t E_PHOFF = 28, E_PHENTSIZE = 42, E_PHNUM = 44, P_OFFSET = 4, P_FILESZ = 16, P_MEMSZ = 20, PHDR = 32;
+constexpr size_t E_PHOFF = 28, E_SHOFF = 32, E_PHENTSIZE = 42, E_PHNUM = 44, E_SHNUM = 48, P_OFFSET = 4, P_PADDR = 12,
+                 P_FILESZ = 16, P_MEMSZ = 20, PHDR = 32;
 
 struct Damage {
     const char* name;
@@ -277,6 +278,34 @@ INSTANTIATE_TEST_SUITE_P(
                },
                "no loadable segments."}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
+
+// Without section headers nothing tells the program's bytes from the rest of a
+// segment: the segments load whole, the ELF headers in the first one too.
+TEST_F(ElfReadTest, WithoutSectionHeadersSegmentsLoadWhole) {
+    ASSERT_TRUE(link("elf32-little", SCATTERED));
+    Bytes elf = read_bytes(path("fw.elf"));
+    put32(elf, E_SHOFF, 0);
+    put16(elf, E_SHNUM, 0);
+    put16(elf, E_SHNUM + 2, 0);
+    write_bytes(path("bare.elf"), elf);
+    Bytes image;
+    std::string detail;
+    ASSERT_EQ(convert("bare.elf", 64, 0, image, &detail), CONVERT_OK) << detail;
+    size_t end = 0;
+    for (size_t i = 0; i < elf[E_PHNUM]; ++i) {
+        const size_t entry = get32(elf, E_PHOFF) + i * PHDR;
+        const uint32_t offset = get32(elf, entry + P_OFFSET), at = get32(elf, entry + P_PADDR),
+                       n = get32(elf, entry + P_FILESZ);
+        ASSERT_LE(at + n, image.size());
+        EXPECT_TRUE(Bytes(image.begin() + at, image.begin() + at + n) ==
+                    Bytes(elf.begin() + offset, elf.begin() + offset + n))
+            << "segment " << i;
+        end = std::max<size_t>(end, at + n);
+    }
+    EXPECT_EQ(image.size(), end);
+    // The first segment starts with the ELF header.
+    EXPECT_EQ(image[get32(elf, get32(elf, E_PHOFF) + P_PADDR)], 0x7F);
+}
 
 // An object file has no program headers: nothing in it says where it loads.
 TEST_F(ElfReadTest, ObjectFileWithoutSegmentsIsRefused) {
