@@ -65,11 +65,13 @@ PathParts path_split(const std::string& text) {
 
 bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
-// The name and extension of text, with "*" and ".*" for missing parts.
+// The name and extension of text as a pattern; nothing or a pattern without
+// an extension lists every extension. A plain name lists only itself: many
+// files have no extension.
 std::string name_pattern(const std::string& text) {
     PathParts parts = path_split(text);
     if (parts.name.empty()) parts.name = "*";
-    if (parts.extension.empty()) parts.extension = ".*";
+    if (parts.extension.empty() && has_wildcard(parts.name)) parts.extension = ".*";
     return parts.name + parts.extension;
 }
 
@@ -82,6 +84,7 @@ struct Applied {
 
 // Goes to the directory of text and works out the pattern it stands for. At
 // the start only the extension counts, so every file of that kind is listed.
+// Only a text with '*' or '?' is a pattern; any other name is a file's.
 Applied path_apply(std::string text, bool start) {
     Applied applied;
     // A directory's name without its '/' still means the directory, never a
@@ -104,10 +107,7 @@ Applied path_apply(std::string text, bool start) {
         parts.name = "*";
         applied.wildcard = true;
     }
-    if (parts.extension.empty()) {
-        parts.extension = ".*";
-        applied.wildcard = true;
-    }
+    if (parts.extension.empty() && applied.wildcard) parts.extension = ".*";
     applied.pattern = parts.name + parts.extension;
     return applied;
 }

@@ -128,8 +128,12 @@ TEST_P(FileDialogTypedTest, PatternsListAndNamesAccept) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, FileDialogTypedTest,
     ::testing::Values(TypedCase{"*.bin", false, {"data.bin"}, "*.bin"},
-                      TypedCase{"prog", false, {"prog.hex"}, "prog.*"},
+                      TypedCase{"prog*", false, {"prog.hex"}, "prog*.*"},
                       TypedCase{"?a*.*", false, {"Makefile", "data.bin"}, "?a*.*"},
+                      TypedCase{"*e", false, {"Makefile"}, "*e.*"},
+                      // Only '*' and '?' make a pattern: a name without an extension is a file's.
+                      TypedCase{"prog", true, {}, "prog"},
+                      TypedCase{"Makefile", true, {}, "Makefile"},
                       TypedCase{"prog.hex", true, {}, "prog.hex"},
                       // Names keep their case; a name that does not exist is still a choice when loading.
                       TypedCase{"PROG.HEX", true, {}, "PROG.HEX"}));
@@ -294,6 +298,44 @@ TEST_F(FileDialogTest, NewNameIsSavedWithoutAQuestion) {
     EXPECT_EQ(dialog(FILE_SAVE), 0);
     EXPECT_FALSE(seen("Overwrite existing file:"));
     EXPECT_EQ(path_, work_ + "/fresh.hex");
+}
+
+TEST_F(FileDialogTest, NameWithoutExtensionIsSaved) {
+    path_ = work_ + "/prog.hex";
+    type("firmware");
+    keys({KEY_ENTER});
+    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_FALSE(seen("Overwrite existing file:"));
+    EXPECT_EQ(path_, work_ + "/firmware");
+    EXPECT_EQ(name_, "firmware");
+}
+
+TEST_F(FileDialogTest, ExistingNameWithoutExtensionAsksBeforeSaving) {
+    path_ = work_ + "/prog.hex";
+    type("Makefile");
+    keys({KEY_ENTER});
+    box();
+    keys({KEY_ENTER});
+    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_TRUE(seen("Overwrite existing file:"));
+    EXPECT_EQ(path_, work_ + "/Makefile");
+}
+
+TEST_F(FileDialogTest, NameWithoutExtensionStaysANameAfterAMove) {
+    write_text("work/sub/firmware", "x");
+    write_text("work/sub/firmware.bin", "x");
+    path_ = work_ + "/prog.hex";
+    type("firmware");
+    // "sub" is the second entry of the Directory list.
+    keys({key_alt('R'), KEY_DOWN, KEY_ENTER});
+    look_lists();
+    keys({key_alt('N'), KEY_ENTER});
+    box();
+    keys({KEY_ENTER});
+    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_EQ(name_text_, "firmware");
+    EXPECT_EQ(files_, Names{"firmware"});
+    EXPECT_EQ(path_, work_ + "/sub/firmware");
 }
 
 int help_keys = 0;
