@@ -80,6 +80,7 @@ public:
             video_flush();
             clock_delay_ms(WAIT_STEP_MS);
         }
+        key_drop_typed();
     }
     void ending(const char* /*line*/) override {}
 };

@@ -441,4 +441,15 @@ TEST_F(MessageBoxTest, WaitWindowTakesHalfSecondSteps) {
     EXPECT_EQ(read_screen(), before);
 }
 
+TEST_F(MessageBoxTest, KeysTypedDuringAWaitDoNotAnswerTheNextBox) {
+    // Enter and 'x' are typed while the wait runs; Esc once the box is up.
+    keys({KEY_ENTER, key_char('x')});
+    pause(60);
+    keys({KEY_ESC});
+    wait_window(1, " Wait ");
+    EXPECT_EQ(keys_left(), 2u) << "the typed keys are gone, the later ones wait";
+    EXPECT_EQ(message_box("Insert/remove card.", nullptr, 2), -1) << "cancelled by Esc, not taken by Enter";
+    EXPECT_EQ(keys_left(), 0u);
+}
+
 }  // namespace
