@@ -43,7 +43,7 @@ public:
         slot_config[1] = SLOT_OFF;
         unit_count = 1;
         io_base[0] = BASE;
-        if (!work_block_allocate(80 * 25 * 2)) return;
+        if (!work_block_allocate(80 * 25 * sizeof(Cell))) return;
         const int needed = unit_detect(0);
         if (needed < 0) return;
         // The settling wait of a fresh board is not what is measured.

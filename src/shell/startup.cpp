@@ -140,7 +140,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     }
 
     const VideoInfo video = video_info();
-    if (!work_block_allocate(static_cast<size_t>(video.rows) * video.columns * 2)) {
+    if (!work_block_allocate(static_cast<size_t>(video.rows) * video.columns * sizeof(Cell))) {
         put_line(stdout, "Not enough memory!");
         return EXIT_BATCH_FAILED;
     }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/display/screen.h"
+
 constexpr size_t PAGE_BYTES = 16384;
 
 extern uint8_t* view_pages;       // 32 KB: two consecutive pages
@@ -11,7 +13,7 @@ extern uint8_t* search_pages;     // 32 KB
 extern uint8_t* transfer_buffer;  // 16 KB
 extern uint8_t* lane_buffer;      // 16 KB
 struct SavedScreen {
-    uint16_t* cells;
+    Cell* cells;
     int16_t cursor_column;
     int16_t cursor_row;
 };

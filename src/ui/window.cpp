@@ -181,13 +181,13 @@ void canvas_frame(Canvas& canvas, int x, int y, int w, int h, int style, uint8_t
 void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode) {
     Run r = run_of(canvas, x, y, n);
     for (size_t i = r.start; i < r.start + r.count; ++i) {
-        const auto old = static_cast<uint8_t>(canvas.cells[i] >> 8);
+        const uint8_t old = cell_attr(canvas.cells[i]);
         uint8_t now = attr;
         if (mode == 1)
             now = static_cast<uint8_t>((attr & 0x0F) | (old & 0xF0));
         else if (mode != 0)
             now = static_cast<uint8_t>((attr & 0xF0) | (old & 0x0F));
-        canvas.cells[i] = make_cell(static_cast<uint8_t>(canvas.cells[i] & 0xFF), now);
+        canvas.cells[i] = cell_with_attr(canvas.cells[i], now);
     }
 }
 
@@ -291,7 +291,7 @@ void window_open(Window* window) {
         const int sl = window->x + 2, st = window->y + 1, sr = right + 2, sb = bottom + 1;
         screen_get(sl, st, sr, sb, window->shadow.cells.data());
         screen_get(sl, st, sr, sb, window->shadow_saved.data());
-        for (Cell& cell : window->shadow.cells) cell = static_cast<Cell>((cell & 0x00FF) | 0x0800);
+        for (Cell& cell : window->shadow.cells) cell = cell_with_attr(cell, 0x08);
         screen_put(sl, st, sr, sb, window->shadow.cells.data());
     }
     if (!window->save_under.empty()) screen_get(window->x, window->y, right, bottom, window->save_under.data());
