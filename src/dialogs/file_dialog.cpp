@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/setup_dialog.h"
+#include "platform/display/locale_text.h"
 #include "platform/system/directory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
@@ -40,7 +41,6 @@ enum FileControl : int16_t {
 constexpr int RECORD = 256;  // a whole Linux name and its NUL
 constexpr int GRID_ROWS = 11;
 constexpr int LINE_WIDTH = 53;
-constexpr uint8_t CUT_MARK = 0xAF;  // ends a name shown cut
 
 // Result codes of applying a typed or given path.
 constexpr int16_t APPLY_OK = 0;
@@ -119,25 +119,6 @@ std::vector<char> records_of(const std::vector<std::string>& names) {
     return records;
 }
 
-// A name wider than room is cut, its last visible cell showing the mark.
-void put_fitted(Canvas& canvas, int x, int y, const char* text, int room) {
-    if (static_cast<int>(std::strlen(text)) <= room) {
-        canvas_text(canvas, x, y, text, room + 1);
-        return;
-    }
-    std::string shown(text, static_cast<size_t>(room - 1));
-    shown += static_cast<char>(CUT_MARK);
-    canvas_text(canvas, x, y, shown.c_str(), room + 1);
-}
-
-void paint_grid_name(GridList* grid, int16_t column, int16_t row, int16_t index) {
-    put_fitted(grid->canvas, column, row, grid_list_text(grid, index), grid->cell_width - 1);
-}
-
-void paint_list_name(ListBox* list, int16_t column, int16_t row, int16_t index) {
-    put_fitted(list->canvas, column, row, list_box_text(list, index), list->canvas.width - 1 - column);
-}
-
 struct FileDialog {
     // The records outlive the window whose lists point into them.
     std::vector<char> file_records;
@@ -169,8 +150,7 @@ bool build(FileDialog& d) {
                                 .wrap_down = 1,
                                 .column_major = 1,
                                 .label = "File",
-                                .hot_index = 0,
-                                .paint_item = paint_grid_name},
+                                .hot_index = 0},
                                w);
     d.place_names = drive_list();
     d.place_records = records_of(d.place_names);
@@ -182,8 +162,7 @@ bool build(FileDialog& d) {
                                 .record_size = RECORD,
                                 .records = d.place_records.data(),
                                 .label = "Drive",
-                                .hot_index = 0,
-                                .paint_item = paint_list_name},
+                                .hot_index = 0},
                                w);
     d.directories = list_box_create({.x = 39,
                                      .y = 13,
@@ -191,8 +170,7 @@ bool build(FileDialog& d) {
                                      .height = 4,
                                      .record_size = RECORD,
                                      .label = "Directory",
-                                     .hot_index = 2,
-                                     .paint_item = paint_list_name},
+                                     .hot_index = 2},
                                     w);
     // Names keep the case they are typed in.
     d.name = edit_field_create({.x = 3, .y = 3, .width = 33, .label = "Name", .hot_index = 0, .max_length = RECORD}, w);
@@ -250,9 +228,7 @@ void refresh(FileDialog& d, const std::string& pattern, const std::string& selec
         grid_list_select(d.files, static_cast<int>(found - file_names.begin()));
 
     // A long directory is shown by its end, the part that tells where one is.
-    constexpr size_t room = LINE_WIDTH - 2;
-    const std::string shown = current.size() <= room ? current : "..." + current.substr(current.size() - room + 3);
-    static_text_set(d.directory_line, 1, shown.c_str());
+    static_text_set_name(d.directory_line, 1, current.c_str());
     const std::string free_text = std::to_string(disk_free(current)) + " bytes free";
     static_text_set(d.free_line, static_cast<int>(LINE_WIDTH - 1 - free_text.size()), free_text.c_str());
 }
@@ -382,7 +358,8 @@ int16_t file_dialog(std::string& path, int16_t mode, std::string& name) {
 }
 
 std::string file_title(const std::string& name, size_t width) {
+    const int cells = static_cast<int>(std::min<size_t>(width, 1024));
     const std::string whole = " " + name + " ";
-    if (whole.size() <= width || width < 5) return whole.substr(0, width);
-    return " " + name.substr(0, width - 5) + "... ";
+    if (text_width(whole) <= cells || cells < 5) return std::string(text_fit(whole, cells));
+    return " " + std::string(text_fit(name, cells - 5)) + "... ";
 }

@@ -33,6 +33,6 @@ void file_dialog_help_set(KeyHook hook);
 // In Save mode an existing file is replaced only after the user agreed.
 int16_t file_dialog(std::string& path, int16_t mode, std::string& name);
 
-// A window title naming a file: the name between blanks, cut with "..." so
-// that the whole title has at most width characters.
+// A window title naming a file: the name between blanks, cut at a character
+// with "..." so that the whole title takes at most width cells.
 std::string file_title(const std::string& name, size_t width);

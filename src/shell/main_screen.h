@@ -37,7 +37,7 @@ extern CheckBox* out_user_toggle;
 // The window title after a load or a save: a blank, the file's name from the
 // second character on (written by whoever ran the file dialog), and the blank
 // the File menu appends.
-constexpr int TITLE_TEXT = 32;  // as much as a window title holds
+constexpr int TITLE_TEXT = sizeof(Window::title);  // as much as a window title holds
 extern char title_text[TITLE_TEXT];
 
 // The dialogs the menu commands run. Each returns its result (1 done, 0

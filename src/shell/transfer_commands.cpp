@@ -18,7 +18,7 @@ namespace {
 // hold it; the File menu adds the closing blank.
 int16_t titled(int16_t result) {
     if (result > 0) {
-        std::string title = file_title(display_name, sizeof(Window::title) - 1);
+        std::string title = file_title(display_name, WINDOW_TITLE_CELLS);
         title.pop_back();
         std::snprintf(title_text, sizeof title_text, "%s", title.c_str());
     }

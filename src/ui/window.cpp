@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "platform/display/locale_text.h"
 
 int16_t screen_busy = 0;
 int16_t force_mono = 0;
@@ -92,9 +95,34 @@ void text_clip(Canvas& canvas, int x, int y, int centre, const char* text, int a
     put_chars(canvas, x, y, text, n, attr);
 }
 
-void copy_title(char (&dest)[32], const char* text) {
-    std::strncpy(dest, text ? text : "", sizeof dest - 1);
-    dest[sizeof dest - 1] = 0;
+template <size_t N>
+void copy_title(char (&dest)[N], std::string_view text, int cells) {
+    const std::string_view kept = text_fit(text, cells);
+    const size_t n = std::min(kept.size(), N - 1);
+    kept.copy(dest, n);
+    dest[n] = 0;
+}
+
+void put_cell(Canvas& canvas, int x, int y, Cell cell, int attr) {
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+    Cell& at = canvas.at(x, y);
+    at = cell_with_attr(cell, attr >= 0 ? static_cast<uint8_t>(attr) : cell_attr(at));
+}
+
+// Writes glyphs from x on; returns the cells taken.
+int put_glyphs(Canvas& canvas, int x, int y, const std::vector<Glyph>& glyphs, size_t first, size_t end, int attr) {
+    int used = 0;
+    for (size_t i = first; i < end; ++i) {
+        const Glyph& g = glyphs[i];
+        put_cell(canvas, x + used, y, glyph_cell(g, 0), attr);
+        if (g.width == 2) put_cell(canvas, x + used + 1, y, cell_wide_right(0), attr);
+        used += g.width;
+    }
+    return used;
+}
+
+void put_plain(Canvas& canvas, int x, int y, const char* text, int attr) {
+    for (int i = 0; text[i]; ++i) put_cell(canvas, x + i, y, cell_of(static_cast<uint8_t>(text[i]), 0), attr);
 }
 
 bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow_saved.empty(); }
@@ -223,6 +251,39 @@ void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre,
     text_clip(canvas, x, y, centre, text ? text : "", attr);
 }
 
+int canvas_name(Canvas& canvas, int x, int y, const char* text, int room, NameCut cut, int attr, int skip) {
+    room = std::min(room, canvas.width - x);
+    if (room <= 0) return 0;
+    std::vector<Glyph> glyphs = text_glyphs(text ? text : "");
+    glyphs.erase(glyphs.begin(), glyphs.begin() + std::clamp<long>(skip, 0, static_cast<long>(glyphs.size())));
+    int whole = 0;
+    for (const Glyph& g : glyphs) whole += g.width;
+    if (whole <= room) return put_glyphs(canvas, x, y, glyphs, 0, glyphs.size(), attr);
+    const int mark = cut == NameCut::Mark ? 1 : room > 3 ? 3 : 0;
+    // The glyphs from first on that fill at most cells.
+    const auto fitting = [&](size_t first, int cells) {
+        size_t end = first;
+        for (int used = 0; end < glyphs.size() && used + glyphs[end].width <= cells; ++end) used += glyphs[end].width;
+        return end;
+    };
+    if (cut == NameCut::Front) {
+        size_t first = glyphs.size();
+        for (int used = 0; first > 0 && used + glyphs[first - 1].width <= room - mark; --first)
+            used += glyphs[first - 1].width;
+        if (mark) put_plain(canvas, x, y, "...", attr);
+        const int used = put_glyphs(canvas, x + mark, y, glyphs, first, glyphs.size(), attr);
+        for (int i = mark + used; i < room; ++i) put_cell(canvas, x + i, y, cell_of(' ', 0), attr);
+        return room;
+    }
+    const int used = put_glyphs(canvas, x, y, glyphs, 0, fitting(0, room - mark), attr);
+    for (int i = used; i < room - mark; ++i) put_cell(canvas, x + i, y, cell_of(' ', 0), attr);
+    if (cut == NameCut::Mark)
+        put_cell(canvas, x + room - 1, y, cell_of(NAME_CUT_MARK, 0), attr);
+    else if (mark)
+        put_plain(canvas, x + room - 3, y, "...", attr);
+    return room;
+}
+
 WindowPtr window_create(int x, int y, int width, int height, int frame_style, int scheme, const char* title,
                         bool want_save_under, bool want_shadow, KeyHook key_hook) {
     if (width < 1 || height < 1) return nullptr;
@@ -241,7 +302,7 @@ WindowPtr window_create(int x, int y, int width, int height, int frame_style, in
     w->shown = 0;
     w->active = 0;
     w->focus_index = -1;
-    copy_title(w->title, title);
+    copy_title(w->title, title ? title : "", WINDOW_TITLE_CELLS);
     if (x < 1 || y < 1) {
         x = (screen_columns - width) / 2 + 1;
         y = (screen_rows - height) / 2 + 1;
@@ -258,7 +319,7 @@ WindowPtr window_create(int x, int y, int width, int height, int frame_style, in
     } else if (frame_style >= 3 && frame_style <= 5) {
         canvas_frame(w->canvas, 0, 0, width, height, frame_style, slots[1]);
     }
-    char own[32];
+    char own[sizeof w->title];
     std::memcpy(own, w->title, sizeof own);
     window_set_title(w.get(), own);
     return w;
@@ -266,14 +327,16 @@ WindowPtr window_create(int x, int y, int width, int height, int frame_style, in
 
 void window_set_title(Window* window, const char* text) {
     if (!window) return;
-    copy_title(window->title, text);
+    // Titles may name files: they are shown as the user's locale has them.
+    copy_title(window->title, text ? text : "", WINDOW_TITLE_CELLS);
     if (!window->title[0]) return;
     const int width = window->canvas.width;
     const int style = window->frame_style >= 0 && window->frame_style <= 5 ? window->frame_style : 5;
     const uint8_t* slots = scheme_table[window->scheme];
     canvas_fill_cells(window->canvas, 2, 0, width - 4, frame_chars[style][1], slots[1]);
-    if (static_cast<int>(std::strlen(window->title)) > width - 4) window->title[std::max(width - 4, 0)] = 0;
-    canvas_text_attr_at(window->canvas, 0, 0, slots[2], 1, window->title);
+    window->title[text_fit(window->title, std::max(width - 4, 0)).size()] = 0;
+    const int shown = text_width(window->title);
+    canvas_name(window->canvas, std::max((width - shown) / 2, 0), 0, window->title, shown, NameCut::Mark, slots[2]);
 }
 
 void window_put_title_row(Window* window) {
