@@ -259,7 +259,7 @@ int canvas_name(Canvas& canvas, int x, int y, const char* text, int room, NameCu
     int whole = 0;
     for (const Glyph& g : glyphs) whole += g.width;
     if (whole <= room) return put_glyphs(canvas, x, y, glyphs, 0, glyphs.size(), attr);
-    const int mark = cut == NameCut::Mark ? 1 : room > 3 ? 3 : 0;
+    const int mark = cut == NameCut::Mark ? 1 : cut == NameCut::Clip || room <= 3 ? 0 : 3;
     // The glyphs from first on that fill at most cells.
     const auto fitting = [&](size_t first, int cells) {
         size_t end = first;
@@ -279,7 +279,7 @@ int canvas_name(Canvas& canvas, int x, int y, const char* text, int room, NameCu
     for (int i = used; i < room - mark; ++i) put_cell(canvas, x + i, y, cell_of(' ', 0), attr);
     if (cut == NameCut::Mark)
         put_cell(canvas, x + room - 1, y, cell_of(NAME_CUT_MARK, 0), attr);
-    else if (mark)
+    else if (cut == NameCut::Dots && mark)
         put_plain(canvas, x + room - 3, y, "...", attr);
     return room;
 }

@@ -93,9 +93,9 @@ void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre,
 // Text from outside the program (a name, a path) from (x, y) in the user's
 // locale, in at most room cells, its first `skip` characters left out. Too
 // wide a text is cut at a character: Mark ends it with "»" in its last cell
-// (the rule of every list), Dots with "...", Front shows its end after "...".
-// attr < 0 keeps the attributes. Returns the cells written.
-enum class NameCut { Mark, Dots, Front };
+// (the rule of every list), Dots with "...", Front shows its end after "...",
+// Clip only stops. attr < 0 keeps the attributes. Returns the cells written.
+enum class NameCut { Mark, Dots, Front, Clip };
 int canvas_name(Canvas& canvas, int x, int y, const char* text, int room, NameCut cut, int attr = -1, int skip = 0);
 
 // x or y below 1 centres the window. Null when memory runs out.
