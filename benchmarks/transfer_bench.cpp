@@ -26,7 +26,7 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"

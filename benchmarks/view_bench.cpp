@@ -27,8 +27,8 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/board_sim.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/display/display_headless.h"
 #include "platform/display/display_terminal.h"
 #include "platform/display/screen.h"
@@ -36,9 +36,10 @@
 #include "platform/system/clock.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 #include "view/search.h"
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ public:
 // handed to the view, the screen flushed, and MARK written.
 int terminal_child() {
     headless_start();
+    screen_reporter_register();
     if (!bench().ready()) return 1;
     std::string error;
     if (!terminal_start(false, error)) {
@@ -250,6 +252,7 @@ int main(int argc, char** argv) {
 
     headless_start();
     screen_init();
+    screen_reporter_register();
     benchmark::Initialize(&argc, argv);
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);

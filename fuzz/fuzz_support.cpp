@@ -7,12 +7,14 @@
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
+#include "ui/message_box.h"
 #include "ui/window.h"
 
 const std::string& fuzz_setup() {
     static const std::string dir = [] {
         headless_start();
         screen_init();
+        screen_reporter_register();
         clock_use_virtual(true);
         key_source_set(nullptr);
         // One directory per process, so parallel jobs never share files.

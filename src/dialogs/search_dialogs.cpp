@@ -13,7 +13,7 @@
 #include "ui/options.h"
 #include "ui/window.h"
 #include "view/search.h"
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "ui/control.h"
 #include "ui/edit_field.h"
 #include "ui/list_box.h"
+#include "ui/message_box.h"
 #include "ui/options.h"
 #include "ui/window.h"
 
@@ -182,12 +183,51 @@ std::string initial_size() {
     return std::to_string(memory_kb / n);
 }
 
+struct SlotBytes {
+    uint8_t slot0;
+    uint8_t slot1;
+};
+
+SlotBytes slots_for(uint32_t s) {
+    return {size_code(s),
+            (s > SLOT0_SHARE_KB && card_codes[0] < CARD_PXC) ? size_code(s - SLOT0_SHARE_KB) : SLOT_OFF};
+}
+
 void size_apply(uint32_t total, bool rom) {
     memory_kb = static_cast<uint16_t>(total);
-    const uint32_t s = total / unit_count;
-    slot_config[0] = size_code(s);
-    slot_config[1] = (s > SLOT0_SHARE_KB && card_codes[0] < CARD_PXC) ? size_code(s - SLOT0_SHARE_KB) : SLOT_OFF;
+    const SlotBytes bytes = slots_for(total / unit_count);
+    slot_config[0] = bytes.slot0;
+    slot_config[1] = bytes.slot1;
     slot_rom[0] = slot_rom[1] = rom ? 1 : 0;
+}
+
+// A size per unit that unit 0's cards cannot give is refused, so the settings
+// never claim memory the boards lack.
+bool size_fits(uint32_t s) {
+    const uint8_t type0 = card_type(card_codes[0]);
+    const uint8_t type1 = card_type(card_codes[1]);
+    const SlotBytes bytes = slots_for(s);
+    if (slots_give_kb(type0, type1, bytes.slot0, bytes.slot1) == s) return true;
+    const std::string first = std::to_string(s) + " Kbyte does not fit the memory cards.";
+    const std::string second = "They hold " + std::to_string(cards_hold_kb(type0, type1)) + " Kbyte at most.";
+    message_box(first.c_str(), second.c_str(), 1);
+    return false;
+}
+
+// Advanced Setup's slot bytes must give the total they claim: slot 0 fills
+// the region below slot 1, or the memory there repeats.
+bool advanced_fits(uint16_t total, uint8_t type0, uint8_t type1) {
+    if (total > 0 && slots_give_kb(type0, type1, slot_config[0], slot_config[1]) == total) return true;
+    if (total == 0) {
+        message_box("No memory set in either slot.", nullptr, 1);
+    } else if (slot_config[0] != SLOT_OFF && slot_config[1] != SLOT_OFF) {
+        const std::string second = "With slot 1 in use, slot 0 must fill " +
+                                   std::to_string(type1 == CARD_TYPE_PXA ? 2048 : 4096) + " Kbyte.";
+        message_box("This setup shows some memory twice.", second.c_str(), 1);
+    } else {
+        message_box((std::to_string(total) + " Kbyte does not fit the memory cards.").c_str(), nullptr, 1);
+    }
+    return false;
 }
 
 }  // namespace
@@ -251,9 +291,16 @@ uint16_t advanced_setup_dialog() {
         const DialogResult r = dialog_run(window.get());
         if (r.control < 0 || r.control == ADVANCED_CANCEL) break;
         if (r.control != ADVANCED_OK) continue;
+        const uint8_t kept[2] = {slot_config[0], slot_config[1]};
+        total = advanced_apply(list_selection(slot0), list_selection(slot1), type1);
+        if (!advanced_fits(total, type0, type1)) {
+            slot_config[0] = kept[0];
+            slot_config[1] = kept[1];
+            total = 0;
+            continue;
+        }
         slot_rom[0] = option_group_get(mode0, ITEM_FIRST) ? 1 : 0;
         slot_rom[1] = option_group_get(mode1, ITEM_FIRST) ? 1 : 0;
-        total = advanced_apply(list_selection(slot0), list_selection(slot1), type1);
         break;
     }
     slot1_list = nullptr;
@@ -314,7 +361,7 @@ uint16_t size_dialog() {
         window_close(window.get());
         result = advanced_setup_dialog();
         if (result > 0) memory_kb = result;
-    } else if (total > 0) {
+    } else if (total > 0 && size_fits(total / unit_count)) {
         size_apply(total, option_group_get(mode, ITEM_FIRST) != 0);
         result = static_cast<uint16_t>(total);
     }

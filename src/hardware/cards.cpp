@@ -1,12 +1,13 @@
 #include "hardware/cards.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "hardware/registers.h"
 #include "platform/board/board.h"
 #include "state/settings.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 const uint8_t CARD_RULES[4][4] = {
     {5, 0, 2, 0},
@@ -24,12 +25,23 @@ const char* const CARD_RULE_MESSAGES[5] = {
 };
 
 uint8_t card_codes[2];
+std::string memory_mismatch;
+
+namespace {
+
+const char* mismatch_fix = "";
+
+}  // namespace
 
 const uint8_t SCAN_PATTERN[16] = {'T', 't', 'E', 'e', 'S', 's', 'T', 't', '-', '-', '1', '1', '2', '2', '3', '3'};
 
 namespace {
 
 constexpr int RULE_NO_CARD = 5;
+constexpr uint32_t SMALL_CARD_KB = 2048;
+constexpr uint32_t LARGE_CARD_KB = 8192;
+constexpr uint8_t LAST_SIZE_CODE = 12;
+constexpr uint32_t UNIT_KB = 8192;
 constexpr int REF_BYTES = 512;
 constexpr int SAVE_BYTES = 16;
 constexpr int UNSTABLE_READS = 256;
@@ -87,7 +99,100 @@ void references_refresh(int i) {
     }
 }
 
+uint32_t card_kb(uint8_t type) {
+    if (type == CARD_TYPE_PXC) return LARGE_CARD_KB;
+    return type == CARD_TYPE_NONE ? 0 : SMALL_CARD_KB;
+}
+
+// A PXB card answers only from 4 MB on, so it never holds address 0.
+bool answers_at_zero(uint8_t type) { return type == CARD_TYPE_PXA || type == CARD_TYPE_PXC; }
+
+uint32_t code_kb(uint8_t slot) {
+    const uint8_t code = slot & SLOT_SIZE_MASK;
+    return code <= LAST_SIZE_CODE ? 2u << code : 0;
+}
+
+uint8_t card_rule(const uint8_t codes[2]) { return CARD_RULES[card_type(codes[1])][card_type(codes[0])]; }
+
+std::string base_text(uint16_t base) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%Xh", static_cast<unsigned>(base));
+    return text;
+}
+
+std::string kb_text(uint32_t kb) { return std::to_string(kb) + " Kbyte"; }
+
+// What one unit's cards say against the size and slot bytes it is given.
+std::string unit_mismatch(int u, const uint8_t codes[2], uint32_t unit_kb) {
+    const std::string where = "Unit at " + base_text(io_base[u]) + ": ";
+    const uint8_t rule = card_rule(codes);
+    if (rule != 0) return where + CARD_RULE_MESSAGES[rule - 1];
+    const uint8_t type0 = card_type(codes[0]);
+    const uint8_t type1 = card_type(codes[1]);
+    const uint32_t most = cards_hold_kb(type0, type1);
+    const std::string each = unit_count > 1 ? " per unit" : "";
+    if (unit_kb > most)
+        return where + "memory size " + kb_text(unit_kb) + each + ", the cards hold " + kb_text(most) + ".";
+    if (slots_give_kb(type0, type1, slot_config[0], slot_config[1]) != unit_kb) {
+        char bytes[16];
+        std::snprintf(bytes, sizeof bytes, "%02Xh %02Xh", slot_config[0], slot_config[1]);
+        return where + "slot bytes " + bytes + " do not give " + kb_text(unit_kb) + each + ".";
+    }
+    return "";
+}
+
 }  // namespace
+
+uint32_t slots_give_kb(uint8_t type0, uint8_t type1, uint8_t slot0, uint8_t slot1) {
+    if (slot1 == SLOT_OFF) {
+        const uint32_t kb = slot0 == SLOT_OFF ? 0 : code_kb(slot0);
+        return answers_at_zero(type0) && kb <= card_kb(type0) ? kb : 0;
+    }
+    const uint32_t kb1 = code_kb(slot1);
+    if (kb1 == 0 || kb1 > card_kb(type1)) return 0;
+    if (slot0 == SLOT_OFF) return answers_at_zero(type1) ? kb1 : 0;
+    // Slot 1 starts where slot 0's region ends; a slot 0 size below the
+    // region would show the same memory again up to there.
+    const uint32_t region = type1 == CARD_TYPE_PXA ? 2048 : 4096;
+    const int k0 = (type1 == CARD_TYPE_PXA ? 22 : 25) - (slot0 & SLOT_SIZE_MASK);
+    if (k0 < 1 || k0 > LAST_SIZE_CODE + 1 || (1u << k0) != region) return 0;
+    if (!answers_at_zero(type0) || region > card_kb(type0) || region + kb1 > UNIT_KB) return 0;
+    return region + kb1;
+}
+
+uint32_t cards_hold_kb(uint8_t type0, uint8_t type1) {
+    const uint32_t alone = answers_at_zero(type0) ? card_kb(type0) : 0;
+    if (type1 == CARD_TYPE_NONE) return alone;
+    const uint32_t region = type1 == CARD_TYPE_PXA ? 2048 : 4096;
+    const uint32_t both = region <= alone ? std::min(region + card_kb(type1), UNIT_KB) : 0;
+    return std::max(alone, both);
+}
+
+std::string memory_check() {
+    const unsigned units = unit_count;
+    std::string found;
+    if (units == 0 || memory_kb % units != 0) {
+        found = "Memory size " + kb_text(memory_kb) + " does not share out among " + std::to_string(units) + " units.";
+    }
+    for (unsigned u = 0; found.empty() && u < units && u < 4; ++u) {
+        if (io_base[u] == 0) {
+            memory_mismatch = "Unit " + std::to_string(u) + " has no I/O address.";
+            mismatch_fix = "Run Options, I/O Addresses.";
+            return memory_mismatch;
+        }
+        uint8_t codes[2];
+        cards_detect(static_cast<int>(u), codes);
+        if (u == 0) std::memcpy(card_codes, codes, sizeof card_codes);
+        found = unit_mismatch(static_cast<int>(u), codes, memory_kb / units);
+    }
+    memory_mismatch = found;
+    mismatch_fix = "Run Options, Size.";
+    return memory_mismatch;
+}
+
+std::string memory_mismatch_line() {
+    return memory_mismatch.empty() ? memory_mismatch : memory_mismatch + " " + mismatch_fix;
+}
 
 uint8_t card_type(uint8_t code) {
     if (code >= CARD_PXC) return CARD_TYPE_PXC;
@@ -99,7 +204,7 @@ uint8_t card_type(uint8_t code) {
 int cards_check() {
     for (;;) {
         cards_detect(0, card_codes);
-        uint8_t rule = CARD_RULES[card_type(card_codes[1])][card_type(card_codes[0])];
+        uint8_t rule = card_rule(card_codes);
         if (rule == 0) return 1;
         if (rule == RULE_NO_CARD) {
             message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Memory card types and their combination rules, and the memory scan.
 #include <cstdint>
+#include <string>
 
 constexpr uint8_t CARD_TYPE_NONE = 0;
 constexpr uint8_t CARD_TYPE_PXA = 1;
@@ -16,6 +17,23 @@ extern uint8_t card_codes[2];  // unit 0's cards at the last detection
 uint8_t card_type(uint8_t code);
 // 1 when unit 0's cards form an allowed combination, 0 when the command must stop.
 int cards_check();
+
+// The memory in KB that slot bytes give a unit with these card types, each
+// byte once and from address 0 on; 0 when they leave a gap, repeat memory or
+// ask for more than a card holds.
+uint32_t slots_give_kb(uint8_t type0, uint8_t type1, uint8_t slot0, uint8_t slot1);
+// The most any setting can give with these card types.
+uint32_t cards_hold_kb(uint8_t type0, uint8_t type1);
+
+// Detects every unit's cards and holds them against memory_kb, the unit table
+// and the slot bytes: empty when they agree, else a sentence naming what
+// disagrees. Unit 0's cards are left in card_codes.
+std::string memory_check();
+// The disagreement the last memory_check found, unless the user has since
+// chosen to go on with it; a batch run writes no memory while it stands.
+extern std::string memory_mismatch;
+// memory_mismatch and the command that mends it, as one line; empty without one.
+std::string memory_mismatch_line();
 
 constexpr int SCAN_STEPS = 256;
 constexpr uint32_t SCAN_STEP_BYTES = 32768;

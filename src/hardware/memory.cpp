@@ -46,6 +46,15 @@ bool unit_exists(int u) { return u < unit_count && u < 4 && io_base[u] != 0; }
 
 uint32_t block_length() { return last_block == 0 ? scope_bytes : BLOCK_BYTES; }
 
+// The bytes of block b's first n that lie in the memory there is. A scope
+// wider than memory shows that memory again past its end; a write reaching
+// there would put the old bytes back over the new ones.
+uint32_t memory_part(uint16_t b, uint32_t n) {
+    const uint64_t start = uint64_t{b} * BLOCK_BYTES;
+    const uint64_t end = uint64_t{memory_kb} * 1024;
+    return start >= end ? 0 : static_cast<uint32_t>(std::min<uint64_t>(n, end - start));
+}
+
 uint32_t lane_stride() { return BLOCK_BYTES / (unit_count == 2 ? 2 : 4); }
 
 BlockPlace block_place(uint16_t b) {
@@ -179,21 +188,22 @@ void block_write(const uint8_t* buf, uint16_t b, int half) {
         ++b;
     }
     BlockPlace place = block_place(b);
+    const uint32_t n = memory_part(b, place.n);
+    if (place.unit < 0 || n == 0) return;
     if (display_swap) {
-        std::memcpy(swap_buffer, src, place.n);
-        swap_pairs(swap_buffer, place.n);
+        std::memcpy(swap_buffer, src, n);
+        swap_pairs(swap_buffer, n);
         src = swap_buffer;
     }
-    if (place.unit < 0) return;
     if (!place.interleaved) {
-        unit_write(place.unit, place.page, 0, src, place.n);
+        unit_write(place.unit, place.page, 0, src, n);
         return;
     }
-    lanes_deal(lane_buffer, src, place.n);
+    lanes_deal(lane_buffer, src, n);
     uint32_t stride = lane_stride();
     reset_hold(1);
     for (int u = 0; u < unit_count; ++u)
-        unit_write(u, place.page, place.offset, lane_buffer + u * stride, place.length);
+        unit_write(u, place.page, place.offset, lane_buffer + u * stride, n / unit_count);
     reset_hold(0);
 }
 

@@ -82,6 +82,7 @@ bool critical_error_handler(int code, const std::string& path, bool retry_allowe
     button_enable(button(CANCEL));
     error_window->focus_index = static_cast<int16_t>(retry_allowed ? RETRY : CANCEL);
 
-    const int16_t answer = reporter().ask(*error_window, line.c_str());
+    WindowQuestion question(*error_window);
+    const int16_t answer = reporter().ask(question, line.c_str());
     return retry_allowed && answer == RETRY;
 }

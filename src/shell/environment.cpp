@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "shell/main_screen.h"
+#include "shell/commands.h"
 #include "state/settings.h"
 #include "ui/control.h"
 #include "ui/edit_field.h"
@@ -123,7 +123,7 @@ int16_t environment_dialog(int16_t view_all_chars) {
         }
         if (r.control == EXTERNAL) {
             window_close(w.get());
-            command_dialog_run(command_dialogs.external_setup_dialog);
+            command_dialogs.external_setup_dialog();
             result = apply(c);
             break;
         }

@@ -44,6 +44,7 @@ bool start_screen(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    screen_reporter_register();
     const CommandLine line = cmdline_parse(argc, argv);
     switch (line.action) {
     case CommandLine::Action::Usage: put(stdout, cmdline_usage(false)); return EXIT_OK;

@@ -3,11 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "dialogs/about_box.h"
-#include "dialogs/io_addresses_dialog.h"
 #include "dialogs/scan_dialog.h"
 #include "dialogs/search_dialogs.h"
-#include "dialogs/size_dialog.h"
+#include "dialogs/view_edit.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/display/screen.h"
@@ -15,12 +13,12 @@
 #include "platform/system/file.h"
 #include "platform/system/heap.h"
 #include "platform/system/program.h"
+#include "shell/commands.h"
 #include "shell/environment.h"
 #include "shell/help.h"
 #include "shell/status.h"
 #include "state/settings.h"
 #include "ui/control.h"
-#include "view/view_edit.h"
 
 WindowPtr main_window;
 MenuBar* main_menu = nullptr;
@@ -32,31 +30,6 @@ StaticText* in_user_field = nullptr;
 CheckBox* out_reset_toggle = nullptr;
 CheckBox* out_gbit_toggle = nullptr;
 CheckBox* out_user_toggle = nullptr;
-char title_text[TITLE_TEXT] = " 12345678.123 ";
-
-namespace {
-
-// The boxes have no result; the Size command's caller rebuilds in any case.
-int16_t about_command() {
-    about_box();
-    return 0;
-}
-
-int16_t info_command() {
-    info_box();
-    return 0;
-}
-
-int16_t size_command() { return size_dialog() > 0 ? 1 : 0; }
-
-}  // namespace
-
-CommandDialogs command_dialogs = {
-    .about_box = about_command,
-    .info_box = info_command,
-    .size_dialog = size_command,
-    .io_addresses_dialog = io_addresses_dialog,
-};
 
 namespace {
 
@@ -151,7 +124,7 @@ bool save_before(const char* question) {
     if (!memory_modified) return true;
     const int16_t answer = ask_save(question);
     if (answer == 0) return false;
-    if (answer == 1) command_dialog_run(command_dialogs.save_setup_dialog);
+    if (answer == 1) command_dialogs.save_setup_dialog();
     return true;
 }
 
@@ -183,7 +156,7 @@ bool may_quit() {
     const int16_t answer = ask_save("Save before quitting?");
     if (answer == 2) return true;
     if (answer != 1) return false;
-    return command_dialog_run(command_dialogs.save_setup_dialog) > 0;
+    return command_dialogs.save_setup_dialog() > 0;
 }
 
 // The terminal goes back to the user's screen for the shell; the display
@@ -195,21 +168,19 @@ bool file_menu(int16_t item) {
     switch (item) {
     case ITEM_NEW:
         write_back();
-        if (save_before("Save before clearing?"))
-            after_replace(command_dialog_run(command_dialogs.new_setup_dialog), 1, false);
+        if (save_before("Save before clearing?")) after_replace(command_dialogs.new_setup_dialog(), 1, false);
         return false;
     case ITEM_LOAD:
         write_back();
-        if (save_before("Save before loading?"))
-            after_replace(command_dialog_run(command_dialogs.load_setup_dialog), 0, true);
+        if (save_before("Save before loading?")) after_replace(command_dialogs.load_setup_dialog(), 0, true);
         return false;
     case ITEM_SAVE:
         write_back();
-        if (command_dialog_run(command_dialogs.save_range) > 0) memory_modified = 0;
+        if (command_dialogs.save_range() > 0) memory_modified = 0;
         return false;
     case ITEM_SAVE_AS:
         write_back();
-        if (command_dialog_run(command_dialogs.save_setup_dialog) > 0) {
+        if (command_dialogs.save_setup_dialog() > 0) {
             menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
             set_file_title();
             memory_modified = 0;
@@ -222,8 +193,8 @@ bool file_menu(int16_t item) {
 }
 
 void about_menu(int16_t item) {
-    if (item == ITEM_ABOUT) command_dialog_run(command_dialogs.about_box);
-    if (item == ITEM_INFO) command_dialog_run(command_dialogs.info_box);
+    if (item == ITEM_ABOUT) command_dialogs.about_box();
+    if (item == ITEM_INFO) command_dialogs.info_box();
 }
 
 // A match or a Go To address is selected in the View/Edit: the list is
@@ -281,14 +252,14 @@ void environment() {
 bool options_menu(int16_t item, int16_t code) {
     switch (item) {
     case ITEM_SIZE:
-        command_dialog_run(command_dialogs.size_dialog);
+        command_dialogs.size_dialog();
         view_rebuild();
         status_refresh();
         return false;
     case ITEM_VERIFY_LOAD:
     case ITEM_VERIFY_SAVE: toggle_verify(item); return code == MENU_TOGGLED;
     case ITEM_IO_PORT:
-        if (command_dialog_run(command_dialogs.io_addresses_dialog) == 1) {
+        if (command_dialogs.io_addresses_dialog() == 1) {
             view_rebuild();
             // The configured size is now shared by another number of units.
             status_refresh();
@@ -339,14 +310,6 @@ void toggle_line(void (*set)(int16_t, int), const int16_t* shadow, CheckBox* tog
 }
 
 }  // namespace
-
-void command_not_available() { message_box("This command is not available yet.", nullptr, 1); }
-
-int16_t command_dialog_run(int16_t (*dialog)()) {
-    if (dialog) return dialog();
-    command_not_available();
-    return 0;
-}
 
 bool main_screen_open() {
     status_reset();

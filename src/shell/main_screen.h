@@ -34,34 +34,6 @@ extern CheckBox* out_reset_toggle;
 extern CheckBox* out_gbit_toggle;
 extern CheckBox* out_user_toggle;
 
-// The window title after a load or a save: a blank, the file's name from the
-// second character on (written by whoever ran the file dialog), and the blank
-// the File menu appends.
-constexpr int TITLE_TEXT = sizeof(Window::title);  // as much as a window title holds
-extern char title_text[TITLE_TEXT];
-
-// The dialogs the menu commands run. Each returns its result (1 done, 0
-// cancelled or nothing done, -1 aborted after memory was partly written). An
-// empty entry is a dialog the program does not have yet: its command says so
-// and counts as nothing done.
-struct CommandDialogs {
-    int16_t (*about_box)() = nullptr;
-    int16_t (*info_box)() = nullptr;
-    int16_t (*new_setup_dialog)() = nullptr;
-    int16_t (*load_setup_dialog)() = nullptr;
-    int16_t (*save_setup_dialog)() = nullptr;
-    int16_t (*save_range)() = nullptr;  // saves again with the last Save Setup
-    int16_t (*size_dialog)() = nullptr;
-    int16_t (*io_addresses_dialog)() = nullptr;
-    int16_t (*external_setup_dialog)() = nullptr;
-};
-extern CommandDialogs command_dialogs;
-
-// Runs one of the entries above; an empty one shows "This command is not
-// available yet." and returns 0.
-int16_t command_dialog_run(int16_t (*dialog)());
-void command_not_available();
-
 // Builds the main window with its controls and the menu bar focused on
 // " File ", and opens it; false when memory runs out.
 bool main_screen_open();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/display/screen.h"
@@ -337,10 +338,20 @@ int watch(const CommandLine& line, FileWatch& watcher) {
     }
 }
 
+// Settings that claim memory the boards lack would have writes land on
+// memory they do not reach: nothing is written then.
+bool memory_refused(const CommandLine& line) {
+    const ScriptActions& s = line.script;
+    if (memory_mismatch.empty() || !(s.fill || s.save || s.watch || line.source_given)) return false;
+    message_box(memory_mismatch_line().c_str(), nullptr, 1);
+    return true;
+}
+
 }  // namespace
 
 int script_run(const CommandLine& line) {
     const ScriptActions& s = line.script;
+    if (memory_refused(line)) return EXIT_BATCH_FAILED;
     if (!range_inside_memory(s)) return EXIT_USAGE;
     // A watch that cannot start fails before anything is written.
     FileWatch watcher;

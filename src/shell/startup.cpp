@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "dialogs/external_setup.h"
+#include "dialogs/size_dialog.h"
+#include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
@@ -14,11 +16,11 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "platform/system/text.h"
+#include "shell/commands.h"
 #include "shell/critical_error.h"
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
 #include "shell/script.h"
-#include "shell/transfer_commands.h"
 #include "shell/units.h"
 #include "state/settings.h"
 #include "state/work_block.h"
@@ -84,6 +86,19 @@ void backdrop_open() {
     if (!run.backdrop) return;
     for (int row = 1; row <= 23; ++row) canvas_fill_chars(run.backdrop->canvas, 0, row, 80, LIGHT_SHADE);
     window_open(run.backdrop.get());
+}
+
+// Settings that claim memory the boards lack are told once, and nothing is
+// loaded until Size has set what the boards hold or the user goes on as set.
+void memory_mismatch_offer() {
+    while (!memory_mismatch.empty()) {
+        if (message_box(memory_mismatch.c_str(), "OK runs Size now; Cancel goes on as set.", 2) != 1) {
+            memory_mismatch.clear();
+            return;
+        }
+        size_dialog();
+        memory_check();
+    }
 }
 
 // Steps from the destruction of the main window on; interactive says whether
@@ -185,6 +200,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     if (!units_start()) return shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
     window_destroy(run.backdrop);
 
+    memory_check();
+    if (!run.batch) memory_mismatch_offer();
     scope_set(memory_kb);
 
     int status = EXIT_OK;
@@ -197,7 +214,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     if (!main_screen_open()) return shutdown(status, false);
     // A first run, without a configuration file, is greeted with the About
     // box, before the In: panel is kept current.
-    if (!settings_loaded && command_dialogs.about_box) {
+    if (!settings_loaded) {
         command_busy = 1;
         command_dialogs.about_box();
         command_busy = 0;

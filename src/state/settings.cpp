@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/system/file.h"
 #include "platform/system/path.h"
@@ -156,7 +157,11 @@ void settings_sanitize() {
     if (unit_count < 1 || unit_count > 4) unit_count = 1;
     bool bases_ok = true;
     for (uint16_t base : io_base) bases_ok = bases_ok && io_base_possible(base);
+    // Two units at one base would be one board holding the memory of two.
+    for (size_t u = 0; u < std::size(io_base); ++u)
+        for (size_t v = 0; v < u; ++v) bases_ok = bases_ok && (io_base[u] == 0 || io_base[v] != io_base[u]);
     if (!bases_ok) {
+        unit_count = 1;
         io_base[0] = 0x300;
         io_base[1] = io_base[2] = io_base[3] = 0;
     }

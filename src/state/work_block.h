@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/display/screen.h"
-
 constexpr size_t PAGE_BYTES = 16384;
 
 extern uint8_t* view_pages;       // 32 KB: two consecutive pages
@@ -13,7 +11,7 @@ extern uint8_t* search_pages;     // 32 KB
 extern uint8_t* transfer_buffer;  // 16 KB
 extern uint8_t* lane_buffer;      // 16 KB
 struct SavedScreen {
-    Cell* cells;
+    uint64_t* cells;  // the screen's cells (a Cell is 64 bits)
     int16_t cursor_column;
     int16_t cursor_row;
 };

@@ -6,7 +6,7 @@
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, uint32_t kilobytes) {
     std::memset(transfer_buffer, blank_value, BLOCK_BYTES);

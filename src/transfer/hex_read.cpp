@@ -8,7 +8,7 @@
 #include "platform/system/file.h"
 #include "state/settings.h"
 #include "transfer/hex_decode.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "transfer/converter.h"
 #include "transfer/hex_write.h"
 #include "transfer/transfer_files.h"
-#include "ui/message_box.h"
+#include "report/report.h"
 
 namespace {
 

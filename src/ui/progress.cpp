@@ -69,15 +69,7 @@ void progress_bar_set(ProgressBar* bar, int value) {
 }
 
 void progress_bar_draw(ProgressBar* bar) {
-    if (!bar) return;
-    if (bar->reports)
-        reporter().progress_show(*bar);
-    else
-        progress_bar_paint(*bar);
-}
-
-void progress_bar_paint(const ProgressBar& bar) {
-    if (bar.owner && bar.owner->shown) put_canvas(bar.canvas, bar.owner, bar.x, bar.y);
+    if (bar && bar->owner && bar->owner->shown) put_canvas(bar->canvas, bar->owner, bar->x, bar->y);
 }
 
 int progress_percent(const ProgressBar& bar) {

@@ -1,9 +1,7 @@
 #include "ui/window.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 #include "platform/display/locale_text.h"
@@ -128,20 +126,6 @@ void put_plain(Canvas& canvas, int x, int y, const char* text, int attr) {
 bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow_saved.empty(); }
 
 }  // namespace
-
-void console_line(const char* text) {
-    std::string line = text ? text : "";
-    // File names are outside input: their control characters must not reach
-    // a terminal as commands.
-    for (char& c : line) {
-        const auto ch = static_cast<unsigned char>(c);
-        if (ch < 0x20 || ch == 0x7F) c = '?';
-    }
-    line += '\n';
-    // Standard error is unbuffered: one call is one write, so lines from
-    // several processes on one stream do not interleave.
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
 
 void screen_init() {
     mode_changed = 0;

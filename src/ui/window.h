@@ -56,10 +56,6 @@ extern uint8_t scheme_table[8][5];  // the live colour table
 extern const uint8_t scheme_colour[8][5];
 extern const uint8_t scheme_mono[8][5];
 
-// Writes one line to standard error in a single write; control characters
-// are shown as '?'.
-void console_line(const char* text);
-
 inline bool mono_mode() { return video_mode == 7; }
 
 // Ends a name cut to fit (code page 437 "»").

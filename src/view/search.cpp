@@ -7,11 +7,10 @@
 #endif
 
 #include "hardware/memory.h"
+#include "report/report.h"
 #include "state/hex.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "ui/message_box.h"
-#include "ui/window.h"
 
 namespace {
 
@@ -133,24 +132,23 @@ int16_t hex_pattern(const char* text, uint8_t* pattern) {
 }
 
 int32_t search_run() {
-    ProgressBar* bar = nullptr;
-    WindowPtr window = progress_window_open(" Searching ", last_block, bar);
     const int limit = scope_bytes - search_length;
     bool found = false;
-    int k = search_block;
-    do {
-        progress_bar_set(bar, k);
-        progress_bar_draw(bar);
-        found = scan_pages(limit);
-        // The last pass already held the scope's last block: nothing beyond it is read.
-        if (!found && last_block > 1 && k + 1 < last_block) {
-            search_pages_next();
-            search_offset = static_cast<uint16_t>(search_offset - BLOCK_BYTES);
-        }
-        if (progress_escape()) k = last_block;
-        ++k;
-    } while (k < last_block && !found);
-    window_destroy(window);
+    {
+        ProgressWindow progress(" Searching ", last_block);
+        int k = search_block;
+        do {
+            progress.set(k);
+            found = scan_pages(limit);
+            // The last pass already held the scope's last block: nothing beyond it is read.
+            if (!found && last_block > 1 && k + 1 < last_block) {
+                search_pages_next();
+                search_offset = static_cast<uint16_t>(search_offset - BLOCK_BYTES);
+            }
+            if (progress_escape()) k = last_block;
+            ++k;
+        } while (k < last_block && !found);
+    }
     if (found) {
         search_found = 1;
         return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);

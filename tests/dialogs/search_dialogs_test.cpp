@@ -7,7 +7,7 @@
 #include "platform/keys/keys.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "view/view_fixture.h"
+#include "dialogs/view_fixture.h"
 
 namespace {
 

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{"PxcAlone8192", {0x300}, PXC, NO, "8192", 8192, 8192, {12 | WP, SLOT_OFF}},
         SizeCase{"PxcPxb4096KeepsSlotOneOff", {0x300}, PXC, PXB, "4096", 4096, 4096, {11 | WP, SLOT_OFF}},
         SizeCase{"TwoUnitsAtLeast16K", {0x300, 0x310}, PXA, NO, "4", 32, 32, {3 | WP, SLOT_OFF}},
-        SizeCase{"TwoUnitsAtMost8192K", {0x300, 0x310}, PXA, NO, "20000", 16384, 16384, {12 | WP, 12 | F5 | WP}},
+        SizeCase{"TwoUnitsAtMost8192K", {0x300, 0x310}, PXC, NO, "20000", 16384, 16384, {12 | WP, SLOT_OFF}},
         SizeCase{"ZeroSetsNoSize", {0x300}, PXA, NO, "0", 0, 2, {0 | WP, SLOT_OFF}},
         SizeCase{"EmptySetsNoSize", {0x300}, PXA, NO, "", 0, 2, {0 | WP, SLOT_OFF}}),
     [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
@@ -232,7 +232,9 @@ TEST_F(Advanced, PxaPxaSlotOneOpensFrom512K) {
     EXPECT_EQ(regs(0x300).slot[1], 9 | F5 | WP);
 }
 
-TEST_F(Advanced, PxcPxbBothAt2048K) {
+// Slot 1 begins at 4 MB behind a PXB card: 2048 KB in slot 0 would show the
+// same memory twice below it, so only 4096 KB there is taken.
+TEST_F(Advanced, PxcPxbNeedsSlotZeroToFillItsRegion) {
     units({0x300}, PXC, PXB);
     slot_config[0] = SLOT_OFF;
     std::vector<KeyCode> k = {key_alt('A'), key_alt('0')};
@@ -240,14 +242,49 @@ TEST_F(Advanced, PxcPxbBothAt2048K) {
     k.push_back(key_alt('1'));
     downs(k, 11);
     k.push_back(key_alt('O'));
+    const size_t refused = k.size();
+    k.insert(k.end(), {KEY_ENTER, key_alt('0'), KEY_DOWN, key_alt('O')});
 
     EXPECT_EQ(run(k), 6144);
+    EXPECT_TRUE(rec_->contains(refused, "This setup shows some memory twice."));
+    EXPECT_TRUE(rec_->contains(refused, "With slot 1 in use, slot 0 must fill 4096 Kbyte."));
     const std::string types = type_row(2);
     EXPECT_NE(types.find("Type: PXC card"), std::string::npos) << types;
     EXPECT_NE(types.find("Type: PXB card"), std::string::npos) << types;
     EXPECT_EQ(memory_kb, 6144);
-    EXPECT_EQ(slot_config[0], 14 | WP) << "25 - 11";
+    EXPECT_EQ(slot_config[0], 13 | WP) << "25 - 12";
     EXPECT_EQ(slot_config[1], 10 | WP) << "no flag for a PXB card";
+}
+
+// A size the cards cannot give is refused and nothing is set.
+TEST_F(SizeTest, SizeBeyondTheCardsIsRefused) {
+    units({0x300}, PXA);
+    std::vector<KeyCode> k = size_keys("8192");
+    const size_t refused = k.size();
+    k.push_back(KEY_ENTER);
+    EXPECT_EQ(run(k), 0);
+    EXPECT_TRUE(rec_->contains(refused, "8192 Kbyte does not fit the memory cards."));
+    EXPECT_TRUE(rec_->contains(refused, "They hold 2048 Kbyte at most."));
+    EXPECT_EQ(memory_kb, 2);
+    EXPECT_EQ(slot_config[0], 0 | WP);
+    EXPECT_EQ(slot_config[1], SLOT_OFF);
+}
+
+// 512 KB in slot 0 below a PXA card in slot 1 would show it four times over 2 MB.
+TEST_F(Advanced, PxaPxaWithSlotZeroBelowItsRegionIsRefused) {
+    units({0x300}, PXA, PXA);
+    slot_config[0] = SLOT_OFF;
+    std::vector<KeyCode> k = {key_alt('A'), key_alt('0')};
+    downs(k, 9);
+    k.push_back(key_alt('1'));
+    downs(k, 11);
+    k.push_back(key_alt('O'));
+    const size_t refused = k.size();
+    k.insert(k.end(), {KEY_ENTER, KEY_ESC});
+    EXPECT_EQ(run(k), 0);
+    EXPECT_TRUE(rec_->contains(refused, "With slot 1 in use, slot 0 must fill 2048 Kbyte."));
+    EXPECT_EQ(memory_kb, 2);
+    EXPECT_EQ(slot_config[1], SLOT_OFF);
 }
 
 // The lists start on the entries the current slot bytes stand for; RAM per slot.

@@ -245,3 +245,76 @@ TEST_F(Scan, ResetModeIsNotAppliedAndComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr uint8_t WP = SLOT_WRITE_PROTECT;
+constexpr uint8_t F5 = SLOT_FLAG5;
+
+struct MemoryCase {
+    const char* what;
+    std::vector<uint16_t> bases;
+    SimCard slot0;
+    SimCard slot1;
+    uint16_t kb;
+    uint8_t slots[2];
+    const char* found;  // the line memory_check gives; empty when it agrees
+};
+
+class MemoryCheck : public HardwareTest {};
+
+// The settings held against the cards every unit reports.
+TEST_F(MemoryCheck, NamesWhatDisagreesWithTheCards) {
+    constexpr SimCard NO = SimCard::None;
+    constexpr SimCard PXA = SimCard::PXA;
+    constexpr SimCard PXB = SimCard::PXB;
+    constexpr SimCard PXC = SimCard::PXC;
+    const MemoryCase cases[] = {
+        {"the defaults", {0x300}, PXA, NO, 2, {0 | WP, SLOT_OFF}, ""},
+        {"8 MB set, 2 MB card", {0x300}, PXA, NO, 8192, {12 | WP, SLOT_OFF},
+         "Unit at 300h: memory size 8192 Kbyte, the cards hold 2048 Kbyte."},
+        {"8 MB card", {0x300}, PXC, NO, 8192, {12 | WP, SLOT_OFF}, ""},
+        {"6144 KB with a 2 MB slot code", {0x300}, PXC, NO, 6144, {10 | WP, SLOT_OFF},
+         "Unit at 300h: slot bytes 4Ah 6Dh do not give 6144 Kbyte."},
+        {"PXA + PXA, 4096 KB", {0x300}, PXA, PXA, 4096, {11 | WP, 10 | F5 | WP}, ""},
+        {"PXA + PXA, 512 KB in slot 0 below slot 1", {0x300}, PXA, PXA, 4096, {13 | WP, 10 | F5 | WP},
+         "Unit at 300h: slot bytes 4Dh 6Ah do not give 4096 Kbyte."},
+        {"PXA + PXB, 2 MB card in a 4 MB region", {0x300}, PXA, PXB, 6144, {14 | WP, 10 | WP},
+         "Unit at 300h: memory size 6144 Kbyte, the cards hold 2048 Kbyte."},
+        {"PXC + PXB, 4096 + 2048 KB", {0x300}, PXC, PXB, 6144, {13 | WP, 10 | WP}, ""},
+        {"PXC + PXB, 2048 KB in a 4 MB region", {0x300}, PXC, PXB, 6144, {14 | WP, 10 | WP},
+         "Unit at 300h: slot bytes 4Eh 4Ah do not give 6144 Kbyte."},
+        {"a card the rules refuse", {0x300}, PXB, NO, 2, {0 | WP, SLOT_OFF},
+         "Unit at 300h: PXB memory card must be used with PXA or PXC card."},
+        {"two units of 16 KB", {0x300, 0x310}, PXA, NO, 32, {3 | WP, SLOT_OFF}, ""},
+        {"two units, sizes for one", {0x300, 0x310}, PXA, NO, 32, {4 | WP, SLOT_OFF},
+         "Unit at 300h: slot bytes 44h 6Dh do not give 16 Kbyte per unit."},
+    };
+    for (const MemoryCase& c : cases) {
+        open_bench(bench_of(c.bases, c.slot0, c.slot1));
+        use_units(c.bases);
+        bring_up();
+        memory_kb = c.kb;
+        slot_config[0] = c.slots[0];
+        slot_config[1] = c.slots[1];
+        EXPECT_EQ(memory_check(), c.found) << c.what;
+        EXPECT_EQ(memory_mismatch, c.found) << c.what;
+        EXPECT_EQ(memory_mismatch_line(), *c.found ? std::string(c.found) + " Run Options, Size." : "") << c.what;
+    }
+}
+
+TEST_F(MemoryCheck, UnitWithoutCardsOrAddressIsNamed) {
+    SimBench bench = bench_of({0x300, 0x310}, SimCard::PXA);
+    bench.units[1].cards[0] = SimCard::None;
+    open_bench(bench);
+    use_units({0x300, 0x310});
+    bring_up();
+    memory_kb = 32;
+    slot_config[0] = 3 | WP;
+    EXPECT_EQ(memory_check(), "Unit at 310h: No memory card found.");
+    io_base[1] = 0;
+    EXPECT_EQ(memory_check(), "Unit 1 has no I/O address.");
+    EXPECT_EQ(memory_mismatch_line(), "Unit 1 has no I/O address. Run Options, I/O Addresses.");
+}
+
+}  // namespace

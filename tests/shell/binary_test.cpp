@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/sim_bench.h"
 #include "shell/cmdline.h"
 #include "shell/program_runner.h"
 #include "shell/shell_fixture.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "platform/keys/keys.h"
-#include "shell/main_screen.h"
+#include "report/report.h"
+#include "shell/commands.h"
 #include "shell/shell_fixture.h"
 #include "state/settings.h"
 
@@ -168,12 +169,17 @@ TEST_F(Environment, ExternalAppliesTheDialogsValuesEvenWhenItWasCancelled) {
     EXPECT_EQ(keys->left(), 0u);
 }
 
-TEST_F(Environment, ExternalNotBuiltYetSaysSoAndApplies) {
-    command_dialogs.external_setup_dialog = nullptr;
+int16_t external_says_so() {
+    message_box("External Setup.", nullptr, 1);
+    return 0;
+}
+
+TEST_F(Environment, ExternalRunsAfterTheEnvironmentClosesAndApplies) {
+    command_dialogs.external_setup_dialog = external_says_so;
     RecordingKeys* keys = record_keys({key_alt('R'), key_alt('X'), KEY_ENTER});
     EXPECT_EQ(environment_dialog(0), 4);
     ASSERT_EQ(keys->asked(), 3u);
-    EXPECT_TRUE(keys->contains(2, "This command is not available yet."));
+    EXPECT_TRUE(keys->contains(2, "External Setup."));
     EXPECT_FALSE(keys->contains(2, " Environment ")) << "the Environment window is closed first";
     EXPECT_EQ(rom_range_only, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/keys/keys.h"
 #include "shell/cmdline.h"
+#include "shell/commands.h"
 #include "shell/main_screen.h"
 #include "shell/shell_fixture.h"
 #include "shell/startup.h"

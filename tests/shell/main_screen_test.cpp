@@ -11,15 +11,15 @@
 #include "dialogs/file_dialog.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/keys/keys.h"
 #include "platform/system/file.h"
+#include "shell/commands.h"
 #include "shell/shell_fixture.h"
 #include "shell/status.h"
-#include "shell/transfer_commands.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 namespace {
 
@@ -608,8 +608,8 @@ TEST_F(MainScreen, CardChangePowersTheCardsDownAndReloadsTheView) {
     ASSERT_EQ(keys->asked(), 3u);
     EXPECT_TRUE(keys->contains(1, "Insert/remove card. NOTE: Insert card with"));
     EXPECT_TRUE(keys->contains(1, "front (w/battery) facing Target Connectors."));
-    EXPECT_EQ(mode_seen[1], SIM_MODE_CARD_CHANGE) << "the box is shown while the cards are off";
-    EXPECT_NE(mode_seen[2], SIM_MODE_CARD_CHANGE);
+    EXPECT_EQ(mode_seen[1], MODE_CARD_CHANGE) << "the box is shown while the cards are off";
+    EXPECT_NE(mode_seen[2], MODE_CARD_CHANGE);
     EXPECT_EQ(view_pages[0], 0x42);
 }
 

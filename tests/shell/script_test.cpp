@@ -471,4 +471,96 @@ TEST_F(Script, CompareListsTheDifferingRunsAndExitsWithThree) {
     EXPECT_NE(missing.err.find("Unable to find:"), std::string::npos) << missing.err;
 }
 
+// Stored settings changed in place, as an earlier run or another version left them.
+class ScriptSettings : public Script {
+protected:
+    void patch(size_t offset, std::vector<uint8_t> bytes) {
+        Bytes file = read_bytes(config_file());
+        ASSERT_GE(file.size(), offset + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<long>(offset));
+        write_bytes(config_file(), file);
+    }
+
+    void sim(const std::string& args) {
+        const std::string command =
+            "env TALOX_SIM=" + quoted(bench_dir()) + " " + quoted(TALOX_SIM_BINARY) + " " + args + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << args;
+    }
+};
+
+// Settings made for an 8 MB card, with a 2 MB card fitted since: every page
+// would land on the same small card, so nothing is written.
+TEST_F(ScriptSettings, MemoryTheCardsLackIsRefusedBeforeAnyWrite) {
+    sim("card remove 300 0");
+    sim("card fit 300 0 PXC");
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    patch(101, {0x00, 0x20});  // 8192 KB
+    patch(113, {0x4C});        // its slot byte
+    Bytes image(8u << 20);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i ^ (i >> 11));
+    write_bytes(path("big.bin"), image);
+    ASSERT_EQ(talox({"big.bin"}).status, EXIT_OK) << "the card the settings were made for";
+    EXPECT_EQ(memory("7FF000", "1000"), Bytes(image.end() - 0x1000, image.end()));
+
+    sim("card remove 300 0");
+    sim("card fit 300 0 PXA");
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_BATCH_FAILED);
+    const std::string line =
+        "Unit at 300h: memory size 8192 Kbyte, the cards hold 2048 Kbyte. Run Options, Size.\n";
+    const std::vector<std::vector<std::string>> writes = {
+        {"big.bin"}, {"--fill=5A"}, {"--save=out.bin", "--from=0", "--to=F"}, {"--watch", "big.bin"}};
+    for (const std::vector<std::string>& args : writes) {
+        Result r = talox(args);
+        EXPECT_EQ(r.status, EXIT_BATCH_FAILED) << args[0];
+        EXPECT_EQ(r.err, line) << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(path("out.bin")));
+    // A fresh card starts as FFh, and stays so.
+    EXPECT_EQ(memory("0", "800"), Bytes(0x800, 0xFF));
+    // Reading alone goes on.
+    EXPECT_EQ(talox({"--crc", "--from=0", "--to=7FF"}).status, EXIT_OK);
+}
+
+// 512 KB in slot 0 below a second PXA card: 4096 KB of which 2.5 MB are
+// distinct, so the blank fill at a mirror would land on the loaded bytes.
+TEST_F(ScriptSettings, TwoSlotSizeWithAMirroredRangeIsRefused) {
+    sim("card fit 300 1 PXA");
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    patch(101, {0x00, 0x10});  // 4096 KB
+    patch(113, {0x40 | 13, 0x40 | 0x20 | 10});
+    std::ofstream(path("fw.hex")) << ":0400000001020304F2\n:00000001FF\n";
+    Result r = talox({"-f", "intel", "fw.hex"});
+    EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+    EXPECT_EQ(r.err, "Unit at 300h: slot bytes 4Dh 6Ah do not give 4096 Kbyte. Run Options, Size.\n");
+    EXPECT_EQ(memory("0", "4"), Bytes(4, 0));
+
+    patch(113, {0x40 | 11});  // 2048 KB in slot 0: the region is filled
+    Result whole = talox({"-f", "intel", "fw.hex"});
+    EXPECT_EQ(whole.status, EXIT_OK) << whole.err;
+    EXPECT_EQ(memory("0", "4"), (Bytes{1, 2, 3, 4}));
+}
+
+// With the scope wider than a small memory, a transfer writes the memory
+// there is, not a whole page that shows it again and again.
+TEST_F(ScriptSettings, SmallMemoryTakesFillsAndLoadsWithTheWholeScopeShown) {
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    patch(2, {0, 0});  // Verify Load off
+    patch(8, {0, 0});  // ROM Addressable Range Only off
+    for (const uint16_t kb : {2, 4, 8}) {
+        patch(101, {static_cast<uint8_t>(kb), 0});
+        patch(113, {static_cast<uint8_t>(0x40 | (kb / 4))});
+        const std::string length = hex_text(kb * 1024u);
+        Result filled = talox({"--fill=5A"});
+        ASSERT_EQ(filled.status, EXIT_OK) << filled.err;
+        EXPECT_EQ(memory("0", length), Bytes(kb * 1024u, 0x5A)) << kb;
+
+        Bytes image(kb * 1024u);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + kb);
+        write_bytes(path("small.bin"), image);
+        Result loaded = talox({"small.bin"});
+        ASSERT_EQ(loaded.status, EXIT_OK) << loaded.err;
+        EXPECT_EQ(memory("0", length), image) << kb;
+    }
+}
+
 }  // namespace

@@ -21,7 +21,9 @@
 #include "platform/system/signals.h"
 #include "shell/cmdline.h"
 #include "shell/shell_fixture.h"
+#include "hardware/registers.h"
 #include "state/settings.h"
+#include "support/unprivileged.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
@@ -210,10 +212,39 @@ TEST_F(Startup, MissingUnitSetToNoneInTheDialogStartsWithTheRest) {
 
 TEST_F(Startup, EscapePassesTheMissingUnitOver) {
     configure_missing_unit();
-    RecordingKeys* keys = record_keys({KEY_ESC, key_alt_f(4), KEY_ENTER});
+    // Without the unit its memory is not there: said once, and Cancel goes on.
+    RecordingKeys* keys = record_keys({KEY_ESC, key_alt('C'), key_alt_f(4), KEY_ENTER});
     EXPECT_EQ(run({}), EXIT_OK);
-    ASSERT_EQ(keys->asked(), 3u);
-    EXPECT_NE(keys->row(1, 1).find(" Talox "), std::string::npos);
+    ASSERT_EQ(keys->asked(), 4u);
+    EXPECT_TRUE(keys->contains(1, "Unit at 330h: No memory card found.")) << screen_dump();
+    EXPECT_NE(keys->row(2, 1).find(" Talox "), std::string::npos);
+}
+
+// Settings for 8 MB with the default bench's 2 MB card: said once before
+// anything is loaded, and OK runs Size, after which the load goes ahead.
+TEST_F(Startup, SettingsTheCardsCannotHoldOfferSizeBeforeTheLoad) {
+    settings_defaults();
+    memory_kb = 8192;
+    slot_config[0] = SLOT_WRITE_PROTECT | 12;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    settings_defaults();
+    write_bytes(path("fw.bin"), Bytes(16, 0x55));
+    std::vector<KeyCode> k = {KEY_ENTER, key_alt('S')};
+    for (char ch : std::string("2048")) k.push_back(key_char(static_cast<uint8_t>(ch)));
+    k.insert(k.end(), {KEY_ENTER, key_alt_f(4), KEY_ENTER});
+    RecordingKeys* keys = record_keys(k);
+    EXPECT_EQ(run({path("fw.bin"), "/R"}), EXIT_OK);
+    ASSERT_EQ(keys->asked(), 9u);
+    EXPECT_TRUE(keys->contains(0, "Unit at 300h: memory size 8192 Kbyte, the cards hold 2048 Kbyte."));
+    EXPECT_TRUE(keys->contains(0, "OK runs Size now; Cancel goes on as set."));
+    EXPECT_FALSE(keys->contains(0, " Loading ")) << "nothing is loaded before the answer";
+    EXPECT_TRUE(keys->contains(1, " Size "));
+    EXPECT_TRUE(keys->contains(7, "55 55 55 55 55 55 55 55")) << "loaded after Size";
+    EXPECT_FALSE(keys->contains(7, "Cancel goes on as set.")) << "told once";
+    const Bytes stored = read_bytes(config_file());
+    EXPECT_EQ(stored[101], 0x00);
+    EXPECT_EQ(stored[102], 0x08);
+    EXPECT_EQ(stored[113], SLOT_WRITE_PROTECT | 10);
 }
 
 TEST_F(Startup, BatchRunWithoutItsUnitHasNoBackdropAndCancelEndsIt) {
@@ -403,6 +434,7 @@ TEST_F(Startup, QuitSignalEndsAConsoleBatchThroughTheShutdownSequence) {
 TEST_F(Startup, QuitSignalRunsTheShutdownSequence) {
     settings_defaults();
     memory_kb = 64;
+    slot_config[0] = SLOT_WRITE_PROTECT | 5;  // the slot byte for 64 KB
     ASSERT_EQ(settings_write(config_file()), 1);
     const Bytes written = read_bytes(config_file());
     settings_defaults();
@@ -488,14 +520,15 @@ TEST_F(Startup, SettingsThatCannotBeWrittenAreReportedAtTheEnd) {
 }
 
 TEST_F(Startup, UnreadableSettingsFileSurvivesTheRun) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     write_bytes(config_file(), Bytes(CONFIG_FILE_BYTES, 0));
     ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
-    RecordingKeys* keys = record_keys({KEY_ENTER});
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
-    EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
-    ASSERT_GE(keys->asked(), 1u);
-    EXPECT_TRUE(keys->contains(0, "Settings file not used"));
+    run_unprivileged(dir(), [&] {
+        RecordingKeys* keys = record_keys({KEY_ENTER});
+        EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
+        ASSERT_GE(keys->asked(), 1u);
+        EXPECT_TRUE(keys->contains(0, "Settings file not used"));
+    });
     ASSERT_EQ(chmod(config_file().c_str(), 0600), 0);
     EXPECT_EQ(read_bytes(config_file()), Bytes(CONFIG_FILE_BYTES, 0));
 }

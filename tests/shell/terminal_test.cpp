@@ -7,9 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/board/sim/board_sim.h"
-#include "platform/board/sim/sim_bench.h"
+#include "platform/sim/board_sim.h"
+#include "platform/sim/sim_bench.h"
 #include "shell/shell_fixture.h"
+#include "hardware/registers.h"
 #include "state/settings.h"
 #include "support/tmux.h"
 
@@ -337,6 +338,7 @@ TEST_F(Terminal, TwoUnitsInInfoSizeAndIoPort) {
     io_base[1] = 0x320;
     unit_count = 2;
     memory_kb = 32;
+    slot_config[0] = SLOT_WRITE_PROTECT | 3;  // the slot byte for 16 KB per unit
     ASSERT_EQ(settings_write(config_file()), 1);
 
     TmuxSession session({TALOX_BINARY}, options());

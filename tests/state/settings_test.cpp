@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "support/harness.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -283,6 +284,21 @@ TEST_F(Settings, MemoryOfSeveralUnitsIsAMultipleOfSixteenKilobytesEach) {
     }
 }
 
+// Two units at one base would be one board taken for two.
+TEST_F(Settings, TwoUnitsAtOneBaseFallBackToTheDefaultUnitTable) {
+    Bytes file = default_file();
+    file[149] = 2;
+    file[101] = 32;
+    const uint8_t bases[8] = {0x10, 0x03, 0x10, 0x03, 0, 0, 0, 0};
+    std::copy(std::begin(bases), std::end(bases), file.begin() + 103);
+    write_bytes(config_file(), file);
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(unit_count, 1);
+    EXPECT_EQ(io_base[0], 0x300);
+    EXPECT_EQ(io_base[1], 0);
+    EXPECT_EQ(memory_kb, 32) << "32 KB is a size one unit can have";
+}
+
 TEST_F(Settings, AutoSplitIsKeptForTwoUnits) {
     Bytes file = default_file();
     file[149] = 2;
@@ -404,11 +420,12 @@ TEST_F(Settings, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
 }
 
 TEST_F(Settings, UnreadableFileIsNotTakenForAMissingOne) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     write_bytes(config_file(), changed_file());
     ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
-    EXPECT_EQ(settings_read(config_file()), -1);
-    EXPECT_EQ(memory_kb, 2);
+    run_unprivileged(dir(), [&] {
+        EXPECT_EQ(settings_read(config_file()), -1);
+        EXPECT_EQ(memory_kb, 2);
+    });
 }
 
 class SettingsLocation : public ::testing::Test {

@@ -7,7 +7,7 @@
 
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 #include "state/work_block.h"
 #include "support/harness.h"
 

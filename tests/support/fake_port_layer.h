@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/board/backend.h"
+#include "platform/sim/backend.h"
 #include "platform/board/board_ports.h"
 #include "platform/system/clock.h"
 #include "platform/system/fd.h"

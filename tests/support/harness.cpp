@@ -162,6 +162,7 @@ size_t TaloxTest::keys_left() const { return script_->items.size(); }
 void TaloxTest::set_monochrome(bool on) {
     monochrome_ = on;
     display_ = headless_start(on);
+    screen_reporter_register();
     reporter_set(nullptr);
     screen_busy = 0;
     force_mono = 0;

@@ -26,28 +26,32 @@ int16_t Recorder::message(const char* text, const char* second_text, int buttons
     return result;
 }
 
-int16_t Recorder::ask(Window& box, const char* line) {
+int16_t Recorder::ask(ScreenQuestion& box, const char* line) {
     const int16_t result = inner_ ? inner_->ask(box, line) : next_answer();
     asks.push_back({line, result});
     return result;
 }
 
-void Recorder::progress_open(Window& window, ProgressBar& bar) {
-    progress.push_back({window.title, {progress_percent(bar)}});
-    bars_.push_back(&bar);
-    if (on_progress_open) on_progress_open(window.title);
-    if (inner_) inner_->progress_open(window, bar);
+void Recorder::progress_open(ProgressState& state) {
+    progress.push_back({state.title, {state.percent()}});
+    bars_.push_back(&state);
+    if (on_progress_open) on_progress_open(state.title);
+    if (inner_) inner_->progress_open(state);
 }
 
-void Recorder::progress_show(ProgressBar& bar) {
-    // A later window may reuse the address of a bar that has gone.
+void Recorder::progress_show(ProgressState& state) {
+    // A later window may reuse the address of one that has gone.
     for (size_t i = bars_.size(); i-- > 0;) {
-        if (bars_[i] != &bar) continue;
-        const int percent = progress_percent(bar);
+        if (bars_[i] != &state) continue;
+        const int percent = state.percent();
         if (progress[i].percents.back() != percent) progress[i].percents.push_back(percent);
         break;
     }
-    if (inner_) inner_->progress_show(bar);
+    if (inner_) inner_->progress_show(state);
+}
+
+void Recorder::progress_hide(ProgressState& state) {
+    if (inner_) inner_->progress_hide(state);
 }
 
 bool Recorder::escape() { return inner_ ? inner_->escape() : false; }

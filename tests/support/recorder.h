@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/message_box.h"
+#include "report/report.h"
 
 struct RecordedMessage {
     std::string text;
@@ -51,9 +51,10 @@ public:
     explicit Recorder(std::unique_ptr<Reporter> inner = nullptr) : inner_(std::move(inner)) {}
 
     int16_t message(const char* text, const char* second_text, int buttons) override;
-    int16_t ask(Window& box, const char* line) override;
-    void progress_open(Window& window, ProgressBar& bar) override;
-    void progress_show(ProgressBar& bar) override;
+    int16_t ask(ScreenQuestion& box, const char* line) override;
+    void progress_open(ProgressState& progress) override;
+    void progress_show(ProgressState& progress) override;
+    void progress_hide(ProgressState& progress) override;
     bool escape() override;
     void wait(int seconds, const char* title) override;
     void ending(const char* line) override;
@@ -73,7 +74,7 @@ private:
     int16_t next_answer();
 
     std::unique_ptr<Reporter> inner_;
-    std::vector<const ProgressBar*> bars_;  // the bar of each entry of progress
+    std::vector<const ProgressState*> bars_;  // the display of each entry of progress
 };
 
 // Installs a recorder in front of inner (null: alone) until the next

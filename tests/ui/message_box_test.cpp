@@ -22,6 +22,7 @@ namespace {
 // before this test in its run has reported (each test runs on its own).
 TEST(ScreenReporter, ReportsWithoutHeap) {
     const size_t before = heap_in_use();
+    screen_reporter_register();
     Reporter& first = reporter();
     EXPECT_EQ(heap_in_use(), before);
     reporter_set(stderr_reporter());
@@ -159,34 +160,6 @@ TEST_F(MessageBoxTest, Utf8PathsAreShownByTheirCells) {
     EXPECT_EQ(shot_char(80, 12), 0xBA);
 }
 
-TEST_F(MessageBoxTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
-    // OK for a single button; Cancel for a question nobody can answer.
-    struct Case {
-        int buttons;
-        int16_t want;
-    } cases[] = {{1, 0}, {2, 0}, {3, 0}};
-    const auto before = read_screen();
-    reporter_set(stderr_reporter());
-    for (const Case& c : cases) {
-        testing::internal::CaptureStderr();
-        const int16_t got = message_box("File not found.", "/tmp/x.hex", c.buttons);
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(got, c.want);
-        EXPECT_EQ(err, "File not found.\n/tmp/x.hex\n");
-    }
-    testing::internal::CaptureStderr();
-    message_box("Done.", nullptr, 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Done.\n");
-    EXPECT_EQ(read_screen(), before);
-}
-
-TEST_F(MessageBoxTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMarks) {
-    reporter_set(stderr_reporter());
-    testing::internal::CaptureStderr();
-    message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open:\n/tmp/?]0;owned??[2Jx??z.hex\n");
-}
-
 TEST_F(MessageBoxTest, ProgressBarFill) {
     WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
     ProgressBar* bar = progress_bar_create(4, 2, 32, 1, 0, 9, w.get());
@@ -290,26 +263,6 @@ TEST_F(MessageBoxTest, ProgressWindowLayoutAndEscape) {
     WindowPtr scan = progress_window_open(" Scanning ", 4, bar, false);
     EXPECT_EQ(scan->canvas.height, 5);
     EXPECT_FALSE(screen_contains("Press ESC Key To Abort"));
-}
-
-TEST_F(MessageBoxTest, ProgressWindowInConsoleModeReportsTenths) {
-    const auto before = read_screen();
-    reporter_set(stderr_reporter());
-    testing::internal::CaptureStderr();
-    ProgressBar* bar = nullptr;
-    WindowPtr w = progress_window_open(" Loading ", 21, bar);
-    for (int step = 0; step < 21; ++step) {
-        progress_bar_set(bar, step);
-        progress_bar_draw(bar);
-    }
-    window_destroy(w);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err,
-              "Loading 0%\nLoading 10%\nLoading 20%\nLoading 30%\nLoading 40%\nLoading 50%\nLoading 60%\n"
-              "Loading 70%\nLoading 80%\nLoading 90%\nLoading 100%\n");
-    keys({KEY_ESC});
-    EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
-    EXPECT_EQ(read_screen(), before);
 }
 
 // Set a step at a time, as the engines do: every percentage of the run reaches

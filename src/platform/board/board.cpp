@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/board/board_ports.h"
-#include "platform/board/sim/board_sim.h"
+#include "platform/sim/board_sim.h"
 
 namespace {
 

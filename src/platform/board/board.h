@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/board/backend.h"
+#include "platform/sim/backend.h"
 
 uint8_t port_in(uint16_t port);
 void port_out(uint16_t port, uint8_t value);

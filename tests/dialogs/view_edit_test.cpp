@@ -7,7 +7,7 @@
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "ui/control.h"
-#include "view_fixture.h"
+#include "dialogs/view_fixture.h"
 
 namespace {
 
@@ -214,6 +214,25 @@ TEST_F(ViewEdit, TwoKilobyteScope) {
     EXPECT_EQ(record(), 0);
     EXPECT_EQ(edit_column(view_), 0);
     EXPECT_EQ(view_block, 0);
+}
+
+// With ROM Addressable Range Only off the view shows 2 KB of memory again and
+// again; an edit there would never reach the card, so it is refused.
+TEST_F(ViewEdit, EditsPastTheEndOfMemoryAreRefused) {
+    rom_range_only = 0;
+    bench(2);
+    EXPECT_EQ(view_->count, 2048);
+    poke(0, {0x00});
+    reload();
+    show(0, 0);
+    press({key_char('A'), key_char('B')});
+    show(128, 0);  // 800h: card address 0 again
+    edit_column(view_) = 0;
+    press({key_char('C'), key_char('D')});
+    EXPECT_EQ(view_pages[0x800], 0x00) << "refused";
+    EXPECT_EQ(view_pages[0], 0xAB);
+    pages_flush();
+    EXPECT_EQ(peek(0, 1), std::vector<uint8_t>{0xAB});
 }
 
 struct MoveCase {

@@ -9,7 +9,7 @@
 #include "hardware/memory.h"
 #include "platform/display/screen.h"
 #include "ui/window.h"
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 class ViewTest : public HardwareTest {
 protected:

@@ -1,4 +1,4 @@
-#include "shell/transfer_commands.h"
+#include "shell/commands.h"
 
 #include <gtest/gtest.h>
 

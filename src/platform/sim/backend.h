@@ -1,5 +1,6 @@
 #pragma once
 // What a board backend does: byte-wide ports and copies to and from the 16 KB window.
+// Beside the simulated bench, which implements it, below the board dispatch.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "view/view_edit.h"
+#include "dialogs/view_edit.h"
 
 #include <algorithm>
 #include <array>
@@ -180,13 +180,22 @@ int16_t edit_key(ListBox* view, int16_t ascii) {
     if (view->row < 0) return NotHandled;
     uint8_t* bytes = view_pages + static_cast<size_t>(view->top + view->row) * 16;
     int16_t column = edit_column(view);
-    if (edit_side(view) == 0) {
-        int value = hex_value(ascii);
-        if (value < 0) return NotHandled;
+    const bool hex_side = edit_side(view) == 0;
+    const int value = hex_value(ascii);
+    if (hex_side ? value < 0 : ascii < 0x20 || ascii > 0x7E) return NotHandled;
+    // Past the end of memory a wider scope shows that memory again, and no
+    // write reaches there: the edit is refused rather than lost.
+    const uint32_t address = static_cast<uint32_t>(view_block) * BLOCK_BYTES +
+                             static_cast<uint32_t>(view->top + view->row) * 16 +
+                             static_cast<uint32_t>(hex_side ? column / 2 : column);
+    if (address >= memory_kb * 1024u) {
+        speaker_beep();
+        return Handled;
+    }
+    if (hex_side) {
         uint8_t& byte = bytes[column / 2];
         byte = static_cast<uint8_t>(column % 2 ? (byte & 0xF0) | value : (byte & 0x0F) | value << 4);
     } else {
-        if (ascii < 0x20 || ascii > 0x7E) return NotHandled;
         bytes[column] = static_cast<uint8_t>(ascii);
     }
     view->paint_item(view, 1, view->row, static_cast<int16_t>(view->top + view->row));
