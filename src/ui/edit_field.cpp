@@ -64,7 +64,11 @@ void repaint(EditField* f) {
     if (!f->dirty) return;
     f->dirty = 0;
     canvas_fill_cells(f->canvas, 0, 0, width_of(f), ' ', edit_field_palette[INPUT]);
-    canvas_name(f->canvas, 0, 0, f->text + f->scroll, width_of(f), NameCut::Clip);
+    // The rest of a character scrolled off on the left shows as blanks, one
+    // a byte, as cells_of counts it.
+    int lead = 0;
+    while (lead < width_of(f) && inside_character(f, f->scroll + lead)) ++lead;
+    canvas_name(f->canvas, lead, 0, f->text + f->scroll + lead, width_of(f) - lead, NameCut::Clip);
     if (f->focused) paint_selection(f, edit_field_palette[SELECTED]);
     edit_field_draw(f);
 }

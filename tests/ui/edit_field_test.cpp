@@ -109,6 +109,15 @@ TEST_F(EditFieldTest, Utf8NameShowsByCellsAndEditsByCharacters) {
     EXPECT_EQ(screen_utf8(6, 5, 13), "pr\u00F8ve_\u20ACx.hex ");
 }
 
+TEST_F(EditFieldTest, Utf8CharacterScrolledHalfOffShowsAsABlank) {
+    EditField* f = make(5, 256);
+    edit_field_focus(f);
+    edit_field_set_text(f, "aaa\xE2\x82\xAC" "bcd");  // the end shown: from the euro sign's second byte
+    EXPECT_EQ(f->scroll, 5);
+    EXPECT_EQ(screen_utf8(6, 5, 5), " bcd ");
+    EXPECT_EQ(cursor_column(), 6 + 4);
+}
+
 TEST_F(EditFieldTest, EndThenLeftKeepsTextAndDropsSelection) {
     EditField* f = make(9, 9);
     edit_field_focus(f);
