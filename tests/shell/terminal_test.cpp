@@ -7,10 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "hardware/registers.h"
 #include "platform/sim/board_sim.h"
 #include "platform/sim/sim_bench.h"
 #include "shell/shell_fixture.h"
-#include "hardware/registers.h"
 #include "state/settings.h"
 #include "support/tmux.h"
 
@@ -55,8 +55,8 @@ protected:
     void configure_slots() {
         std::string error;
         ASSERT_TRUE(board_open(error)) << error;
-        ASSERT_EQ(unit_detect(0), 0);
-        units_configure(1);
+        ASSERT_EQ(unit_detect(0), UNIT_PRESENT);
+        units_configure(SLOTS_DETECT);
         board_backend_set(nullptr);
     }
 
