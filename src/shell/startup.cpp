@@ -167,7 +167,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
 
     const VideoInfo video = video_info();
     // The screen may grow to the terminal's height.
-    if (!work_block_allocate(static_cast<size_t>(std::max(video.rows, SCREEN_MAX_ROWS)) * video.columns * 2)) {
+    if (!work_block_allocate(static_cast<size_t>(std::max(video.rows, SCREEN_MAX_ROWS)) * video.columns * sizeof(Cell))) {
         put_line(stdout, "Not enough memory!");
         return EXIT_BATCH_FAILED;
     }

@@ -240,6 +240,23 @@ TEST_F(MainScreen, StatusShowsTheSizePerUnitAndTheWidth) {
     }
 }
 
+// The units' I/O addresses changed: two units now share the configured memory.
+CommandResult two_units_configured() {
+    unit_count = 2;
+    return CommandResult::Done;
+}
+
+TEST_F(MainScreen, StatusShowsTheSizeTheNewUnitsMeanAfterIoPort) {
+    memory_kb = 2048;
+    unit_count = 1;
+    status_refresh();
+    ASSERT_EQ(screen_text(12, 22, 17), "2048 Kbyte (x1)  ");
+    command_dialogs.io_addresses_dialog = two_units_configured;
+    record_keys({key_alt('O'), key_char('I'), key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(screen_text(12, 22, 17), "1024 Kbyte (x2)  ");
+}
+
 TEST_F(MainScreen, InPanelFollowsTheBenchWithinATick) {
     one_tick();
     EXPECT_EQ(in_gbit(), "high");

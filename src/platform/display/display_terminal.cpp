@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <wchar.h>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -191,10 +192,18 @@ private:
         nc->endwin();
     }
 
-    void put(int y, int x, Cell cell) {
-        const auto ch = static_cast<uint8_t>(cell & 0xFF);
-        const auto attr = static_cast<uint8_t>(cell >> 8);
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(ch)), 0};
+    // The character a cell shows; a wide one only with its right half beside it.
+    static wchar_t shown_char(Cell cell, bool right_half_follows) {
+        if (cell_is_wide_right(cell)) return L' ';
+        const char32_t unicode = cell_code_point(cell);
+        if (unicode != 0 && (right_half_follows || wcwidth(static_cast<wchar_t>(unicode)) == 1))
+            return static_cast<wchar_t>(unicode);
+        return static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
+    }
+
+    void put(int y, int x, Cell cell, bool right_half_follows) {
+        const uint8_t attr = cell_attr(cell);
+        wchar_t text[2] = {shown_char(cell, right_half_follows), 0};
         attr_t look = A_NORMAL;
         int pair = 0;
         if (monochrome_) {
@@ -221,6 +230,33 @@ private:
         cchar_t out{};
         nc->setcchar(&out, text, look, static_cast<short>(pair), nullptr);
         nc->mvwadd_wch(window(), y, x, &out);
+    }
+
+    static bool wide_pair(const std::vector<Cell>& cells, size_t i, size_t end) {
+        return i + 1 < end && cell_code_point(cells[i]) != 0 && cell_is_wide_right(cells[i + 1]);
+    }
+
+    // The changed cells of a row; a wide character, shown or to be shown, is
+    // sent with both its halves.
+    void draw_row(int y, int top, int left) {
+        const size_t begin = static_cast<size_t>(y) * columns_;
+        const size_t end = begin + columns_;
+        for (size_t i = begin; i < end; ++i) {
+            bool changed = full_ || shown_[i] != latest_[i];
+            if (!changed && i + 1 < end) {
+                changed = shown_[i + 1] != latest_[i + 1] && (wide_pair(shown_, i, end) || wide_pair(latest_, i, end));
+            }
+            if (!changed) continue;
+            const bool pair = wide_pair(latest_, i, end);
+            // The right half of a wide character no longer shown is sent again.
+            if (!pair && wide_pair(shown_, i, end)) shown_[i + 1] = ~latest_[i + 1];
+            put(top + y, left + static_cast<int>(i - begin), latest_[i], pair);
+            shown_[i] = latest_[i];
+            if (pair) {
+                ++i;
+                shown_[i] = latest_[i];
+            }
+        }
     }
 
     void set_cursor_visible(bool visible) {
@@ -254,14 +290,7 @@ private:
             left_ = left;
             full_ = true;
         }
-        for (int y = 0; y < rows_; ++y) {
-            for (int x = 0; x < columns_; ++x) {
-                const size_t i = static_cast<size_t>(y) * columns_ + x;
-                if (!full_ && shown_[i] == latest_[i]) continue;
-                put(top + y, left + x, latest_[i]);
-                shown_[i] = latest_[i];
-            }
-        }
+        for (int y = 0; y < rows_; ++y) draw_row(y, top, left);
         full_ = false;
         const bool visible =
             cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 && cursor_row_ < rows_;
