@@ -14,6 +14,7 @@ public:
     void beep() override { ++beeps_; }
     void suspend() override;
     void resume() override;
+    void mouse_reporting(bool on) override { mouse_ = on; }
 
     // What the last present() showed.
     const std::vector<Cell>& cells() const { return cells_; }
@@ -24,6 +25,8 @@ public:
     int beeps() const { return beeps_; }
     int suspends() const { return suspends_; }
     bool suspended() const { return suspended_; }
+    // Mouse reports asked for (a real terminal sends none while suspended).
+    bool mouse_reporting() const { return mouse_; }
 
 private:
     bool monochrome_;
@@ -35,6 +38,7 @@ private:
     int beeps_ = 0;
     int suspends_ = 0;
     bool suspended_ = false;
+    bool mouse_ = false;
 };
 
 // Installs a fresh headless display (80 x 25) and returns it; it stays owned by the screen.

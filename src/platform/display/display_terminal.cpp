@@ -29,6 +29,12 @@ namespace {
 
 constexpr char TOO_SMALL[] = "Talox needs a terminal of at least 80 x 25 characters.";
 
+// xterm's button reporting (1000) in the SGR form (1006): presses, releases
+// and the wheel, no motion. Shift with a button stays the terminal's own, so
+// Shift+drag still selects text there.
+constexpr char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+
 // Loaded by terminal_start.
 const Curses* nc = nullptr;
 WINDOW* window() { return *nc->standard_window; }
@@ -114,6 +120,18 @@ public:
         suspended_ = true;
     }
 
+    void mouse_reporting(bool on) override {
+        if (on == mouse_) return;
+        mouse_ = on;
+        if (!suspended_) send(on ? MOUSE_ON : MOUSE_OFF);
+    }
+
+    // A report in terminal cells to the screen's cells, where the screen is shown.
+    void to_screen(MouseEvent& event) const {
+        event.column -= left_ < 0 ? 0 : left_;
+        event.row -= top_ < 0 ? 0 : top_;
+    }
+
     void resume() override {
         if (!suspended_) return;
         suspended_ = false;
@@ -123,6 +141,7 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        if (mouse_) send(MOUSE_ON);
     }
 
     // While the terminal is too small for the screen, only its notice is shown.
@@ -170,6 +189,7 @@ private:
     }
 
     void leave() {
+        if (mouse_) send(MOUSE_OFF);
         send(cursor_reset_);
         nc->endwin();
     }
@@ -278,6 +298,7 @@ private:
     bool full_ = true;
     bool too_small_ = false;
     bool suspended_ = false;
+    bool mouse_ = false;
     int top_ = -1;
     int left_ = -1;
     int cursor_column_ = 0;
@@ -326,12 +347,20 @@ public:
         return next_shown(key);
     }
 
+    MouseEvent mouse() const override { return mouse_; }
+
 private:
     // The next key, or false. Keys typed at the "too small" notice are
     // dropped: they would act on a screen the user cannot see.
     bool next_shown(KeyCode& key) {
-        while (decoder_.next(key))
-            if (!active_terminal || !active_terminal->too_small()) return true;
+        while (decoder_.next(key)) {
+            if (active_terminal && active_terminal->too_small()) continue;
+            if (key == KEY_MOUSE_EVENT) {
+                mouse_ = decoder_.mouse();
+                if (active_terminal) active_terminal->to_screen(mouse_);
+            }
+            return true;
+        }
         return false;
     }
 
@@ -374,6 +403,7 @@ private:
 
     int fd_;
     KeyDecoder decoder_;
+    MouseEvent mouse_;
     uint64_t esc_deadline_ = 0;
     uint64_t last_read_tick_ = 0;
     unsigned polls_unread_ = 0;
@@ -437,7 +467,8 @@ bool terminal_start(bool force_mono, std::string& error) {
     }
     nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
-    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se"));
+    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") +
+                                     MOUSE_OFF);
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();
