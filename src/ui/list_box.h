@@ -13,6 +13,7 @@ using ListKey = int16_t (*)(ListBox* list, int16_t ascii, int16_t scan);
 using ListMoved = void (*)(ListBox* list);
 using ListTypeAhead = void (*)(ListBox* list, int16_t ch);
 using ListPaintRows = void (*)(ListBox* list, int16_t mode, int16_t on);
+using ListMouse = int16_t (*)(ListBox* list, const MouseEvent& event);
 
 // Columns 0 and width - 1 of the canvas are margins.
 struct ListBox : Control {
@@ -33,6 +34,7 @@ struct ListBox : Control {
     ListMoved moved = nullptr;
     ListTypeAhead type_ahead = nullptr;
     ListPaintRows paint_rows = nullptr;
+    ListMouse mouse = nullptr;
 };
 
 extern uint8_t list_box_palette[11];
@@ -51,6 +53,7 @@ struct ListBoxParams {
     ListMoved moved = nullptr;           // called when the cursor moved; may stay null
     ListTypeAhead type_ahead = nullptr;  // a typed letter; null: list_box_type_ahead
     ListPaintRows paint_rows = nullptr;  // clears and highlights rows itself; may stay null
+    ListMouse mouse = nullptr;           // a press or wheel step on the list; null: list_box_mouse
 };
 
 // The list belongs to the window's control table.
@@ -80,3 +83,9 @@ const char* list_box_text(const ListBox* list, int index);
 void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index);
 int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan);
 void list_box_type_ahead(ListBox* list, int16_t ch);
+// The rows a wheel step moves.
+constexpr int WHEEL_LINES = 3;
+// A press on a record's row moves the cursor there (a second press of a double
+// click answers MOUSE_AS_ENTER); a wheel step moves it WHEEL_LINES rows,
+// scrolling at the edges.
+int16_t list_box_mouse(ListBox* list, const MouseEvent& event);
