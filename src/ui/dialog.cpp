@@ -256,7 +256,8 @@ bool key_hit(Window* window, int16_t cur, int16_t ascii, int16_t& scan, DialogRe
             result.code = -1;
             return true;
         }
-        if (ascii > 0 && ascii < 128 && std::isalnum(ascii)) scan = hot_key_code(static_cast<char>(std::toupper(ascii)));
+        if (ascii > 0 && ascii < 128 && std::isalnum(ascii))
+            scan = hot_key_code(static_cast<char>(std::toupper(ascii)));
         if (is_hot_key_code(scan)) {
             const int16_t f = window_find_hot_key(window, scan, result);
             if (hot_key_hit(window, cur, f, result)) return true;

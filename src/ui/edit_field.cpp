@@ -303,8 +303,8 @@ int16_t edit_field_mouse(EditField* field, const MouseEvent& event) {
     int x = 0, y = 0;
     if (event.action != MouseEvent::Action::Press || !control_cell(*field, event, x, y)) return NotHandled;
     drop_selection(field);
-    field->column = static_cast<int16_t>(std::max(0, std::min({x, static_cast<int>(field->max_column),
-                                                                field->length - field->scroll})));
+    field->column = static_cast<int16_t>(
+        std::max(0, std::min({x, static_cast<int>(field->max_column), field->length - field->scroll})));
     place_cursor(field);
     return Handled;
 }

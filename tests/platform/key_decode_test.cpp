@@ -197,8 +197,8 @@ const MouseCase MOUSE_CASES[] = {
     {"shift press", "\x1b[<4;3;2M", Action::Press, MouseEvent::LEFT, MouseEvent::SHIFT, 2, 1},
     {"alt press", "\x1b[<8;3;2M", Action::Press, MouseEvent::LEFT, MouseEvent::ALT, 2, 1},
     {"ctrl press", "\x1b[<16;3;2M", Action::Press, MouseEvent::LEFT, MouseEvent::CTRL, 2, 1},
-    {"ctrl+shift wheel", "\x1b[<85;3;2M", Action::WheelDown, MouseEvent::LEFT, MouseEvent::CTRL | MouseEvent::SHIFT,
-     2, 1},
+    {"ctrl+shift wheel", "\x1b[<85;3;2M", Action::WheelDown, MouseEvent::LEFT, MouseEvent::CTRL | MouseEvent::SHIFT, 2,
+     1},
     {"far cell", "\x1b[<0;200;60M", Action::Press, MouseEvent::LEFT, 0, 199, 59},
     {"X10 left press", "\x1b[M !!", Action::Press, MouseEvent::LEFT, 0, 0, 0},
     {"X10 release", "\x1b[M#+&", Action::Release, MouseEvent::LEFT, 0, 10, 5},
@@ -227,14 +227,10 @@ TEST(MouseDecode, MalformedReportsAreDroppedAndTheKeysAroundThemKept) {
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"motion", "\x1b[<32;5;5M"},
-        {"motion with no button", "\x1b[<35;5;5M"},
-        {"wheel left", "\x1b[<66;5;5M"},
-        {"button 8", "\x1b[<128;5;5M"},
-        {"two parameters", "\x1b[<0;5M"},
-        {"four parameters", "\x1b[<0;5;5;5M"},
-        {"empty parameter", "\x1b[<0;;5M"},
-        {"row 0", "\x1b[<0;5;0M"},
+        {"motion", "\x1b[<32;5;5M"},          {"motion with no button", "\x1b[<35;5;5M"},
+        {"wheel left", "\x1b[<66;5;5M"},      {"button 8", "\x1b[<128;5;5M"},
+        {"two parameters", "\x1b[<0;5M"},     {"four parameters", "\x1b[<0;5;5;5M"},
+        {"empty parameter", "\x1b[<0;;5M"},   {"row 0", "\x1b[<0;5;0M"},
         {"other final byte", "\x1b[<0;5;5~"},
     };
     for (const auto& c : cases) {

@@ -26,23 +26,44 @@ protected:
         window = window_create(1, 1, 70, 22, 3, 3, " Test ", true, false, nullptr);
         ASSERT_TRUE(window);
         Window* w = window.get();
-        ok = button_create(4, 19, "  OK  ", 2, true, w);                                      // control 0
-        cancel = button_create(20, 19, "  Cancel  ", 2, true, w);                             // 1
-        box = check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0}, w);        // 2
-        group = option_group_create({.x = 30, .y = 2, .width = 16, .height = 4, .capacity = 3, // 3
-                                     .exclusive = 1, .title = "Mode", .hot_index = 0},
+        ok = button_create(4, 19, "  OK  ", 2, true, w);                                 // control 0
+        cancel = button_create(20, 19, "  Cancel  ", 2, true, w);                        // 1
+        box = check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0}, w);  // 2
+        group = option_group_create({.x = 30,
+                                     .y = 2,
+                                     .width = 16,
+                                     .height = 4,
+                                     .capacity = 3,  // 3
+                                     .exclusive = 1,
+                                     .title = "Mode",
+                                     .hot_index = 0},
                                     w);
         for (int k = 0; k < 3; ++k) {
             const char* labels[] = {"Binary", "Intel", "Motorola"};
             option_group_add({.x = 1, .y = k, .label = labels[k], .hot_index = 0, .style = RADIO_STYLE}, group);
         }
-        list = list_box_create({.x = 4, .y = 6, .width = 20, .height = 4, .count = 12,  // 4
-                                .record_size = sizeof(Name), .records = names.data(), .label = "List"},
+        list = list_box_create({.x = 4,
+                                .y = 6,
+                                .width = 20,
+                                .height = 4,
+                                .count = 12,  // 4
+                                .record_size = sizeof(Name),
+                                .records = names.data(),
+                                .label = "List"},
                                w);
         field = edit_field_create({.x = 4, .y = 14, .width = 20, .label = "Name"}, w);  // 5
-        grid = grid_list_create({.x = 30, .y = 10, .width = 30, .height = 3, .visible_columns = 3,  // 6
-                                 .visible_rows = 3, .total_columns = 3, .total_rows = 4, .count = 12,
-                                 .record_size = sizeof(Name), .records = names.data(), .label = "Grid"},
+        grid = grid_list_create({.x = 30,
+                                 .y = 10,
+                                 .width = 30,
+                                 .height = 3,
+                                 .visible_columns = 3,  // 6
+                                 .visible_rows = 3,
+                                 .total_columns = 3,
+                                 .total_rows = 4,
+                                 .count = 12,
+                                 .record_size = sizeof(Name),
+                                 .records = names.data(),
+                                 .label = "Grid"},
                                 w);
         ASSERT_TRUE(ok && cancel && box && group && list && field && grid);
         option_group_set(group, 0, 1);

@@ -467,8 +467,8 @@ bool terminal_start(bool force_mono, std::string& error) {
     }
     nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
-    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") +
-                                     MOUSE_OFF);
+    signals_terminal_set(fd, saved,
+                         capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") + MOUSE_OFF);
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();

@@ -41,8 +41,8 @@ bool take(Keyboard& k, KeyCode key) {
     }
     if (event.action != Action::Press || event.button != MouseEvent::LEFT) return false;
     const uint64_t now = clock_ms();
-    const bool second = k.pressed && now - k.press_ms <= DOUBLE_CLICK_MS && event.column == k.press_column &&
-                        event.row == k.press_row;
+    const bool second =
+        k.pressed && now - k.press_ms <= DOUBLE_CLICK_MS && event.column == k.press_column && event.row == k.press_row;
     event.clicks = second ? 2 : 1;
     // A third press starts over: it is a single click again.
     k.pressed = !second;
