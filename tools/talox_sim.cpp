@@ -71,9 +71,9 @@ bool parse_slot(const std::string& text, int& slot) {
 
 const char* mode_name(uint8_t mode) {
     switch (mode) {
-    case SIM_MODE_HOST: return "host";
-    case SIM_MODE_TARGET: return "target";
-    case SIM_MODE_CARD_CHANGE: return "card change";
+    case MODE_HOST: return "host";
+    case MODE_TARGET: return "target";
+    case MODE_CARD_CHANGE: return "card change";
     default: return "unknown";
     }
 }
@@ -102,8 +102,14 @@ public:
     }
 
 private:
+    // Every command reads the bench through here; the lock it takes is held
+    // to the end of the run, so the read, the change and the save are one.
     bool load() {
         std::string error;
+        if (!change_lock_ && !sim_bench_change_lock(dir_, change_lock_, error)) {
+            error_ = error;
+            return false;
+        }
         if (!sim_bench_load(dir_, bench_, error)) {
             error_ = error;
             return false;
@@ -396,6 +402,7 @@ private:
     std::vector<std::string> args_;
     std::string dir_;
     std::string error_;
+    FileDescriptor change_lock_;
     SimBench bench_;
 };
 

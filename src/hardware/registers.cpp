@@ -16,8 +16,6 @@ int16_t reset_held;
 
 namespace {
 
-constexpr uint16_t SLOT_GROUP_0 = 4;
-constexpr uint16_t SLOT_GROUP_1 = 8;
 constexpr int SETTLE_SECONDS = 5;
 
 // A unit entry without a base has no ports: the low ports belong to the host's
@@ -110,7 +108,7 @@ void page_select(uint16_t p, int u) {
 void slot_write(uint8_t value, int u, uint8_t bank, int8_t index) {
     uint8_t saved = page_read(u);
     page_write(value, u);
-    reg_out(u, static_cast<uint16_t>(index + (bank == 0 ? SLOT_GROUP_0 : SLOT_GROUP_1)), 0);
+    reg_out(u, static_cast<uint16_t>(index + (bank == 0 ? REG_SLOT_GROUP_0 : REG_SLOT_GROUP_1)), 0);
     page_write(saved, u);
 }
 

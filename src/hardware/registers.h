@@ -4,39 +4,11 @@
 // touches the boards (through platform/board.h).
 #include <cstdint>
 
-// Register offsets from a unit's I/O base.
-constexpr uint16_t REG_PAGE = 0;     // page bits 2..9; latch for slot registers
-constexpr uint16_t REG_CONTROL = 1;  // read-modify-write only
-constexpr uint16_t REG_MODE = 2;     // write: board state
-constexpr uint16_t REG_STATUS = 2;   // read: input lines and window address
-constexpr uint16_t REG_INIT = 3;     // write 88h to initialise a freshly powered board
+#include "platform/sim/register_map.h"
 
-// REG_CONTROL bits.
-constexpr uint8_t CTRL_PAGE_LO = 0x03;
-constexpr uint8_t CTRL_GBIT_LOW = 0x04;
-constexpr uint8_t CTRL_WIDE = 0x08;
-constexpr uint8_t CTRL_RESET_LOW = 0x10;
-constexpr uint8_t CTRL_USER_LOW = 0x80;
-
-// REG_MODE board states.
-constexpr uint8_t MODE_HOST = 0x08;
-constexpr uint8_t MODE_TARGET = 0x09;
-constexpr uint8_t MODE_CARD_CHANGE = 0x03;
-
-// REG_STATUS bits.
-constexpr uint8_t STAT_GBIT_IN = 0x80;
-constexpr uint8_t STAT_WINDOW_D400 = 0x40;
-constexpr uint8_t STAT_USER_IN = 0x10;
-
-// Presence test and initialisation values.
+// Host-chosen values: any byte echoes for the presence test; the probes set
+// these slot bytes.
 constexpr uint8_t PRESENCE_VALUE = 0x19;
-constexpr uint8_t INIT_VALUE = 0x88;
-
-// Slot configuration bytes.
-constexpr uint8_t SLOT_SIZE_MASK = 0x1F;
-constexpr uint8_t SLOT_FLAG5 = 0x20;
-constexpr uint8_t SLOT_WRITE_PROTECT = 0x40;
-constexpr uint8_t SLOT_OFF = 0x6D;
 constexpr uint8_t SLOT_PROBE = 0x00;
 constexpr uint8_t SLOT_PROBE2 = 0x0D;
 

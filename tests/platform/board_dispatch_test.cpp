@@ -40,7 +40,7 @@ TEST_F(BoardDispatchTest, CallsReachTheInstalledBackend) {
     port_out(0x303, 0x88);
     port_out(0x300, 0x0A);
     port_out(0x304, 0);
-    port_out(0x302, SIM_MODE_HOST);
+    port_out(0x302, MODE_HOST);
     window_write(WINDOW_SEGMENT_LOW, 0x10, "abc", 3);
     char seen[3];
     window_read(WINDOW_SEGMENT_LOW, 0x10, seen, 3);

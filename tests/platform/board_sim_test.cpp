@@ -57,7 +57,7 @@ void slot_write(SimBoard& b, uint8_t value, int bank, int index) {
     b.out(static_cast<uint16_t>(BASE + index + (bank == 0 ? 4 : 8)), 0);
     b.out(BASE, saved);
 }
-void host(SimBoard& b) { b.out(BASE + 2, SIM_MODE_HOST); }
+void host(SimBoard& b) { b.out(BASE + 2, MODE_HOST); }
 
 // Every 4-byte word holds its own card address, slot 1's with the top bit set.
 void stamp(SimBoard& b, int slot, uint32_t bytes) {
@@ -181,7 +181,7 @@ TEST_F(SimBoardTest, SlotRegistersLatchThePageRegister) {
         SimRegisters regs;
         ASSERT_TRUE(b->registers(BASE, regs));
         for (int s = 0; s < 2; ++s)
-            EXPECT_EQ(regs.slot[s], s == c.slot ? 0x2A : SIM_SLOT_OFF)
+            EXPECT_EQ(regs.slot[s], s == c.slot ? 0x2A : SLOT_OFF)
                 << "doubler " << c.doubler << " port +" << c.offset << " slot " << s;
         EXPECT_EQ(b->in(BASE), 0x2A);
     }
@@ -197,7 +197,7 @@ struct DecodeCase {
 
 TEST_F(SimBoardTest, CardsDecodeBySizeCodeAndLayout) {
     using enum SimCard;
-    const uint8_t OFF = SIM_SLOT_OFF;
+    const uint8_t OFF = SLOT_OFF;
     const DecodeCase cases[] = {
         {{PXA, None}, {0x00, OFF}, 0x000000, 0, 0x000000},
         {{PXA, None}, {0x00, OFF}, 0x001234, 0, 0x000234},  // 2 KB repeats
@@ -294,7 +294,7 @@ TEST_F(SimBoardTest, WindowReachesMemoryOnlyInHostMode) {
         uint8_t mode;
         bool reaches;
     };
-    for (Case c : {Case{SIM_MODE_TARGET, false}, Case{SIM_MODE_CARD_CHANGE, false}, Case{SIM_MODE_HOST, true}}) {
+    for (Case c : {Case{MODE_TARGET, false}, Case{MODE_CARD_CHANGE, false}, Case{MODE_HOST, true}}) {
         ASSERT_TRUE(b->card_poke(BASE, 0, 0x100, "\x55\x55\x55\x55", 4));
         b->out(BASE + 2, c.mode);
         b->write(SEG, 0x100, data, 4);
@@ -340,7 +340,7 @@ TEST_F(SimBoardTest, WriteProtectKeepsHostWritesOut) {
     };
     for (Case c : {Case{{0x4B, 0x0A}, 0x000000, false}, Case{{0x4B, 0x0A}, 0x200000, true},
                    Case{{0x0B, 0x4A}, 0x000000, true}, Case{{0x0B, 0x4A}, 0x200000, false},
-                   Case{{0x40, SIM_SLOT_OFF}, 0x000000, false}, Case{{0x00, SIM_SLOT_OFF}, 0x000000, true}}) {
+                   Case{{0x40, SLOT_OFF}, 0x000000, false}, Case{{0x00, SLOT_OFF}, 0x000000, true}}) {
         slot_write(*b, c.regs[0], 0, 0);
         slot_write(*b, c.regs[1], 1, 0);
         ASSERT_TRUE(b->card_poke(BASE, c.addr ? 1 : 0, 0, "\x11\x11", 2));
@@ -379,7 +379,7 @@ TEST_F(SimBoardTest, StuckBitsShowInEveryRead) {
 
 // The card probe and doubler detection as the program runs them.
 int card_probe(SimBoard& b, int s) {
-    slot_write(b, SIM_SLOT_OFF, s ^ 1, 0);
+    slot_write(b, SLOT_OFF, s ^ 1, 0);
     slot_write(b, 0x00, s, 0);
     int code = 0;
     if (pattern_reads_back(b)) {
@@ -400,13 +400,13 @@ int card_probe(SimBoard& b, int s) {
 
 bool doubler_detect(SimBoard& b) {
     for (int index = 0; index < 2; ++index) {
-        slot_write(b, SIM_SLOT_OFF, 0, index);
-        slot_write(b, SIM_SLOT_OFF, 1, index);
+        slot_write(b, SLOT_OFF, 0, index);
+        slot_write(b, SLOT_OFF, 1, index);
     }
     slot_write(b, 0x00, 0, 0);
     page(b, 0);
     b.write(SEG, 0, PATTERN, 16);
-    slot_write(b, SIM_SLOT_OFF, 0, 1);
+    slot_write(b, SLOT_OFF, 0, 1);
     char seen[16];
     b.read(SEG, 0, seen, 16);
     return std::memcmp(seen, PATTERN, 16) == 0;
@@ -451,7 +451,7 @@ TEST_F(SimBoardTest, RegistersAndMemoryOutliveTheBoardObject) {
         page(*b, 0x41);
         b->write(SEG, 0x20, "persist", 7);
         b->out(BASE + 1, 0x91);
-        b->out(BASE + 2, SIM_MODE_TARGET);
+        b->out(BASE + 2, MODE_TARGET);
     }
     auto b = open();
     SimRegisters regs;
@@ -459,7 +459,7 @@ TEST_F(SimBoardTest, RegistersAndMemoryOutliveTheBoardObject) {
     EXPECT_TRUE(regs.initialised);
     EXPECT_EQ(regs.page, 0x41 >> 2);
     EXPECT_EQ(regs.control, 0x91 | SIM_CONTROL_FIXED);
-    EXPECT_EQ(regs.mode, SIM_MODE_TARGET);
+    EXPECT_EQ(regs.mode, MODE_TARGET);
     EXPECT_EQ(regs.slot[0], 0x0A);
     EXPECT_EQ(b->in(BASE), 0x41 >> 2);  // echoes without a new 88h
     char seen[8] = {};
@@ -477,7 +477,7 @@ TEST_F(SimBoardTest, PowerCycleForgetsRegistersButKeepsMemory) {
     SimRegisters regs;
     ASSERT_TRUE(b->registers(BASE, regs));
     EXPECT_FALSE(regs.initialised);
-    EXPECT_EQ(regs.slot[0], SIM_SLOT_OFF);
+    EXPECT_EQ(regs.slot[0], SLOT_OFF);
     b->out(BASE, 0x19);
     EXPECT_EQ(b->in(BASE), 0xFF);
     char seen[4];
@@ -503,11 +503,11 @@ TEST_F(SimBoardTest, UnitsShareAWindowButOnlyTheHostOneAnswers) {
     ASSERT_TRUE(b->card_poke(0x300, 0, 0, "A", 1));
     ASSERT_TRUE(b->card_poke(0x310, 0, 0, "B", 1));
     char seen = 0;
-    b->out(0x312, SIM_MODE_HOST);
+    b->out(0x312, MODE_HOST);
     b->read(SEG, 0, &seen, 1);
     EXPECT_EQ(seen, 'B');
-    b->out(0x312, SIM_MODE_TARGET);
-    b->out(0x302, SIM_MODE_HOST);
+    b->out(0x312, MODE_TARGET);
+    b->out(0x302, MODE_HOST);
     b->read(SEG, 0, &seen, 1);
     EXPECT_EQ(seen, 'A');
 }
@@ -547,23 +547,35 @@ TEST_F(SimBoardTest, BenchTextRoundTrips) {
 TEST_F(SimBoardTest, BadBenchTextIsRefusedWithItsLine) {
     struct Case {
         const char* text;
-        const char* message;
+        const char* message;  // the start of the error
     };
     for (Case c : {Case{"unit 305\n", "line 1: unit needs a base"},
                    Case{"unit 300\nunit 300\n", "line 2: unit 300 is given twice"},
-                   Case{"unit 300 window D000\n", "window must be D400 or DC00"},
-                   Case{"unit 300 slot0 PXD\n", "slot0 takes PXA"}, Case{"unit 300 doubler\n", "pairs"},
-                   Case{"gbit up\n", "gbit takes high or low"}, Case{"lamp on\n", "unknown entry \"lamp\""},
-                   Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\n", "holds no card"},
-                   Case{"unit 300 slot0 PXA\nfault 300 0 0 200000 3 1\n", "past the end"},
-                   Case{"unit 300 slot0 PXA\nfault 300 0 10 0 3 1\n", "ends before it starts"},
-                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 8 1\n", "fault takes"},
+                   Case{"unit 300 window D000\n", "line 1: window must be D400 or DC00"},
+                   Case{"unit 300 slot0 PXD\n", "line 1: slot0 takes PXA"},
+                   Case{"unit 300 lamp on\n", "line 1: unknown unit setting \"lamp\""},
+                   Case{"unit 300 doubler\n", "line 1: unit settings come in pairs"},
+                   Case{"gbit up\n", "line 1: gbit takes high or low"},
+                   Case{"user on\n\nuser off\n", "line 3: user is given twice"},
+                   Case{"lamp on\n", "line 1: unknown entry \"lamp\""},
+                   Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\n", "line 2: a fault names 300 slot 1"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 0 200000 3 1\n", "line 2: a fault at 300 slot 0 runs past"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 10 0 3 1\n", "line 2: fault range ends before it starts"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 8 1\n", "line 2: fault takes"},
+                   // Faults are checked against the units once every line is
+                   // read, and named by their own line, not the last one.
+                   Case{"unit 300 slot0 PXA\nfault 300 1 0 10 3 1\ngbit high\n\nuser on\n",
+                        "line 2: a fault names 300 slot 1"},
+                   Case{"fault 310 0 0 10 3 1\nfault 300 0 0 10 3 1\nunit 300 slot0 PXA\n",
+                        "line 1: a fault names 310 slot 0"},
+                   Case{"unit 300 slot0 PXA\nfault 300 0 0 10 3 1\n# note\nfault 300 0 0 200000 3 1\nuser on\n",
+                        "line 4: a fault at 300 slot 0 runs past"},
                    Case{"\r\n\t \n# unit 300\nunit 305", "line 4: unit needs a base"},
                    Case{"unit\t300\tslot0\r\n", "line 1: unit settings come in pairs"}}) {
         SimBench bench = sim_bench_default();
         std::string error;
         EXPECT_FALSE(sim_bench_parse(c.text, bench, error)) << c.text;
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << c.text << "\n" << error;
         EXPECT_EQ(bench, sim_bench_default());
     }
 }
@@ -622,6 +634,63 @@ TEST_F(SimBoardTest, CardFileCutShortFromOutsideReadsBlankAndKeepsWorking) {
     ASSERT_TRUE(b->card_poke(BASE, 0, 0x1FFFFC, "last", 4));
     ASSERT_TRUE(b->card_peek(BASE, 0, 0x1FFFFC, seen, 4));
     EXPECT_EQ(std::string(seen, 4), "last");
+}
+
+TEST_F(SimBoardTest, RegisterFileCutShortFromOutsideLosesTheBoardNotTheProcess) {
+    struct Case {
+        off_t length;
+        bool board_kept;  // unit 300's state (bytes 16..21) is still there
+    };
+    for (Case c : {Case{0, false}, Case{16, false}, Case{24, true}, Case{40, true}}) {
+        SCOPED_TRACE(c.length);
+        auto b = open();
+        init(*b);
+        slot_write(*b, 0x0A, 0, 0);
+        host(*b);
+        ASSERT_TRUE(pattern_reads_back(*b));
+        b->in(BASE + 2);  // a status read, after which the file holds the state
+        // Another process truncates registers.bin while the board has it open;
+        // the next status read sees it.
+        ASSERT_EQ(truncate((dir + "/registers.bin").c_str(), c.length), 0);
+        EXPECT_EQ(b->in(BASE + 2) != 0xFF, c.board_kept);
+        SimRegisters regs;
+        ASSERT_TRUE(b->registers(BASE, regs));
+        EXPECT_EQ(regs.initialised, c.board_kept);
+        EXPECT_EQ(pattern_reads_back(*b), c.board_kept);
+        if (!c.board_kept) {
+            EXPECT_EQ(b->in(BASE), 0xFF);
+            // Brought up again, the board works as before.
+            init(*b);
+            slot_write(*b, 0x0A, 0, 0);
+            host(*b);
+        }
+        EXPECT_TRUE(pattern_reads_back(*b));
+        b->in(BASE + 2);
+        EXPECT_EQ(std::filesystem::file_size(dir + "/registers.bin"), 80u) << "made whole again";
+        EXPECT_TRUE(pattern_reads_back(*b));
+        b->power_cycle();
+        ASSERT_TRUE(b->registers(BASE, regs));
+        EXPECT_FALSE(regs.initialised);
+    }
+}
+
+TEST_F(SimBoardTest, WhatTheTargetSeesReachesTheFileAtOnce) {
+    auto b = open();
+    auto other = open();  // as talox-sim would read the bench
+    init(*b);
+    slot_write(*b, 0x0A, 0, 0);
+    host(*b);
+    page(*b, 5);
+    b->out(BASE + 2, MODE_TARGET);
+    SimRegisters regs;
+    ASSERT_TRUE(other->registers(BASE, regs));
+    EXPECT_TRUE(regs.initialised);
+    EXPECT_EQ(regs.mode, MODE_TARGET);
+    EXPECT_EQ(regs.slot[0], 0x0A);
+    EXPECT_EQ(regs.page, 1);
+    b->out(BASE + 1, static_cast<uint8_t>(b->in(BASE + 1) | 0x10));  // Reset driven low
+    ASSERT_TRUE(other->registers(BASE, regs));
+    EXPECT_EQ(regs.control & 0x13, 0x11);
 }
 
 TEST_F(SimBoardTest, NewCardFilesHaveTheirSpaceReserved) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/display/display_headless.h"
@@ -80,6 +81,31 @@ TEST_F(ScreenTest, ModeFollowsTheDisplay) {
     EXPECT_FALSE(video_set_mode(1));
     EXPECT_TRUE(video_set_mode(7));
     EXPECT_EQ(video_info().mode, 7);
+}
+
+// The screen stays 80 x 25 whatever the terminal does; only whether the
+// terminal can show it changes.
+TEST_F(ScreenTest, HeadlessTerminalSizeDecidesWhetherTheScreenFits) {
+    struct Case {
+        int columns, rows;
+        bool too_small;
+    };
+    const Case cases[] = {{80, 25, false}, {79, 25, true}, {80, 24, true}, {200, 60, false}, {1, 1, true}};
+    video_flush();
+    EXPECT_EQ(display().terminal_columns(), 80);
+    EXPECT_EQ(display().terminal_rows(), 25);
+    EXPECT_FALSE(display().too_small());
+    int resizes = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+        display().resize(c.columns, c.rows);
+        EXPECT_EQ(++resizes, display().resizes());
+        EXPECT_EQ(display().terminal_columns(), c.columns);
+        EXPECT_EQ(display().terminal_rows(), c.rows);
+        EXPECT_EQ(display().too_small(), c.too_small);
+        EXPECT_EQ(video_info().columns, 80);
+        EXPECT_EQ(video_info().rows, 25);
+    }
 }
 
 }  // namespace

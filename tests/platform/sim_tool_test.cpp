@@ -3,13 +3,17 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/sim/board_sim.h"
+#include "platform/system/text.h"
 #include "support/harness.h"
 
 namespace {
@@ -51,13 +55,13 @@ void bring_up(SimBoard& b, uint8_t slot0, uint8_t slot1) {
     b.out(BASE, slot1);
     b.out(BASE + 8, 0);
     b.out(BASE, 0);
-    b.out(BASE + 2, SIM_MODE_HOST);
+    b.out(BASE + 2, MODE_HOST);
 }
 
 TEST_F(SimToolTest, FittedCardAnswersThroughTheBackend) {
     SimBoard b(dir);
     ASSERT_TRUE(b.ok()) << b.error();
-    bring_up(b, SIM_SLOT_OFF, 0x0A);
+    bring_up(b, SLOT_OFF, 0x0A);
     uint8_t before[4];
     ASSERT_TRUE(b.target_read(BASE, 0, before, 4, before));
     EXPECT_EQ(before[0], 0);  // slot 1 still empty
@@ -103,7 +107,7 @@ TEST_F(SimToolTest, InputsReachTheStatusRegister) {
 TEST_F(SimToolTest, FaultsComeAndGo) {
     SimBoard b(dir);
     ASSERT_TRUE(b.ok()) << b.error();
-    bring_up(b, 0x0A, SIM_SLOT_OFF);
+    bring_up(b, 0x0A, SLOT_OFF);
     b.write(SEG, 0, "\x00\x00\x00\x00", 4);
     ok("fault add 300 0 1 2 7 1");
     b.in(BASE + 2);
@@ -120,6 +124,36 @@ TEST_F(SimToolTest, FaultsComeAndGo) {
     EXPECT_NE(off_card.output.find("holds no card"), std::string::npos) << off_card.output;
 }
 
+TEST_F(SimToolTest, ChangesMadeAtOnceAllLand) {
+    ok("show");  // the default bench: a PXA card in unit 300, slot 0
+    constexpr int RUNS = 30;
+    std::vector<FILE*> runs;
+    std::vector<SimFault> expected;
+    for (int i = 0; i < RUNS; ++i) {
+        const std::string from = hex_text(static_cast<uint32_t>(i * 0x100));
+        const std::string command = "TALOX_SIM='" + dir + "' '" TALOX_SIM_BINARY "' fault add 300 0 " + from + " " +
+                                    from + " " + std::to_string(i % 8) + " 1 2>&1";
+        FILE* run = popen(command.c_str(), "r");
+        ASSERT_NE(run, nullptr);
+        runs.push_back(run);
+        expected.push_back({BASE, 0, static_cast<uint32_t>(i * 0x100), static_cast<uint32_t>(i * 0x100),
+                            static_cast<uint8_t>(i % 8), 1});
+    }
+    for (FILE* run : runs) {
+        std::string output;
+        char chunk[512];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, run)) > 0;) output.append(chunk, n);
+        const int status = pclose(run);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    }
+    SimBench bench;
+    std::string error;
+    ASSERT_TRUE(sim_bench_load(dir, bench, error)) << error;
+    auto by_address = [](const SimFault& a, const SimFault& b) { return a.from < b.from; };
+    std::sort(bench.faults.begin(), bench.faults.end(), by_address);
+    EXPECT_EQ(bench.faults, expected);
+}
+
 TEST_F(SimToolTest, PowerCycleUninitialisesARunningBoard) {
     SimBoard b(dir);
     ASSERT_TRUE(b.ok()) << b.error();
@@ -128,6 +162,7 @@ TEST_F(SimToolTest, PowerCycleUninitialisesARunningBoard) {
     ASSERT_EQ(b.in(BASE), 0x19);
     EXPECT_NE(tool("show").output.find("mode 09h (target)"), std::string::npos);
     ok("power-cycle");
+    b.in(BASE + 2);  // the board sees the power cycle at its next status read, as it does a bench change
     b.out(BASE, 0x19);
     EXPECT_EQ(b.in(BASE), 0xFF);
     EXPECT_NE(tool("show").output.find("board: uninitialised"), std::string::npos);
@@ -137,7 +172,7 @@ TEST_F(SimToolTest, DumpShowsWhatTheTargetReads) {
     {
         SimBoard b(dir);
         ASSERT_TRUE(b.ok()) << b.error();
-        bring_up(b, 0x00, SIM_SLOT_OFF);  // 2 KB: repeats through the unit
+        bring_up(b, 0x00, SLOT_OFF);  // 2 KB: repeats through the unit
         ASSERT_TRUE(b.card_poke(BASE, 0, 0, "Hi\x01", 3));
     }
     Result hex = tool("dump 800 13");

@@ -591,8 +591,8 @@ TEST_F(MainScreen, CardChangePowersTheCardsDownAndReloadsTheView) {
     ASSERT_EQ(keys->asked(), 3u);
     EXPECT_TRUE(keys->contains(1, "Insert/remove card. NOTE: Insert card with"));
     EXPECT_TRUE(keys->contains(1, "front (w/battery) facing Target Connectors."));
-    EXPECT_EQ(mode_seen[1], SIM_MODE_CARD_CHANGE) << "the box is shown while the cards are off";
-    EXPECT_NE(mode_seen[2], SIM_MODE_CARD_CHANGE);
+    EXPECT_EQ(mode_seen[1], MODE_CARD_CHANGE) << "the box is shown while the cards are off";
+    EXPECT_NE(mode_seen[2], MODE_CARD_CHANGE);
     EXPECT_EQ(view_pages[0], 0x42);
 }
 

@@ -23,6 +23,7 @@
 #include "shell/shell_fixture.h"
 #include "hardware/registers.h"
 #include "state/settings.h"
+#include "support/unprivileged.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 
@@ -519,14 +520,15 @@ TEST_F(Startup, SettingsThatCannotBeWrittenAreReportedAtTheEnd) {
 }
 
 TEST_F(Startup, UnreadableSettingsFileSurvivesTheRun) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     write_bytes(config_file(), Bytes(CONFIG_FILE_BYTES, 0));
     ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
-    RecordingKeys* keys = record_keys({KEY_ENTER});
     write_bytes(path("fw.bin"), Bytes(16, 0x55));
-    EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
-    ASSERT_GE(keys->asked(), 1u);
-    EXPECT_TRUE(keys->contains(0, "Settings file not used"));
+    run_unprivileged(dir(), [&] {
+        RecordingKeys* keys = record_keys({KEY_ENTER});
+        EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
+        ASSERT_GE(keys->asked(), 1u);
+        EXPECT_TRUE(keys->contains(0, "Settings file not used"));
+    });
     ASSERT_EQ(chmod(config_file().c_str(), 0600), 0);
     EXPECT_EQ(read_bytes(config_file()), Bytes(CONFIG_FILE_BYTES, 0));
 }

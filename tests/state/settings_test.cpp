@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "support/harness.h"
+#include "support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -419,11 +420,12 @@ TEST_F(Settings, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
 }
 
 TEST_F(Settings, UnreadableFileIsNotTakenForAMissingOne) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
     write_bytes(config_file(), changed_file());
     ASSERT_EQ(chmod(config_file().c_str(), 0), 0);
-    EXPECT_EQ(settings_read(config_file()), -1);
-    EXPECT_EQ(memory_kb, 2);
+    run_unprivileged(dir(), [&] {
+        EXPECT_EQ(settings_read(config_file()), -1);
+        EXPECT_EQ(memory_kb, 2);
+    });
 }
 
 class SettingsLocation : public ::testing::Test {

@@ -117,11 +117,11 @@ TEST_P(PortsTrace, BothBackendsMakeTheSameAccessesAndWindowBytesFallInHostMode) 
         } else if (c.what == "out" && c.a == BASE + REG_PAGE) {
             paged = true;
         } else if (c.what == "load" || c.what == "store") {
-            if (mode != SIM_MODE_HOST) {
+            if (mode != MODE_HOST) {
                 size_t i = &c - &layer.accesses()[0];
                 (void)i;
             }
-            ASSERT_EQ(mode, SIM_MODE_HOST) << "window access at " << std::hex << c.a << " outside host mode";
+            ASSERT_EQ(mode, MODE_HOST) << "window access at " << std::hex << c.a << " outside host mode";
             ASSERT_TRUE(paged) << "window access at " << std::hex << c.a << " before its page select";
             if (reset_mode >= 0) {
                 ASSERT_EQ(control & CTRL_RESET_LOW, driven)

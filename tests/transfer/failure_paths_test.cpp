@@ -238,7 +238,7 @@ TEST_P(FailurePathTest, SaysWhatWentWrongAndFails) {
     bool shown = false;
     if (side == Side::Screen) {
         // The box is answered with Enter after it has been seen.
-        tick_handler_set([&] { shown = shown || screen_contains(c.text); });
+        tick_handler_set([&, text = c.text] { shown = shown || screen_contains(text); });
         pause(100);
         keys({KEY_ENTER});
     } else {

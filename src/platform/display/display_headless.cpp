@@ -3,6 +3,8 @@
 void HeadlessDisplay::present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
                               CursorShape shape) {
     cells_.assign(cells, cells + static_cast<size_t>(columns) * rows);
+    shown_columns_ = columns;
+    shown_rows_ = rows;
     cursor_column_ = cursor_column;
     cursor_row_ = cursor_row;
     shape_ = shape;
@@ -12,6 +14,12 @@ void HeadlessDisplay::present(const Cell* cells, int columns, int rows, int curs
 void HeadlessDisplay::suspend() {
     suspended_ = true;
     ++suspends_;
+}
+
+void HeadlessDisplay::resize(int columns, int rows) {
+    terminal_columns_ = columns;
+    terminal_rows_ = rows;
+    ++resizes_;
 }
 
 void HeadlessDisplay::resume() { suspended_ = false; }

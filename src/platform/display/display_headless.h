@@ -28,6 +28,15 @@ public:
     // Mouse reports asked for (a real terminal sends none while suspended).
     bool mouse_reporting() const { return mouse_; }
 
+    // The terminal's size as the terminal backend takes it after SIGWINCH
+    // (80 x 25 until changed). A screen larger than the terminal is not shown.
+    void resize(int columns, int rows);
+    int terminal_columns() const { return terminal_columns_; }
+    int terminal_rows() const { return terminal_rows_; }
+    // The last screen presented does not fit the terminal.
+    bool too_small() const { return shown_columns_ > terminal_columns_ || shown_rows_ > terminal_rows_; }
+    int resizes() const { return resizes_; }
+
 private:
     bool monochrome_;
     std::vector<Cell> cells_;
@@ -39,6 +48,11 @@ private:
     int suspends_ = 0;
     bool suspended_ = false;
     bool mouse_ = false;
+    int terminal_columns_ = 80;
+    int terminal_rows_ = 25;
+    int shown_columns_ = 0;
+    int shown_rows_ = 0;
+    int resizes_ = 0;
 };
 
 // Installs a fresh headless display (80 x 25) and returns it; it stays owned by the screen.

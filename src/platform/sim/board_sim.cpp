@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -17,14 +19,6 @@
 
 namespace {
 
-constexpr uint8_t INIT_VALUE = 0x88;
-constexpr uint8_t CONTROL_KEPT = 0x9F;
-constexpr uint8_t CONTROL_PAGE_LO = 0x03;
-constexpr uint8_t SLOT_SIZE = 0x1F;
-constexpr uint8_t SLOT_PROTECT = 0x40;
-constexpr uint8_t STATUS_GBIT = 0x80;
-constexpr uint8_t STATUS_D400 = 0x40;
-constexpr uint8_t STATUS_USER = 0x10;
 constexpr uint32_t PAGE_BYTES = 16384;
 constexpr uint32_t PXB_BIT = 1u << 22;
 constexpr uint32_t PXA_SIZE_0D_BYTES = 512u << 10;
@@ -40,10 +34,10 @@ struct BoardRegisters {
     uint8_t spare[10];
 };
 
-struct RegisterFile {
+struct RegisterImage {
     char magic[8];
     uint32_t version;
-    uint32_t spare;
+    uint32_t generation;  // counts power cycles, so other processes see them
     BoardRegisters boards[UNIT_SLOTS];
 };
 
@@ -53,8 +47,8 @@ constexpr uint32_t REGISTER_VERSION = 1;
 void power_on(BoardRegisters& regs) {
     regs = BoardRegisters{};
     regs.control = SIM_CONTROL_FIXED;
-    regs.mode = SIM_MODE_TARGET;
-    regs.slot[0] = regs.slot[1] = SIM_SLOT_OFF;
+    regs.mode = MODE_TARGET;
+    regs.slot[0] = regs.slot[1] = SLOT_OFF;
 }
 
 void initialise(BoardRegisters& regs) {
@@ -118,15 +112,29 @@ FileDescriptor sized_file(const std::string& path, size_t bytes, unsigned char f
     return fd;
 }
 
-bool map_file(const std::string& path, size_t bytes, MappedMemory& mapping, std::string& error) {
-    FileDescriptor fd = sized_file(path, bytes, 0, error);
-    if (!fd) return false;
-    mapping = MappedMemory(fd.get(), bytes, 0);
-    if (!mapping) {
-        error = "Cannot map " + path + ": " + std::strerror(errno) + ".";
-        return false;
+// pread and pwrite to the end; the bytes read (fewer where the file ends).
+size_t read_at(int fd, uint64_t at, void* dst, size_t count) {
+    auto* out = static_cast<uint8_t*>(dst);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, out + done, count - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
     }
-    return true;
+    return done;
+}
+
+void write_at(int fd, uint64_t at, const void* src, size_t count) {
+    const auto* in = static_cast<const uint8_t*>(src);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pwrite(fd, in + done, count - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        // Lost, as a write to a failed board is; a verify or a read-back finds it.
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
 }
 
 // A card's memory, read and written with pread and pwrite rather than through
@@ -144,33 +152,154 @@ public:
     uint32_t size() const { return bytes_; }
 
     void read(uint32_t addr, void* dst, size_t count) const {
-        auto* out = static_cast<uint8_t*>(dst);
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t n = pread(fd_.get(), out + done, count - done, static_cast<off_t>(addr + done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        std::memset(out + done, 0xFF, count - done);
+        const size_t done = read_at(fd_.get(), addr, dst, count);
+        std::memset(static_cast<uint8_t*>(dst) + done, 0xFF, count - done);
     }
 
-    void write(uint32_t addr, const void* src, size_t count) const {
-        const auto* in = static_cast<const uint8_t*>(src);
-        size_t done = 0;
-        while (done < count) {
-            const ssize_t n = pwrite(fd_.get(), in + done, count - done, static_cast<off_t>(addr + done));
-            if (n < 0 && errno == EINTR) continue;
-            // Lost, as a write to a failed card is; a verify finds it.
-            if (n <= 0) return;
-            done += static_cast<size_t>(n);
-        }
-    }
+    void write(uint32_t addr, const void* src, size_t count) const { write_at(fd_.get(), addr, src, count); }
 
 private:
     FileDescriptor fd_;
     uint32_t bytes_ = 0;
 };
+
+// The boards' registers in registers.bin, read and written with pread and
+// pwrite as the card files are: a file cut short from outside then reads as
+// boards not yet initialised (zero bytes) instead of killing the process with
+// SIGBUS, and the next write grows it again.
+//
+// Reads use the state this process holds; writes change it and reach the file
+// at the next flush (the port writes a target sees, a status read, a read of
+// the registers from outside, the board object's end), so a block transfer's
+// dozen register writes cost one. A power cycle from another process
+// (talox-sim) counts up the file's generation; the next status read (where
+// the bench is followed too) sees it, or a file that is no longer whole, and
+// takes the boards' state from the file.
+class RegisterFile {
+public:
+    RegisterFile() = default;
+    RegisterFile(const RegisterFile&) = delete;
+    RegisterFile& operator=(const RegisterFile&) = delete;
+    ~RegisterFile() { flush(); }
+
+    bool open(const std::string& path, std::string& error) {
+        fd_ = sized_file(path, sizeof(RegisterImage), 0, error);
+        if (!fd_) return false;
+        RegisterImage image{};
+        read_at(fd_.get(), 0, &image, sizeof image);
+        if (!whole(image)) {
+            image = RegisterImage{};
+            std::memcpy(image.magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC);
+            image.version = REGISTER_VERSION;
+            for (BoardRegisters& regs : image.boards) power_on(regs);
+            write_at(fd_.get(), 0, &image, sizeof image);
+        }
+        take(image);
+        return true;
+    }
+
+    const BoardRegisters& seen(int board) const { return seen_[index(board)]; }
+
+    // Only the bytes that change are written, as a register write changes one
+    // register and leaves the rest.
+    void store(int board, const BoardRegisters& regs) {
+        const auto* now = reinterpret_cast<const uint8_t*>(&regs);
+        const auto* was = reinterpret_cast<const uint8_t*>(&seen_[index(board)]);
+        Span& dirty = dirty_[index(board)];
+        for (size_t i = 0; i < sizeof regs; ++i) {
+            if (now[i] == was[i]) continue;
+            dirty.from = std::min(dirty.from, i);
+            dirty.to = std::max(dirty.to, i + 1);
+        }
+        seen_[index(board)] = regs;
+    }
+
+    void flush() {
+        for (int board = 0; board < UNIT_SLOTS; ++board) {
+            Span& dirty = dirty_[index(board)];
+            if (dirty.from >= dirty.to) continue;
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&seen_[index(board)]);
+            write_at(fd_.get(), offset(board) + dirty.from, bytes + dirty.from, dirty.to - dirty.from);
+            dirty = Span{};
+        }
+    }
+
+    // Takes the boards' state from the file when another process
+    // power-cycled them or the file was cut (changes not yet written are
+    // lost, as on a board that loses power), else writes this process's.
+    void sync() {
+        RegisterImage image{};
+        const size_t got = read_at(fd_.get(), 0, &image, sizeof image);
+        if (got == sizeof image && whole(image) && image.generation == generation_) {
+            flush();
+            return;
+        }
+        if (got != sizeof image || !whole(image)) {
+            // Made whole again as it reads now: boards not yet initialised.
+            std::memcpy(image.magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC);
+            image.version = REGISTER_VERSION;
+            write_at(fd_.get(), 0, &image, sizeof image);
+        }
+        take(image);
+    }
+
+    // The board's registers as the file holds them now, this process's
+    // changes written first.
+    const BoardRegisters& fetch(int board) {
+        flush();
+        BoardRegisters& regs = seen_[index(board)];
+        regs = BoardRegisters{};
+        read_at(fd_.get(), offset(board), &regs, sizeof regs);
+        return regs;
+    }
+
+    // Boards first..last back to power-on at once, with a new generation.
+    void power_cycle(int first, int last) {
+        BoardRegisters regs;
+        power_on(regs);
+        for (int board = first; board <= last; ++board) {
+            fetch(board);
+            store(board, regs);
+        }
+        flush();
+        RegisterImage header{};
+        read_at(fd_.get(), 0, &header, offsetof(RegisterImage, boards));
+        generation_ = header.generation + 1;
+        write_at(fd_.get(), offsetof(RegisterImage, generation), &generation_, sizeof generation_);
+    }
+
+private:
+    struct Span {
+        size_t from = sizeof(BoardRegisters);
+        size_t to = 0;
+    };
+
+    static bool whole(const RegisterImage& image) {
+        return std::memcmp(image.magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC) == 0 &&
+               image.version == REGISTER_VERSION;
+    }
+    static size_t index(int board) { return static_cast<size_t>(board); }
+    static uint64_t offset(int board) {
+        return offsetof(RegisterImage, boards) + static_cast<uint64_t>(board) * sizeof(BoardRegisters);
+    }
+
+    void take(const RegisterImage& image) {
+        std::copy(std::begin(image.boards), std::end(image.boards), seen_.begin());
+        dirty_.fill(Span{});
+        generation_ = image.generation;
+    }
+
+    FileDescriptor fd_;
+    std::array<BoardRegisters, UNIT_SLOTS> seen_{};
+    std::array<Span, UNIT_SLOTS> dirty_{};
+    uint32_t generation_ = 0;
+};
+
+// The register record of the board at base, or -1 for no valid base.
+int board_of(uint16_t base) {
+    if (base < SIM_BASE_FIRST || base > SIM_BASE_LAST || (base & 0xF) != 0) return -1;
+    return (base - SIM_BASE_FIRST) >> 4;
+}
 
 // Where a unit address lands: a slot and card address, for len bytes.
 struct Run {
@@ -184,7 +313,7 @@ struct Run {
 struct SimBoard::Impl {
     struct Unit {
         SimUnit desc;
-        BoardRegisters* regs = nullptr;
+        int board = 0;  // its record in registers.bin
         CardFile cards[2];
         std::vector<SimFault> faults[2];
     };
@@ -194,7 +323,7 @@ struct SimBoard::Impl {
     bool ok = false;
     SimBench bench;
     ConfIdentity conf_id;
-    MappedMemory register_map;
+    RegisterFile registers;
     std::vector<Unit> units;
     std::vector<SimPortAccess> trace;
     std::vector<SimWindowAccess> window_trace;
@@ -203,24 +332,7 @@ struct SimBoard::Impl {
 
     std::string conf_path() const { return dir + "/sim.conf"; }
 
-    RegisterFile* register_file() const { return reinterpret_cast<RegisterFile*>(register_map.data()); }
-
-    BoardRegisters* registers_of(uint16_t base) const {
-        if (base < SIM_BASE_FIRST || base > SIM_BASE_LAST || (base & 0xF) != 0) return nullptr;
-        return &register_file()->boards[(base - SIM_BASE_FIRST) >> 4];
-    }
-
-    bool open_registers() {
-        if (!map_file(dir + "/registers.bin", sizeof(RegisterFile), register_map, error)) return false;
-        RegisterFile* file = register_file();
-        if (std::memcmp(file->magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC) != 0 || file->version != REGISTER_VERSION) {
-            std::memset(file, 0, sizeof *file);
-            std::memcpy(file->magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC);
-            file->version = REGISTER_VERSION;
-            for (BoardRegisters& regs : file->boards) power_on(regs);
-        }
-        return true;
-    }
+    bool open_registers() { return registers.open(dir + "/registers.bin", error); }
 
     bool load(std::string& why) {
         ConfIdentity id = conf_identity(conf_path());
@@ -235,7 +347,7 @@ struct SimBoard::Impl {
         for (const SimUnit& desc : next.units) {
             Unit unit;
             unit.desc = desc;
-            unit.regs = registers_of(desc.base);
+            unit.board = board_of(desc.base);
             for (int slot = 0; slot < 2; ++slot) {
                 uint32_t bytes = sim_card_bytes(desc.cards[slot]);
                 if (bytes == 0) continue;
@@ -283,10 +395,10 @@ struct SimBoard::Impl {
 
     // The decoding of one unit address: which slot answers and for how long
     // the same answer holds (a contiguous run of card memory or of silence).
-    static Run locate(const Unit& unit, uint32_t addr, uint32_t max_len) {
-        const uint8_t* slot_reg = unit.regs->slot;
-        bool used0 = slot_reg[0] != SIM_SLOT_OFF;
-        bool used1 = slot_reg[1] != SIM_SLOT_OFF;
+    static Run locate(const Unit& unit, const BoardRegisters& regs, uint32_t addr, uint32_t max_len) {
+        const uint8_t* slot_reg = regs.slot;
+        bool used0 = slot_reg[0] != SLOT_OFF;
+        bool used1 = slot_reg[1] != SLOT_OFF;
         uint32_t len = std::min(max_len, SIM_UNIT_BYTES - addr);
         if (!used0 && !used1) return {-1, 0, len};
         int slot = used0 ? 0 : 1;
@@ -303,7 +415,7 @@ struct SimBoard::Impl {
         SimCard card = unit.desc.cards[slot];
         if (card == SimCard::None) return {-1, 0, len};
         if (card == SimCard::PXB && !(addr & PXB_BIT)) return {-1, 0, std::min(len, PXB_BIT - (addr & (PXB_BIT - 1)))};
-        uint32_t repeat = repeat_bytes(card, slot_reg[slot] & SLOT_SIZE);
+        uint32_t repeat = repeat_bytes(card, slot_reg[slot] & SLOT_SIZE_MASK);
         uint32_t within = (addr - start) % repeat;
         return {slot, within, std::min(len, repeat - within)};
     }
@@ -330,10 +442,11 @@ struct SimBoard::Impl {
     }
 
     // Reads unit memory; silence is noise (a floating bus) or FFh.
-    void unit_read(const Unit& unit, uint32_t addr, uint8_t* dst, size_t count, bool noisy, uint8_t* answered) {
+    void unit_read(const Unit& unit, const BoardRegisters& regs, uint32_t addr, uint8_t* dst, size_t count, bool noisy,
+                   uint8_t* answered) {
         while (count > 0) {
             addr %= SIM_UNIT_BYTES;
-            Run run = locate(unit, addr, static_cast<uint32_t>(std::min<size_t>(count, SIM_UNIT_BYTES)));
+            Run run = locate(unit, regs, addr, static_cast<uint32_t>(std::min<size_t>(count, SIM_UNIT_BYTES)));
             if (run.slot >= 0) {
                 unit.cards[run.slot].read(run.card_addr, dst, run.len);
                 apply_faults(unit, run.slot, run.card_addr, dst, run.len);
@@ -352,11 +465,11 @@ struct SimBoard::Impl {
         }
     }
 
-    void unit_write(const Unit& unit, uint32_t addr, const uint8_t* src, size_t count) {
+    void unit_write(const Unit& unit, const BoardRegisters& regs, uint32_t addr, const uint8_t* src, size_t count) {
         while (count > 0) {
             addr %= SIM_UNIT_BYTES;
-            Run run = locate(unit, addr, static_cast<uint32_t>(std::min<size_t>(count, SIM_UNIT_BYTES)));
-            if (run.slot >= 0 && !(unit.regs->slot[run.slot] & SLOT_PROTECT))
+            Run run = locate(unit, regs, addr, static_cast<uint32_t>(std::min<size_t>(count, SIM_UNIT_BYTES)));
+            if (run.slot >= 0 && !(regs.slot[run.slot] & SLOT_WRITE_PROTECT))
                 unit.cards[run.slot].write(run.card_addr, src, run.len);
             src += run.len;
             addr += run.len;
@@ -364,27 +477,31 @@ struct SimBoard::Impl {
         }
     }
 
-    static bool hosts(const Unit& unit, uint16_t segment) {
-        return unit.regs->initialised && unit.regs->mode == SIM_MODE_HOST && unit.desc.window == segment;
+    static bool hosts(const Unit& unit, const BoardRegisters& regs, uint16_t segment) {
+        return regs.initialised && regs.mode == MODE_HOST && unit.desc.window == segment;
     }
 
-    static uint32_t window_addr(const Unit& unit, uint16_t offset) {
-        uint32_t page = (uint32_t{unit.regs->page} << 2) | (unit.regs->control & CONTROL_PAGE_LO);
+    static uint32_t window_addr(const BoardRegisters& regs, uint16_t offset) {
+        uint32_t page = (uint32_t{regs.page} << 2) | (regs.control & CTRL_PAGE_LO);
         return (page * PAGE_BYTES + offset) % SIM_UNIT_BYTES;
     }
 
     uint8_t port_read(uint16_t port) {
-        if ((port & 0xF) == 2) follow_conf();
+        if ((port & 0xF) == REG_STATUS) {
+            follow_conf();
+            registers.sync();
+        }
         Unit* unit = unit_at_port(port);
-        if (!unit || !unit->regs->initialised) return 0xFF;
-        const BoardRegisters& regs = *unit->regs;
+        if (!unit) return 0xFF;
+        const BoardRegisters& regs = registers.seen(unit->board);
+        if (!regs.initialised) return 0xFF;
         switch (port - unit->desc.base) {
-        case 0: return regs.page;
-        case 1: return regs.control;
-        case 2:
-            return static_cast<uint8_t>((bench.gbit_high ? STATUS_GBIT : 0) |
-                                        (unit->desc.window == WINDOW_SEGMENT_LOW ? STATUS_D400 : 0) |
-                                        (bench.user_on ? STATUS_USER : 0));
+        case REG_PAGE: return regs.page;
+        case REG_CONTROL: return regs.control;
+        case REG_STATUS:
+            return static_cast<uint8_t>((bench.gbit_high ? STAT_GBIT_IN : 0) |
+                                        (unit->desc.window == WINDOW_SEGMENT_LOW ? STAT_WINDOW_D400 : 0) |
+                                        (bench.user_on ? STAT_USER_IN : 0));
         default: return 0xFF;
         }
     }
@@ -392,26 +509,39 @@ struct SimBoard::Impl {
     void port_write(uint16_t port, uint8_t value) {
         Unit* unit = unit_at_port(port);
         if (!unit) return;
-        BoardRegisters& regs = *unit->regs;
         int offset = port - unit->desc.base;
-        if (offset == 3 && value == INIT_VALUE) {
+        if (offset == REG_INIT && value == INIT_VALUE) {
+            BoardRegisters regs = registers.seen(unit->board);
             initialise(regs);
+            registers.store(unit->board, regs);
+            registers.flush();
             return;
         }
-        if (!regs.initialised) return;
+        const BoardRegisters was = registers.seen(unit->board);
+        if (!was.initialised) return;
+        BoardRegisters regs = was;
         switch (offset) {
-        case 0: regs.page = value; break;
-        case 1: regs.control = static_cast<uint8_t>((value & CONTROL_KEPT) | SIM_CONTROL_FIXED); break;
-        case 2: regs.mode = value; break;
-        case 4: regs.slot[0] = regs.page; break;
-        case 5: regs.slot[unit->desc.doubler ? 1 : 0] = regs.page; break;
-        case 8:
-        case 9:
+        case REG_PAGE: regs.page = value; break;
+        case REG_CONTROL:
+            regs.control = static_cast<uint8_t>((value & ~CTRL_BOARD_BITS) | SIM_CONTROL_FIXED);
+            break;
+        case REG_MODE: regs.mode = value; break;
+        case REG_SLOT_GROUP_0: regs.slot[0] = regs.page; break;
+        case REG_SLOT_GROUP_0 + 1: regs.slot[unit->desc.doubler ? 1 : 0] = regs.page; break;
+        case REG_SLOT_GROUP_1:
+        case REG_SLOT_GROUP_1 + 1:
             // With a doubler both slots hang off +4/+5; nothing answers here.
             if (!unit->desc.doubler) regs.slot[1] = regs.page;
             break;
-        default: break;
+        default: return;
         }
+        registers.store(unit->board, regs);
+        // Paging, slot latches and entering host mode make up a host access
+        // and wait for its end; what else the target sees is written at once.
+        const bool within_access = offset == REG_PAGE || offset >= REG_SLOT_GROUP_0 ||
+                                   (offset == REG_MODE && value == MODE_HOST) ||
+                                   (offset == REG_CONTROL && ((was.control ^ regs.control) & ~CTRL_PAGE_LO) == 0);
+        if (!within_access) registers.flush();
     }
 };
 
@@ -462,8 +592,9 @@ void SimBoard::read(uint16_t segment, uint16_t offset, void* dst, size_t count) 
     size_t inside = offset < WINDOW_BYTES ? std::min(count, WINDOW_BYTES - offset) : 0;
     std::memset(out + inside, 0xFF, count - inside);
     for (const Impl::Unit& unit : impl_->units) {
-        if (Impl::hosts(unit, segment)) {
-            impl_->unit_read(unit, Impl::window_addr(unit, offset), out, inside, true, nullptr);
+        const BoardRegisters& regs = impl_->registers.seen(unit.board);
+        if (Impl::hosts(unit, regs, segment)) {
+            impl_->unit_read(unit, regs, Impl::window_addr(regs, offset), out, inside, true, nullptr);
             return;
         }
     }
@@ -473,9 +604,11 @@ void SimBoard::read(uint16_t segment, uint16_t offset, void* dst, size_t count) 
 void SimBoard::write(uint16_t segment, uint16_t offset, const void* src, size_t count) {
     if (impl_->tracing) impl_->window_trace.push_back({segment, offset, count, true});
     size_t inside = offset < WINDOW_BYTES ? std::min(count, WINDOW_BYTES - offset) : 0;
-    for (const Impl::Unit& unit : impl_->units)
-        if (Impl::hosts(unit, segment))
-            impl_->unit_write(unit, Impl::window_addr(unit, offset), static_cast<const uint8_t*>(src), inside);
+    for (const Impl::Unit& unit : impl_->units) {
+        const BoardRegisters& regs = impl_->registers.seen(unit.board);
+        if (Impl::hosts(unit, regs, segment))
+            impl_->unit_write(unit, regs, Impl::window_addr(regs, offset), static_cast<const uint8_t*>(src), inside);
+    }
 }
 
 const std::vector<SimPortAccess>& SimBoard::trace() const { return impl_->trace; }
@@ -503,25 +636,26 @@ bool SimBoard::reload(std::string& error) {
 
 void SimBoard::power_cycle() {
     if (!impl_->ok) return;
-    for (BoardRegisters& regs : impl_->register_file()->boards) power_on(regs);
+    impl_->registers.power_cycle(0, UNIT_SLOTS - 1);
 }
 
 bool SimBoard::power_cycle(uint16_t base) {
-    BoardRegisters* regs = impl_->ok ? impl_->registers_of(base) : nullptr;
-    if (!regs) return false;
-    power_on(*regs);
+    const int board = impl_->ok ? board_of(base) : -1;
+    if (board < 0) return false;
+    impl_->registers.power_cycle(board, board);
     return true;
 }
 
 bool SimBoard::registers(uint16_t base, SimRegisters& out) const {
-    const BoardRegisters* regs = impl_->ok ? impl_->registers_of(base) : nullptr;
-    if (!regs) return false;
-    out.initialised = regs->initialised != 0;
-    out.page = regs->page;
-    out.control = regs->control;
-    out.mode = regs->mode;
-    out.slot[0] = regs->slot[0];
-    out.slot[1] = regs->slot[1];
+    const int board = impl_->ok ? board_of(base) : -1;
+    if (board < 0) return false;
+    const BoardRegisters& regs = impl_->registers.fetch(board);
+    out.initialised = regs.initialised != 0;
+    out.page = regs.page;
+    out.control = regs.control;
+    out.mode = regs.mode;
+    out.slot[0] = regs.slot[0];
+    out.slot[1] = regs.slot[1];
     return true;
 }
 
@@ -546,6 +680,6 @@ bool SimBoard::card_poke(uint16_t base, int slot, uint32_t addr, const void* src
 bool SimBoard::target_read(uint16_t base, uint32_t addr, uint8_t* dst, size_t count, uint8_t* answered) {
     const Impl::Unit* unit = impl_->unit_of(base);
     if (!unit || addr >= SIM_UNIT_BYTES || count > SIM_UNIT_BYTES - addr) return false;
-    impl_->unit_read(*unit, addr, dst, count, false, answered);
+    impl_->unit_read(*unit, impl_->registers.fetch(unit->board), addr, dst, count, false, answered);
     return true;
 }

@@ -3,8 +3,9 @@
 // directory, so the program runs on any machine and tests see every access.
 //
 // The directory holds sim.conf (the bench, text), registers.bin (the boards'
-// register state, mapped), card-BASE-SLOT.mem (each card's memory, its space
-// reserved) and talox.lock (held by the Talox that uses the bench).
+// register state), card-BASE-SLOT.mem (each card's memory, its space
+// reserved), talox.lock (held by the Talox that uses the bench) and
+// sim.conf.lock (held by each change of the bench).
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/sim/backend.h"
+#include "platform/sim/register_map.h"
 #include "platform/sim/sim_bench.h"
 
 struct SimPortAccess {
@@ -39,11 +41,6 @@ struct SimRegisters {
     uint8_t mode = 0;     // last REG_MODE value
     uint8_t slot[2] = {0, 0};
 };
-
-constexpr uint8_t SIM_MODE_HOST = 0x08;
-constexpr uint8_t SIM_MODE_TARGET = 0x09;
-constexpr uint8_t SIM_MODE_CARD_CHANGE = 0x03;
-constexpr uint8_t SIM_SLOT_OFF = 0x6D;
 
 class SimBoard : public BoardBackend {
 public:

@@ -147,88 +147,125 @@ std::string sim_bench_format(const SimBench& bench) {
     return text;
 }
 
+namespace {
+
+using Words = std::vector<std::string>;
+
+// A bench being read, with where each fault came from: faults are checked
+// against the units once all lines are read, and a bad one is reported at its
+// own line.
+struct BenchText {
+    SimBench bench;
+    bool seen_gbit = false;
+    bool seen_user = false;
+    std::vector<int> fault_lines;
+};
+
+// Each entry reader returns why the line is refused, or nothing.
+std::string read_input(const Words& w, BenchText& text) {
+    const bool gbit = w[0] == "gbit";
+    const std::string on = gbit ? "high" : "on";
+    const std::string off = gbit ? "low" : "off";
+    if (w.size() != 2 || (w[1] != on && w[1] != off)) return w[0] + " takes " + on + " or " + off + ".";
+    bool& seen = gbit ? text.seen_gbit : text.seen_user;
+    if (seen) return w[0] + " is given twice.";
+    seen = true;
+    (gbit ? text.bench.gbit_high : text.bench.user_on) = w[1] == on;
+    return {};
+}
+
+std::string read_unit_setting(const std::string& key, const std::string& value, SimUnit& unit) {
+    if (key == "window") {
+        uint32_t window;
+        if (!sim_parse_hex(value, window) || (window != WINDOW_SEGMENT_LOW && window != WINDOW_SEGMENT_HIGH))
+            return "window must be D400 or DC00.";
+        unit.window = static_cast<uint16_t>(window);
+    } else if (key == "doubler") {
+        if (value != "yes" && value != "no") return "doubler takes yes or no.";
+        unit.doubler = value == "yes";
+    } else if (key == "slot0" || key == "slot1") {
+        if (!sim_card_parse(value, unit.cards[key == "slot1"])) return key + " takes PXA, PXB, PXC or none.";
+    } else {
+        return "unknown unit setting \"" + key + "\".";
+    }
+    return {};
+}
+
+std::string read_unit(const Words& w, BenchText& text) {
+    uint32_t base;
+    if (w.size() < 2 || !sim_parse_hex(w[1], base) || !valid_base(base))
+        return "unit needs a base of 300, 310, 320 or 330.";
+    if (sim_bench_unit(text.bench, static_cast<uint16_t>(base))) return "unit " + hex_text(base) + " is given twice.";
+    if (w.size() % 2 != 0) return "unit settings come in pairs: name value.";
+    SimUnit unit;
+    unit.base = static_cast<uint16_t>(base);
+    for (size_t i = 2; i < w.size(); i += 2)
+        if (std::string why = read_unit_setting(w[i], w[i + 1], unit); !why.empty()) return why;
+    text.bench.units.push_back(unit);
+    return {};
+}
+
+bool read_digit(const std::string& word, char last, uint8_t& value) {
+    if (word.size() != 1 || word[0] < '0' || word[0] > last) return false;
+    value = static_cast<uint8_t>(word[0] - '0');
+    return true;
+}
+
+std::string read_fault(const Words& w, int line, BenchText& text) {
+    SimFault fault;
+    uint32_t base;
+    if (w.size() != 7 || !sim_parse_hex(w[1], base) || !valid_base(base) || !read_digit(w[2], '1', fault.slot) ||
+        !sim_parse_hex(w[3], fault.from) || !sim_parse_hex(w[4], fault.to) || !read_digit(w[5], '7', fault.bit) ||
+        !read_digit(w[6], '1', fault.level))
+        return "fault takes BASE SLOT(0/1) FROM TO BIT(0-7) LEVEL(0/1).";
+    if (fault.from > fault.to) return "fault range ends before it starts.";
+    fault.base = static_cast<uint16_t>(base);
+    text.bench.faults.push_back(fault);
+    text.fault_lines.push_back(line);
+    return {};
+}
+
+// A fault must name a fitted card and stay inside it.
+std::string check_fault(const SimFault& fault, const SimBench& bench) {
+    const SimUnit* unit = sim_bench_unit(bench, fault.base);
+    const std::string where = hex_text(fault.base) + " slot " + std::to_string(fault.slot);
+    if (!unit || unit->cards[fault.slot] == SimCard::None) return "a fault names " + where + ", which holds no card.";
+    if (fault.to >= sim_card_bytes(unit->cards[fault.slot]))
+        return "a fault at " + where + " runs past the end of its card.";
+    return {};
+}
+
+std::string read_entry(const Words& w, int line, BenchText& text) {
+    if (w[0] == "gbit" || w[0] == "user") return read_input(w, text);
+    if (w[0] == "unit") return read_unit(w, text);
+    if (w[0] == "fault") return read_fault(w, line, text);
+    return "unknown entry \"" + w[0] + "\".";
+}
+
+bool refuse(int line, const std::string& why, std::string& error) {
+    error = "line " + std::to_string(line) + ": " + why;
+    return false;
+}
+
+}  // namespace
+
 bool sim_bench_parse(const std::string& text, SimBench& bench, std::string& error) {
-    SimBench result;
-    bool seen_gbit = false, seen_user = false;
+    BenchText read;
     int number = 0;
-    auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
     for (size_t at = 0; at < text.size();) {
         const size_t lf = std::min(text.find('\n', at), text.size());
         std::string_view line(text.data() + at, lf - at);
         at = lf + 1;
         ++number;
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const std::vector<std::string> w = words_of(line);
+        const Words w = words_of(line);
         if (w.empty()) continue;
-        if (w[0] == "gbit" || w[0] == "user") {
-            bool gbit = w[0] == "gbit";
-            const char* on = gbit ? "high" : "on";
-            const char* off = gbit ? "low" : "off";
-            if (w.size() != 2 || (w[1] != on && w[1] != off)) return fail(w[0] + " takes " + on + " or " + off + ".");
-            if ((gbit ? seen_gbit : seen_user)) return fail(w[0] + " is given twice.");
-            (gbit ? seen_gbit : seen_user) = true;
-            (gbit ? result.gbit_high : result.user_on) = w[1] == on;
-        } else if (w[0] == "unit") {
-            SimUnit unit;
-            uint32_t base;
-            if (w.size() < 2 || !sim_parse_hex(w[1], base) || !valid_base(base))
-                return fail("unit needs a base of 300, 310, 320 or 330.");
-            if (sim_bench_unit(result, static_cast<uint16_t>(base)))
-                return fail("unit " + hex_text(base) + " is given twice.");
-            unit.base = static_cast<uint16_t>(base);
-            if (w.size() % 2 != 0) return fail("unit settings come in pairs: name value.");
-            for (size_t i = 2; i < w.size(); i += 2) {
-                const std::string& key = w[i];
-                const std::string& value = w[i + 1];
-                uint32_t window;
-                if (key == "window") {
-                    if (!sim_parse_hex(value, window) ||
-                        (window != WINDOW_SEGMENT_LOW && window != WINDOW_SEGMENT_HIGH))
-                        return fail("window must be D400 or DC00.");
-                    unit.window = static_cast<uint16_t>(window);
-                } else if (key == "doubler") {
-                    if (value != "yes" && value != "no") return fail("doubler takes yes or no.");
-                    unit.doubler = value == "yes";
-                } else if (key == "slot0" || key == "slot1") {
-                    if (!sim_card_parse(value, unit.cards[key == "slot1"]))
-                        return fail(key + " takes PXA, PXB, PXC or none.");
-                } else {
-                    return fail("unknown unit setting \"" + key + "\".");
-                }
-            }
-            result.units.push_back(unit);
-        } else if (w[0] == "fault") {
-            SimFault fault;
-            uint32_t base, from, to;
-            if (w.size() != 7 || !sim_parse_hex(w[1], base) || !valid_base(base) || (w[2] != "0" && w[2] != "1") ||
-                !sim_parse_hex(w[3], from) || !sim_parse_hex(w[4], to) || w[5].size() != 1 || w[5][0] < '0' ||
-                w[5][0] > '7' || (w[6] != "0" && w[6] != "1"))
-                return fail("fault takes BASE SLOT(0/1) FROM TO BIT(0-7) LEVEL(0/1).");
-            if (from > to) return fail("fault range ends before it starts.");
-            fault.base = static_cast<uint16_t>(base);
-            fault.slot = static_cast<uint8_t>(w[2][0] - '0');
-            fault.from = from;
-            fault.to = to;
-            fault.bit = static_cast<uint8_t>(w[5][0] - '0');
-            fault.level = static_cast<uint8_t>(w[6][0] - '0');
-            result.faults.push_back(fault);
-        } else {
-            return fail("unknown entry \"" + w[0] + "\".");
-        }
+        if (std::string why = read_entry(w, number, read); !why.empty()) return refuse(number, why, error);
     }
-    for (const SimFault& fault : result.faults) {
-        const SimUnit* unit = sim_bench_unit(result, fault.base);
-        if (!unit || unit->cards[fault.slot] == SimCard::None)
-            return fail("a fault names " + hex_text(fault.base) + " slot " + std::to_string(fault.slot) +
-                        ", which holds no card.");
-        if (fault.to >= sim_card_bytes(unit->cards[fault.slot]))
-            return fail("a fault at " + hex_text(fault.base) + " slot " + std::to_string(fault.slot) +
-                        " runs past the end of its card.");
-    }
-    bench = std::move(result);
+    for (size_t i = 0; i < read.bench.faults.size(); ++i)
+        if (std::string why = check_fault(read.bench.faults[i], read.bench); !why.empty())
+            return refuse(read.fault_lines[i], why, error);
+    bench = std::move(read.bench);
     return true;
 }
 
@@ -323,6 +360,24 @@ bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& e
     if (pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()) ||
         ftruncate(fd.get(), static_cast<off_t>(pid.size())) != 0) {
         error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    lock = std::move(fd);
+    return true;
+}
+
+bool sim_bench_change_lock(const std::string& dir, FileDescriptor& lock, std::string& error) {
+    if (!make_dir(dir, error)) return false;
+    const std::string path = path_join(dir, "sim.conf.lock");
+    FileDescriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+    if (!fd) {
+        error = "Cannot open " + path + ": " + std::strerror(errno) + ".";
+        return false;
+    }
+    int locked = flock(fd.get(), LOCK_EX);
+    while (locked != 0 && errno == EINTR) locked = flock(fd.get(), LOCK_EX);
+    if (locked != 0) {
+        error = "Cannot lock " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
     lock = std::move(fd);

@@ -10,7 +10,7 @@
 
 enum class SimCard : uint8_t { None, PXA, PXB, PXC };
 
-// Bits 5 and 6 of REG_CONTROL: the board's own, never changed by writes.
+// What the simulated boards show in CTRL_BOARD_BITS.
 constexpr uint8_t SIM_CONTROL_FIXED = 0x20;
 // A unit decodes 8 MB; higher page numbers see the same memory again.
 constexpr uint32_t SIM_UNIT_BYTES = 8u << 20;
@@ -64,6 +64,10 @@ bool sim_bench_save(const std::string& dir, const SimBench& bench, std::string& 
 // (talox-sim does not take it). False with the message, naming the process
 // that holds it, when another has it.
 bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& error);
+// Taken by each change of the bench (talox-sim's read, change and replace of
+// sim.conf) and held until the change is done, so that changes made at once
+// all land. Waits for the lock; a lock file beside sim.conf.
+bool sim_bench_change_lock(const std::string& dir, FileDescriptor& lock, std::string& error);
 std::string sim_card_path(const std::string& dir, uint16_t base, int slot);
 // Deletes a card's memory file, so the next card fitted there starts blank.
 void sim_card_forget(const std::string& dir, uint16_t base, int slot);
