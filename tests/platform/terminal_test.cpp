@@ -268,6 +268,10 @@ TEST(Terminal, MouseReportsAreAskedForAndStoppedForAChildAndAtTheEnd) {
     size_t mark = session.output().size();
     session.send("\x0f");  // Ctrl+O
     ASSERT_TRUE(session.wait_for(MOUSE_ON, mark));
+    // Button reports only: no motion or highlight tracking, nothing that takes
+    // Shift+drag from the terminal's own selection.
+    for (const char* mode : {"\x1b[?1001h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1005h", "\x1b[?1015h"})
+        EXPECT_EQ(session.output().find(mode), std::string::npos) << mode + 1;
     mark = session.output().size();
     session.send("\x12");  // Ctrl+R: a program runs
     ASSERT_TRUE(session.wait_for("converter ran", mark));
