@@ -44,11 +44,11 @@ public:
         unit_count = 1;
         io_base[0] = BASE;
         if (!work_block_allocate(80 * 25 * 2)) return;
-        const int needed = unit_detect(0);
-        if (needed < 0) return;
+        const UnitDetect detected = unit_detect(0);
+        if (detected == UNIT_ABSENT) return;
         // The settling wait of a fresh board is not what is measured.
         clock_use_virtual(true);
-        units_bring_up(needed);
+        units_bring_up(detected == UNIT_INITIALISED ? UNITS_NEED_SETUP : UNITS_READY);
         clock_use_virtual(false);
         scope_set(memory_kb);
         ready_ = true;

@@ -78,18 +78,18 @@ bool start(const std::string& dir) {
         return false;
     }
     verify_flag_set(verify_save != 0);
-    int needed = 0;
+    UnitsSetup setup = UNITS_READY;
     for (int u = 0; u < unit_count; ++u) {
-        const int r = unit_detect(u);
-        if (r < 0) {
+        const UnitDetect r = unit_detect(u);
+        if (r == UNIT_ABSENT) {
             std::fprintf(stderr, "no unit at %Xh\n", io_base[u]);
             return false;
         }
-        needed |= r;
+        if (r == UNIT_INITIALISED) setup = UNITS_NEED_SETUP;
     }
     // The five-second settling wait of a fresh board is not what is measured.
     clock_use_virtual(true);
-    units_bring_up(needed);
+    units_bring_up(setup);
     clock_use_virtual(false);
     scope_set(memory_kb);
     return true;

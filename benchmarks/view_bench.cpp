@@ -24,22 +24,22 @@
 #include <vector>
 
 #include "bench_board.h"
+#include "dialogs/view_edit.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/sim/board_sim.h"
-#include "platform/sim/sim_bench.h"
 #include "platform/display/display_headless.h"
 #include "platform/display/display_terminal.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
+#include "platform/sim/board_sim.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/system/clock.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 #include "view/search.h"
-#include "dialogs/view_edit.h"
 
 namespace {
 
@@ -166,7 +166,8 @@ int terminal_child() {
     }
     screen_init();
     {
-        WindowPtr window = window_create(0, 0, 80, 25, 3, 4, " Talox ", true, false, nullptr);
+        WindowPtr window = window_create({0, 0, 80, 25},
+                                         {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true}, " Talox ");
         ListBox* view = window ? view_edit_create(window.get()) : nullptr;
         if (!view) return 1;
         list_box_show_from(view, 0);

@@ -182,7 +182,7 @@ void check_text(const char* text, const char* where) {
 class CheckingReporter : public Reporter {
 public:
     CheckingReporter() : screen_(screen_reporter()) {}
-    int16_t message(const char* text, const char* second_text, int buttons) override {
+    Answer message(const char* text, const char* second_text, Buttons buttons) override {
         check_text(text, "a message");
         check_text(second_text, "a message");
         return screen_->message(text, second_text, buttons);

@@ -145,7 +145,7 @@ struct FileDialog {
     std::vector<char> place_records;
     std::vector<std::string> place_names;
     WindowPtr window;
-    int16_t mode = FILE_LOAD;
+    FileMode mode = FILE_LOAD;
     StaticText* directory_line = nullptr;
     GridList* files = nullptr;
     ListBox* places = nullptr;
@@ -155,8 +155,8 @@ struct FileDialog {
 };
 
 bool build(FileDialog& d) {
-    d.window =
-        window_create(0, 0, 55, 21, 3, 3, d.mode == FILE_SAVE ? " Save File " : " Load File ", true, true, help_hook);
+    d.window = window_create({0, 0, 55, 21}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG),
+                             d.mode == FILE_SAVE ? " Save File " : " Load File ", help_hook);
     if (!d.window) return false;
     Window* w = d.window.get();
     d.directory_line = static_text_create(1, 18, LINE_WIDTH, 1, -1, w);
@@ -196,8 +196,8 @@ bool build(FileDialog& d) {
                                     w);
     // Names keep the case they are typed in.
     d.name = edit_field_create({.x = 3, .y = 3, .width = 33, .label = "Name", .hot_index = 0, .max_length = RECORD}, w);
-    button_create(39, 3, d.mode == FILE_SAVE ? "    Save    " : "    Load    ", 4, true, w);
-    button_create(39, 5, "   Cancel   ", 3, true, w);
+    button_create(39, 3, d.mode == FILE_SAVE ? "    Save    " : "    Load    ", 4, BUTTON_SHADOW, w);
+    button_create(39, 5, "   Cancel   ", 3, BUTTON_SHADOW, w);
     d.free_line = static_text_create(1, 19, LINE_WIDTH, 1, -1, w);
     return d.directory_line && d.files && d.places && d.directories && d.name && d.free_line &&
            w->control_count() == CONTROL_FREE_LINE + 1;
@@ -266,7 +266,7 @@ std::string name_text(const FileDialog& d) {
 // Yes when name does not exist in the current directory, else the user's answer.
 bool overwrite_agreed(const FileDialog& d, const std::string& name) {
     if (!file_exists(name)) return true;
-    return dialog_message(d.window.get(), "Overwrite existing file:", name.c_str(), 2) == 1;
+    return dialog_message(d.window.get(), "Overwrite existing file:", name.c_str(), BUTTONS_OK_CANCEL) == ANSWER_OK;
 }
 
 void accept(std::string& path, std::string& name, const std::string& chosen) {
@@ -355,10 +355,10 @@ void file_names_reserve() {
 
 void file_dialog_help_set(KeyHook hook) { help_hook = hook; }
 
-int16_t file_dialog(std::string& path, int16_t mode, std::string& name) {
+FileChoice file_dialog(std::string& path, FileMode mode, std::string& name) {
     FileDialog d;
     d.mode = mode;
-    if (!build(d)) return -1;
+    if (!build(d)) return FILE_CANCELLED;
     Window* w = d.window.get();
     list_box_show_from(d.places, 0);
     place_select(d);
@@ -376,8 +376,8 @@ int16_t file_dialog(std::string& path, int16_t mode, std::string& name) {
 
     for (;;) {
         const DialogResult r = dialog_run(w);
-        if (r.control < 0 || r.control == CONTROL_CANCEL) return -1;
-        if (r.code == 1 && entered(d, r.control, path, name)) return 0;
+        if (r.control < 0 || r.control == CONTROL_CANCEL) return FILE_CANCELLED;
+        if (r.code == 1 && entered(d, r.control, path, name)) return FILE_CHOSEN;
     }
 }
 

@@ -8,8 +8,8 @@
 
 #include "ui/window.h"
 
-constexpr int16_t FILE_LOAD = 0;
-constexpr int16_t FILE_SAVE = 1;
+enum FileMode : int16_t { FILE_LOAD = 0, FILE_SAVE = 1 };
+enum FileChoice : int16_t { FILE_CANCELLED = -1, FILE_CHOSEN = 0 };
 
 // The name alone of the file last chosen, for the main window's title.
 extern std::string display_name;
@@ -29,9 +29,8 @@ void file_dialog_help_set(KeyHook hook);
 
 // path: on entry the previous path, whose directory and extension give the
 // first listing; when a file is chosen, its full path. name: then the file's
-// name alone. 0 when a file was chosen, -1 when the dialog was cancelled.
-// In Save mode an existing file is replaced only after the user agreed.
-int16_t file_dialog(std::string& path, int16_t mode, std::string& name);
+// name alone. In Save mode an existing file is replaced only after the user agreed.
+FileChoice file_dialog(std::string& path, FileMode mode, std::string& name);
 
 // A window title naming a file: the name between blanks, cut with "..." so
 // that the whole title has at most width characters.

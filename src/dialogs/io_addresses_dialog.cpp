@@ -64,7 +64,7 @@ bool bases_distinct(const int (&items)[UNITS]) {
             if (items[u] == BASE_NONE || items[u] != items[v]) continue;
             const std::string text = "Units " + std::to_string(u) + " and " + std::to_string(v) +
                                      " cannot share address " + hex(BASE_CHOICES[items[u]].base) + "h.";
-            message_box(text.c_str(), nullptr, 1);
+            message_box(text.c_str(), nullptr, BUTTONS_OK);
             return false;
         }
     }
@@ -83,12 +83,12 @@ bool bases_detect(const int (&items)[UNITS]) {
         }
         const uint16_t old = io_base[u];
         io_base[u] = base;
-        if (unit_detect(u) >= 0) {
+        if (unit_detect(u) != UNIT_ABSENT) {
             ++unit_count;
             continue;
         }
         const std::string text = "Card NOT detected at address " + hex(base) + "h.";
-        message_box(text.c_str(), nullptr, 1);
+        message_box(text.c_str(), nullptr, BUTTONS_OK);
         io_base[u] = old;
         all = false;
     }
@@ -105,40 +105,40 @@ void table_pack() {
     }
 }
 
-// 1 when the chosen set was accepted and brought up; 0 when refused.
-int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
+// Whether the chosen set was accepted and brought up.
+bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     int items[UNITS];
     for (int u = 0; u < UNITS; ++u) items[u] = chosen_item(groups[u]);
-    if (!bases_distinct(items)) return 0;
+    if (!bases_distinct(items)) return false;
 
     const UnitTable before = table_save();
     if (!bases_detect(items)) {
         table_restore(before);
-        return 0;
+        return false;
     }
     // Without a unit every board access would still go to unit 0.
     if (unit_count == 0) {
         table_restore(before);
-        message_box("Choose an I/O address for at least one unit.", nullptr, 1);
-        return 0;
+        message_box("Choose an I/O address for at least one unit.", nullptr, BUTTONS_OK);
+        return false;
     }
     if (!units_window_common(unit_count)) {
         table_restore(before);
         window_close(window);
-        message_box("All units MUST have common", "UMB page address.", 1);
+        message_box("All units MUST have common", "UMB page address.", BUTTONS_OK);
         window_open(window);
         window_activate(window);
-        return 0;
+        return false;
     }
 
     window_close(window);
     table_pack();
     wait_window(SETTLE_SECONDS, " Wait ");
-    units_configure(1);
+    units_configure(SLOTS_DETECT);
     // Unit 0 may now be another board: it takes the levels the toggles show.
     out_lines_drive();
-    message_box("Redefine 'Size' under 'Options' menu.", nullptr, 1);
-    return 1;
+    message_box("Redefine 'Size' under 'Options' menu.", nullptr, BUTTONS_OK);
+    return true;
 }
 
 }  // namespace
@@ -146,10 +146,10 @@ int16_t bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
 int base_item(uint16_t base) { return base == 0 ? BASE_NONE : (base & 0x30) >> 4; }
 
 int16_t io_addresses_dialog() {
-    WindowPtr window = window_create(0, 0, 68, 12, 3, 3, " I/O Addresses ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 68, 12}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " I/O Addresses ");
     if (!window) return 0;
-    button_create(56, 9, " Cancel ", 1, true, window.get());
-    PushButton* ok = button_create(45, 9, "   OK   ", 3, true, window.get());
+    button_create(56, 9, " Cancel ", 1, BUTTON_SHADOW, window.get());
+    PushButton* ok = button_create(45, 9, "   OK   ", 3, BUTTON_SHADOW, window.get());
     OptionGroup* groups[UNITS] = {};
     for (int u = 0; u < UNITS; ++u) {
         char title[] = "Unit 0 Base:";
@@ -187,7 +187,7 @@ void info_box() {
     uint8_t codes[2] = {};
     const int c = cards_detect(0, codes);
     const int rows = c == 0 ? 1 : c;
-    WindowPtr window = window_create(0, 0, 42, n + rows + 13, 3, 2, " Info ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 42, n + rows + 13}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Info ");
     if (!window) return;
     Canvas& canvas = window->canvas;
 
@@ -220,7 +220,7 @@ void info_box() {
     canvas_text(canvas, 9, 8 + n + rows, "Other:", 0);
     canvas_text(canvas, 16, 8 + n + rows, slot_doubler == 1 ? "Slot Doubler" : "...", 0);
 
-    PushButton* ok = button_create(17, n + rows + 10, "   OK   ", 3, true, window.get());
+    PushButton* ok = button_create(17, n + rows + 10, "   OK   ", 3, BUTTON_SHADOW, window.get());
     if (ok) button_focus(ok);
     window_open(window.get());
     window_activate(window.get());

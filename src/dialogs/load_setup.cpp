@@ -32,7 +32,7 @@ constexpr char SPLIT_RECORDS[2][11] = {"None      ", "Auto-Split"};
 int16_t load_setup_dialog() {
     uint8_t codes[2] = {};
     if (cards_detect(0, codes) == 0) {
-        message_box("Memory card not found.", nullptr, 1);
+        message_box("Memory card not found.", nullptr, BUTTONS_OK);
         return 0;
     }
     WindowPtr window = setup_window_create(34, 17, " Load Setup ");
@@ -61,9 +61,9 @@ int16_t load_setup_dialog() {
     hex_mark(w, 25, 2);
     hex_mark(w, 25, 4);
 
-    field_set_hex(start, load_start, true);
+    field_set_hex(start, load_start, HEX_EIGHT_DIGITS);
     check_box_set(fill, blank_fill);
-    field_set_hex(value, blank_value, false);
+    field_set_hex(value, blank_value, HEX_SHORTEST);
     check_box_set(swap, swap_bytes);
     list_box_show_from(split, 0);
     list_box_select(split, split_mode);
@@ -96,7 +96,7 @@ int16_t load_setup_dialog() {
         file_format = format->selected;
 
         std::string path = last_path();
-        if (file_dialog(path, FILE_LOAD, display_name) != 0) return 0;
+        if (file_dialog(path, FILE_LOAD, display_name) != FILE_CHOSEN) return 0;
         last_path_set(path);
         return load_file(path);
     }

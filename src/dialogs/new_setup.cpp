@@ -20,7 +20,7 @@ int16_t new_setup_dialog() {
     if (!fill || !value || w->control_count() != CONTROL_VALUE + 1) return 0;
     hex_mark(w, 23, 2);
     check_box_set(fill, blank_fill);
-    field_set_hex(value, blank_value, false);
+    field_set_hex(value, blank_value, HEX_SHORTEST);
     window_focus_control(w, CONTROL_OK);
     window_open(w);
     window_activate(w);

@@ -44,8 +44,8 @@ int16_t save_setup_dialog() {
         save_from = 0;
         save_to = last;
     }
-    field_set_hex(from, save_from, true);
-    field_set_hex(to, save_to, true);
+    field_set_hex(from, save_from, HEX_EIGHT_DIGITS);
+    field_set_hex(to, save_to, HEX_EIGHT_DIGITS);
     check_box_set(swap, swap_bytes);
     edit_field_focus(from);
     window_open(w);
@@ -80,7 +80,7 @@ int16_t save_setup_dialog() {
         window_close(w);
 
         std::string path = last_path();
-        if (file_dialog(path, FILE_SAVE, display_name) != 0) return 0;
+        if (file_dialog(path, FILE_SAVE, display_name) != FILE_CHOSEN) return 0;
         last_path_set(path);
         return save_range(path);
     }

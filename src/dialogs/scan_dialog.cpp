@@ -34,7 +34,7 @@ void scan_dialog() {
     uint16_t ram_repeat = 0;
     memory_scan(scan_map, rom_steps, ram_repeat);
 
-    WindowPtr window = window_create(0, 0, 39, 18, 3, 3, " Memory Scan ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 39, 18}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Memory Scan ");
     if (!window) return;
     Canvas& canvas = window->canvas;
     for (int row = 0; row < 8; ++row) canvas_fill_cells(canvas, 4, 4 + row, 32, ' ', colours.none);
@@ -59,7 +59,7 @@ void scan_dialog() {
         canvas_text(canvas, 9, 14, texts.addr, 0);
         canvas_text(canvas, 3, 15, texts.bank, 0);
     }
-    PushButton* ok = button_create(27, 15, "   OK   ", 3, true, window.get());
+    PushButton* ok = button_create(27, 15, "   OK   ", 3, BUTTON_SHADOW, window.get());
     if (ok) button_focus(ok);
 
     window_open(window.get());

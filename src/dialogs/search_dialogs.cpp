@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/view_edit.h"
 #include "hardware/memory.h"
 #include "state/hex.h"
 #include "state/settings.h"
@@ -13,7 +14,6 @@
 #include "ui/options.h"
 #include "ui/window.h"
 #include "view/search.h"
-#include "dialogs/view_edit.h"
 
 namespace {
 
@@ -21,8 +21,6 @@ constexpr int HISTORY_HEX = 64;
 constexpr int HISTORY_TEXT = 32;
 constexpr int GOTO_FIELD = 24;
 constexpr int ADDRESS_DIGITS = 8;
-constexpr int DIALOG_FRAME = 3;
-constexpr int DIALOG_SCHEME = 3;
 
 constexpr int ORIGIN_CURSOR = 0;
 constexpr int ORIGIN_SCOPE = 1;
@@ -33,7 +31,7 @@ uint32_t scope_last_address() {
 
 // The field, created first, has the focus when the dialog opens.
 WindowPtr dialog_window(int width, int height, const char* title) {
-    WindowPtr window = window_create(0, 0, width, height, DIALOG_FRAME, DIALOG_SCHEME, title, true, true, nullptr);
+    WindowPtr window = window_create({0, 0, width, height}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), title);
     if (window) window->focus_index = 0;
     return window;
 }
@@ -98,8 +96,8 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
                                           .max_length = HISTORY_HEX + 1,
                                           .filter = hex_digit_filter},
                                          window.get());
-    button_create(24, 5, "    OK    ", -1, true, window.get());
-    button_create(24, 7, "  Cancel  ", -1, true, window.get());
+    button_create(24, 5, "    OK    ", -1, BUTTON_SHADOW, window.get());
+    button_create(24, 7, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     OptionGroup* origin = origin_group(3, 5, window.get());
     if (!field || !origin) return -1;
     if (!hex_history.empty()) edit_field_set_text(field, hex_history.c_str());
@@ -127,8 +125,8 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
         {.x = 3, .y = 5, .width = 18, .height = 1, .capacity = 1, .title = "Option:"}, window.get());
     if (option) option_group_add({.x = 1, .y = 0, .label = "Ignore case"}, option);
     OptionGroup* origin = origin_group(23, 5, window.get());
-    button_create(17, 9, "    OK    ", -1, true, window.get());
-    button_create(30, 9, "  Cancel  ", -1, true, window.get());
+    button_create(17, 9, "    OK    ", -1, BUTTON_SHADOW, window.get());
+    button_create(30, 9, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     if (!field || !option || !origin) return -1;
     if (!ascii_history.empty()) edit_field_set_text(field, ascii_history.c_str());
     option_group_set(option, 0, ignore_case ? 1 : 0);
@@ -157,8 +155,8 @@ int32_t goto_dialog() {
                                           .max_length = GOTO_FIELD + 1,
                                           .filter = hex_digit_filter},
                                          window.get());
-    button_create(6, 5, "  OK  ", -1, true, window.get());
-    button_create(15, 5, "  Cancel  ", -1, true, window.get());
+    button_create(6, 5, "  OK  ", -1, BUTTON_SHADOW, window.get());
+    button_create(15, 5, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     if (!field) return -1;
     dialog_show(window.get());
     for (;;) {
@@ -174,7 +172,7 @@ int32_t goto_dialog() {
             if (value <= scope_last_address()) return static_cast<int32_t>(value);
         }
         window_close(window.get());
-        message_box("Out of range.", nullptr, 1);
+        message_box("Out of range.", nullptr, BUTTONS_OK);
         dialog_show(window.get());
     }
 }

@@ -6,15 +6,15 @@
 #include "ui/message_box.h"
 
 WindowPtr setup_window_create(int width, int height, const char* title) {
-    return window_create(0, 0, width, height, 3, 3, title, true, true, nullptr);
+    return window_create({0, 0, width, height}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), title);
 }
 
 void setup_buttons_create(Window* window, int ok_x, int ok_y, int cancel_x, int cancel_y, const char* cancel_label) {
-    button_create(ok_x, ok_y, "   OK   ", 3, true, window);
+    button_create(ok_x, ok_y, "   OK   ", 3, BUTTON_SHADOW, window);
     // The hot letter is the first one after the leading blanks.
     int hot = 0;
     while (cancel_label[hot] == ' ') ++hot;
-    button_create(cancel_x, cancel_y, cancel_label, hot, true, window);
+    button_create(cancel_x, cancel_y, cancel_label, hot, BUTTON_SHADOW, window);
 }
 
 EditField* address_field_create(Window* window, int x, int y, const char* label, int hot_index) {
@@ -23,7 +23,7 @@ EditField* address_field_create(Window* window, int x, int y, const char* label,
                               .width = 9,
                               .label = label,
                               .hot_index = hot_index,
-                              .label_mode = 1,
+                              .label_mode = LABEL_LEFT,
                               .max_length = 9,
                               .filter = hex_digit_filter},
                              window);
@@ -31,10 +31,13 @@ EditField* address_field_create(Window* window, int x, int y, const char* label,
 
 EditField* value_field_create(Window* window, int x, int y, int width) {
     return edit_field_create(
-        {.x = x, .y = y, .width = width, .label_mode = 1, .max_length = 3, .filter = hex_digit_filter}, window);
+        {.x = x, .y = y, .width = width, .label_mode = LABEL_LEFT, .max_length = 3, .filter = hex_digit_filter},
+        window);
 }
 
-void hex_mark(Window* window, int x, int y) { canvas_text_attr(window->canvas, x, y, scheme_table[5][2], "Hex", 0); }
+void hex_mark(Window* window, int x, int y) {
+    canvas_text_attr(window->canvas, x, y, scheme_table[SCHEME_MENU][2], "Hex", 0);
+}
 
 uint32_t field_hex(const EditField* field) {
     char text[sizeof field->text + 1] = {};
@@ -42,9 +45,9 @@ uint32_t field_hex(const EditField* field) {
     return hex_to_u32(text);
 }
 
-void field_set_hex(EditField* field, uint32_t value, bool leading_zeros) {
+void field_set_hex(EditField* field, uint32_t value, HexDigits digits) {
     char text[9];
-    u32_to_hex(value, text, leading_zeros ? 1 : 0);
+    u32_to_hex(value, text, digits == HEX_EIGHT_DIGITS ? 1 : 0);
     edit_field_set_text(field, text);
 }
 
@@ -52,9 +55,9 @@ int list_current(const ListBox* list) { return list->row < 0 ? -1 : list->top + 
 
 void check_box_flip(CheckBox* box) { check_box_set(box, check_box_get(box) ? 0 : 1); }
 
-int16_t dialog_message(Window* window, const char* text, const char* second_text, int buttons) {
+Answer dialog_message(Window* window, const char* text, const char* second_text, Buttons buttons) {
     window_deactivate(window);
-    const int16_t answer = message_box(text, second_text, buttons);
+    const Answer answer = message_box(text, second_text, buttons);
     window_activate(window);
     return answer;
 }

@@ -5,10 +5,11 @@
 
 #include "ui/edit_field.h"
 #include "ui/list_box.h"
+#include "ui/message_box.h"
 #include "ui/options.h"
 #include "ui/window.h"
 
-// A centred set-up window of the transfer dialogs (frame 3, scheme 3, saved
+// A centred set-up window of the transfer dialogs (double frame, dialog scheme, saved
 // background and shadow).
 WindowPtr setup_window_create(int width, int height, const char* title);
 // "   OK   " and " Cancel " at their positions, as controls 0 and 1.
@@ -22,11 +23,13 @@ EditField* value_field_create(Window* window, int x, int y, int width);
 void hex_mark(Window* window, int x, int y);
 // The field's text as a hexadecimal value; an empty field gives 0.
 uint32_t field_hex(const EditField* field);
-// value in hexadecimal into the field: eight digits, or without leading zeros.
-void field_set_hex(EditField* field, uint32_t value, bool leading_zeros);
+enum HexDigits : int16_t { HEX_SHORTEST = 0, HEX_EIGHT_DIGITS = 1 };
+// value in hexadecimal into the field.
+void field_set_hex(EditField* field, uint32_t value, HexDigits digits);
 void check_box_flip(CheckBox* box);
 // A message box with the dialog's focus taken away while it shows.
-int16_t dialog_message(Window* window, const char* text, const char* second_text = nullptr, int buttons = 1);
+Answer dialog_message(Window* window, const char* text, const char* second_text = nullptr,
+                      Buttons buttons = BUTTONS_OK);
 // Moves the dialog's focus to control index.
 void dialog_focus(Window* window, int index);
 // The "File Format:" group of Load and Save Setup at its place, showing

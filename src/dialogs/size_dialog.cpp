@@ -42,23 +42,33 @@ constexpr int ITEM_SECOND = 1;
 // The Slot 1 list of the open Advanced Setup, for the Slot 0 key handler.
 ListBox* slot1_list = nullptr;
 
-OptionGroup* two_choices(int x, int y, int width, int height, const char* title, const char* first, const char* second,
-                         int second_x, int second_y, bool second_on, Window* window) {
-    OptionGroup* group = option_group_create({.x = x,
-                                              .y = y,
-                                              .width = width,
-                                              .height = height,
+// A two-item radio group: the title row at (x, y) over a width x height box,
+// the first item at (1, 0) of the box and the second at (second_x, second_y).
+struct TwoChoices {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+    const char* title = "";
+    const char* first = "";
+    const char* second = "";
+    int second_x = 0, second_y = 0;
+    int chosen = ITEM_FIRST;  // the item set and focused
+};
+
+OptionGroup* two_choices(const TwoChoices& c, Window* window) {
+    OptionGroup* group = option_group_create({.x = c.x,
+                                              .y = c.y,
+                                              .width = c.width,
+                                              .height = c.height,
                                               .capacity = 2,
                                               .exclusive = 1,
-                                              .title = title,
+                                              .title = c.title,
                                               .hot_index = 0},
                                              window);
     if (!group) return nullptr;
-    option_group_add({.x = 1, .y = 0, .label = first, .style = RADIO_STYLE}, group);
-    option_group_add({.x = second_x, .y = second_y, .label = second, .style = RADIO_STYLE}, group);
-    const int current = second_on ? ITEM_SECOND : ITEM_FIRST;
-    option_group_set(group, current, 1);
-    option_group_focus_item(group, current);
+    option_group_add({.x = 1, .y = 0, .label = c.first, .style = RADIO_STYLE}, group);
+    option_group_add({.x = c.second_x, .y = c.second_y, .label = c.second, .style = RADIO_STYLE}, group);
+    option_group_set(group, c.chosen, 1);
+    option_group_focus_item(group, c.chosen);
     return group;
 }
 
@@ -189,8 +199,7 @@ struct SlotBytes {
 };
 
 SlotBytes slots_for(uint32_t s) {
-    return {size_code(s),
-            (s > SLOT0_SHARE_KB && card_codes[0] < CARD_PXC) ? size_code(s - SLOT0_SHARE_KB) : SLOT_OFF};
+    return {size_code(s), (s > SLOT0_SHARE_KB && card_codes[0] < CARD_PXC) ? size_code(s - SLOT0_SHARE_KB) : SLOT_OFF};
 }
 
 void size_apply(uint32_t total, bool rom) {
@@ -210,7 +219,7 @@ bool size_fits(uint32_t s) {
     if (slots_give_kb(type0, type1, bytes.slot0, bytes.slot1) == s) return true;
     const std::string first = std::to_string(s) + " Kbyte does not fit the memory cards.";
     const std::string second = "They hold " + std::to_string(cards_hold_kb(type0, type1)) + " Kbyte at most.";
-    message_box(first.c_str(), second.c_str(), 1);
+    message_box(first.c_str(), second.c_str(), BUTTONS_OK);
     return false;
 }
 
@@ -219,13 +228,13 @@ bool size_fits(uint32_t s) {
 bool advanced_fits(uint16_t total, uint8_t type0, uint8_t type1) {
     if (total > 0 && slots_give_kb(type0, type1, slot_config[0], slot_config[1]) == total) return true;
     if (total == 0) {
-        message_box("No memory set in either slot.", nullptr, 1);
+        message_box("No memory set in either slot.", nullptr, BUTTONS_OK);
     } else if (slot_config[0] != SLOT_OFF && slot_config[1] != SLOT_OFF) {
-        const std::string second = "With slot 1 in use, slot 0 must fill " +
-                                   std::to_string(type1 == CARD_TYPE_PXA ? 2048 : 4096) + " Kbyte.";
-        message_box("This setup shows some memory twice.", second.c_str(), 1);
+        const std::string second =
+            "With slot 1 in use, slot 0 must fill " + std::to_string(type1 == CARD_TYPE_PXA ? 2048 : 4096) + " Kbyte.";
+        message_box("This setup shows some memory twice.", second.c_str(), BUTTONS_OK);
     } else {
-        message_box((std::to_string(total) + " Kbyte does not fit the memory cards.").c_str(), nullptr, 1);
+        message_box((std::to_string(total) + " Kbyte does not fit the memory cards.").c_str(), nullptr, BUTTONS_OK);
     }
     return false;
 }
@@ -241,10 +250,10 @@ uint8_t size_code(uint32_t size_kb) {
 uint16_t advanced_setup_dialog() {
     const uint8_t type0 = card_type(card_codes[0]);
     const uint8_t type1 = card_type(card_codes[1]);
-    WindowPtr window = window_create(0, 0, 43, 20, 3, 3, " Advanced Setup ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 43, 20}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Advanced Setup ");
     if (!window) return 0;
-    PushButton* ok = button_create(16, 17, "    OK    ", 4, true, window.get());
-    button_create(29, 17, "  Cancel  ", 2, true, window.get());
+    PushButton* ok = button_create(16, 17, "    OK    ", 4, BUTTON_SHADOW, window.get());
+    button_create(29, 17, "  Cancel  ", 2, BUTTON_SHADOW, window.get());
     ListBox* slot0 = list_box_create({.x = 3,
                                       .y = 3,
                                       .width = 17,
@@ -274,8 +283,28 @@ uint16_t advanced_setup_dialog() {
     if (slot1_list_filled)
         list_box_select(slot1, slot_config[1] == SLOT_OFF ? 0 : (slot_config[1] & SLOT_SIZE_MASK) + 1);
 
-    OptionGroup* mode0 = two_choices(3, 12, 17, 1, "Mode:", "ROM", "RAM", 9, 0, slot_rom[0] != 1, window.get());
-    OptionGroup* mode1 = two_choices(23, 12, 17, 1, "Mode:", "ROM", "RAM", 9, 0, slot_rom[1] != 1, window.get());
+    OptionGroup* mode0 = two_choices({.x = 3,
+                                      .y = 12,
+                                      .width = 17,
+                                      .height = 1,
+                                      .title = "Mode:",
+                                      .first = "ROM",
+                                      .second = "RAM",
+                                      .second_x = 9,
+                                      .second_y = 0,
+                                      .chosen = slot_rom[0] != 1 ? ITEM_SECOND : ITEM_FIRST},
+                                     window.get());
+    OptionGroup* mode1 = two_choices({.x = 23,
+                                      .y = 12,
+                                      .width = 17,
+                                      .height = 1,
+                                      .title = "Mode:",
+                                      .first = "ROM",
+                                      .second = "RAM",
+                                      .second_x = 9,
+                                      .second_y = 0,
+                                      .chosen = slot_rom[1] != 1 ? ITEM_SECOND : ITEM_FIRST},
+                                     window.get());
     if (!mode0 || !mode1) return 0;
     canvas_text(window->canvas, 3, 15, card_text(card_codes[0]), 0);
     canvas_text(window->canvas, 23, 15, card_text(card_codes[1]), 0);
@@ -313,23 +342,23 @@ void config_apply() {
         if (card_type(card_codes[1]) != CARD_TYPE_PXB) slot_config[1] |= SLOT_FLAG5;
         if (slot_rom[1] == 1) slot_config[1] |= SLOT_WRITE_PROTECT;
     }
-    units_configure(0);
+    units_configure(SLOTS_AS_DETECTED);
 }
 
 uint16_t size_dialog() {
-    if (!cards_check()) return 0;
-    WindowPtr window = window_create(0, 0, 30, 13, 3, 3, " Size ", true, true, nullptr);
+    if (cards_check() != CARDS_ALLOWED) return 0;
+    WindowPtr window = window_create({0, 0, 30, 13}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Size ");
     if (!window) return 0;
-    PushButton* ok = button_create(3, 8, "    OK    ", 4, true, window.get());
-    button_create(16, 8, "  Cancel  ", 2, true, window.get());
-    PushButton* advanced = button_create(8, 10, " Advanced... ", 1, true, window.get());
+    PushButton* ok = button_create(3, 8, "    OK    ", 4, BUTTON_SHADOW, window.get());
+    button_create(16, 8, "  Cancel  ", 2, BUTTON_SHADOW, window.get());
+    PushButton* advanced = button_create(8, 10, " Advanced... ", 1, BUTTON_SHADOW, window.get());
     if (advanced && unit_count > 1) button_disable(advanced);
     EditField* field = edit_field_create({.x = 9,
                                           .y = 2,
                                           .width = FIELD_DIGITS,
                                           .label = "Size:",
                                           .hot_index = 0,
-                                          .label_mode = 1,
+                                          .label_mode = LABEL_LEFT,
                                           .max_length = FIELD_DIGITS + 1,
                                           .filter = decimal_digit_filter},
                                          window.get());
@@ -337,9 +366,28 @@ uint16_t size_dialog() {
     edit_field_set_text(field, initial_size().c_str());
     std::string times = "Kbyte (x" + std::to_string(unit_count) + ")";
     canvas_text(window->canvas, 16, 2, times.c_str(), 0);
-    OptionGroup* width =
-        two_choices(3, 4, 12, 2, "Data Width:", "8 Bit", "16 Bit", 1, 1, data_width != 8, window.get());
-    OptionGroup* mode = two_choices(17, 4, 10, 2, "Mode:", "ROM", "RAM", 1, 1, slot_rom[0] != 1, window.get());
+    OptionGroup* width = two_choices({.x = 3,
+                                      .y = 4,
+                                      .width = 12,
+                                      .height = 2,
+                                      .title = "Data Width:",
+                                      .first = "8 Bit",
+                                      .second = "16 Bit",
+                                      .second_x = 1,
+                                      .second_y = 1,
+                                      .chosen = data_width != 8 ? ITEM_SECOND : ITEM_FIRST},
+                                     window.get());
+    OptionGroup* mode = two_choices({.x = 17,
+                                     .y = 4,
+                                     .width = 10,
+                                     .height = 2,
+                                     .title = "Mode:",
+                                     .first = "ROM",
+                                     .second = "RAM",
+                                     .second_x = 1,
+                                     .second_y = 1,
+                                     .chosen = slot_rom[0] != 1 ? ITEM_SECOND : ITEM_FIRST},
+                                    window.get());
     if (!width || !mode) return 0;
     if (ok) button_focus(ok);
     dialog_show(window.get());
@@ -350,7 +398,7 @@ uint16_t size_dialog() {
 
     const bool wide = option_group_get(width, ITEM_SECOND) != 0;
     data_width = wide ? 16 : 8;
-    for (int u = 0; u < unit_count && u < 4; ++u) set_data_width(wide ? 1 : 0, u);
+    for (int u = 0; u < unit_count && u < 4; ++u) set_data_width(wide ? BUS_16_BIT : BUS_8_BIT, u);
 
     char text[FIELD_DIGITS + 1] = {};
     edit_field_get_text(field, text);

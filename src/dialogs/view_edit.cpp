@@ -244,13 +244,13 @@ void view_paint_item(ListBox* view, int16_t column, int16_t row, int16_t index) 
     canvas_text(view->canvas, column, row, line, 0);
 }
 
-void view_paint_rows(ListBox* view, int16_t mode, int16_t on) {
+void view_paint_rows(ListBox* view, RowPaint paint, bool on) {
     Canvas& canvas = view->canvas;
     int width = canvas.width;
-    if (mode == 1) {
+    if (paint == PAINT_CLEAR) {
         canvas_fill_cells(canvas, 0, 0, width * canvas.height, ' ', list_box_palette[AREA]);
         for (int row = 0; row < canvas.height; ++row)
-            canvas_set_attr(canvas, LIST_CHAR_COLUMN, row, CHARS, list_box_palette[CHARS_AREA], 0);
+            canvas_set_attr(canvas, LIST_CHAR_COLUMN, row, CHARS, list_box_palette[CHARS_AREA], ATTR_WHOLE);
         return;
     }
     if (view->row < 0) return;
@@ -260,8 +260,8 @@ void view_paint_rows(ListBox* view, int16_t mode, int16_t on) {
         hex_attr = list_box_palette[view->focused ? CURSOR : CURSOR_IDLE];
         char_attr = list_box_palette[view->focused ? CHARS_CURSOR : CHARS_CURSOR_IDLE];
     }
-    canvas_set_attr(canvas, 0, view->row, width - CHAR_CELLS, hex_attr, 0);
-    canvas_set_attr(canvas, width - CHAR_CELLS, view->row, CHAR_CELLS, char_attr, 0);
+    canvas_set_attr(canvas, 0, view->row, width - CHAR_CELLS, hex_attr, ATTR_WHOLE);
+    canvas_set_attr(canvas, width - CHAR_CELLS, view->row, CHAR_CELLS, char_attr, ATTR_WHOLE);
 }
 
 void view_place_cursor(ListBox* view) {

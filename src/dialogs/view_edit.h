@@ -62,7 +62,7 @@ int16_t view_key(ListBox* view, int16_t ascii, int16_t scan);
 void view_place_cursor(ListBox* view);
 // Row painter: mode 1 clears the list area; mode 0 paints (on = 1) or removes
 // (on = 0) the cursor row's highlight.
-void view_paint_rows(ListBox* view, int16_t mode, int16_t on);
+void view_paint_rows(ListBox* view, RowPaint paint, bool on);
 // Mouse: a press puts the cursor on the nibble or character clicked (the
 // address and the margins count as the line's first nibble); a wheel step
 // scrolls the lines, the cursor keeping its row, and at either end moves the

@@ -6,8 +6,8 @@
 
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "state/settings.h"
 #include "report/report.h"
+#include "state/settings.h"
 
 const uint8_t CARD_RULES[4][4] = {
     {5, 0, 2, 0},
@@ -201,19 +201,20 @@ uint8_t card_type(uint8_t code) {
     return CARD_TYPE_NONE;
 }
 
-int cards_check() {
+CardsCheckResult cards_check() {
     for (;;) {
         cards_detect(0, card_codes);
         uint8_t rule = card_rule(card_codes);
-        if (rule == 0) return 1;
+        if (rule == 0) return CARDS_ALLOWED;
         if (rule == RULE_NO_CARD) {
-            message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, 1);
-            return 0;
+            message_box(CARD_RULE_MESSAGES[RULE_NO_CARD - 1], nullptr, BUTTONS_OK);
+            return CARDS_REFUSED;
         }
-        cards_power(1, 0);
-        int choice = message_box(CARD_RULE_MESSAGES[rule - 1], "Make adjustment. NOTE: Front faces Target Conn.", 2);
-        cards_power(0, 1);
-        if (choice != 1) return 0;
+        cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
+        const Answer choice = message_box(CARD_RULE_MESSAGES[rule - 1],
+                                          "Make adjustment. NOTE: Front faces Target Conn.", BUTTONS_OK_CANCEL);
+        cards_power(CARDS_FOR_USE, SETTLE_WAIT);
+        if (choice != ANSWER_OK) return CARDS_REFUSED;
     }
 }
 
@@ -221,7 +222,7 @@ void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t&
     // Driving reset would disturb the target for the whole scan.
     int8_t saved_mode = reset_mode;
     reset_mode = -1;
-    ProgressWindow progress(" Scanning ", SCAN_STEPS, false);
+    ProgressWindow progress(" Scanning ", SCAN_STEPS, WITHOUT_ESC_ROW);
 
     std::memset(scan_map, SCAN_NONE, SCAN_STEPS);
     rom_steps = 0;

@@ -15,8 +15,11 @@ extern const char* const CARD_RULE_MESSAGES[5];
 extern uint8_t card_codes[2];  // unit 0's cards at the last detection
 
 uint8_t card_type(uint8_t code);
-// 1 when unit 0's cards form an allowed combination, 0 when the command must stop.
-int cards_check();
+enum CardsCheckResult : int16_t {
+    CARDS_REFUSED = 0,  // the command must stop
+    CARDS_ALLOWED = 1,  // unit 0's cards form an allowed combination
+};
+CardsCheckResult cards_check();
 
 // The memory in KB that slot bytes give a unit with these card types, each
 // byte once and from address 0 on; 0 when they leave a gap, repeat memory or

@@ -201,10 +201,10 @@ void block_write(const uint8_t* buf, uint16_t b, int half) {
     }
     lanes_deal(lane_buffer, src, n);
     uint32_t stride = lane_stride();
-    reset_hold(1);
+    reset_hold(HOLD_BEGIN);
     for (int u = 0; u < unit_count; ++u)
         unit_write(u, place.page, place.offset, lane_buffer + u * stride, n / unit_count);
-    reset_hold(0);
+    reset_hold(HOLD_END);
 }
 
 void block_read(uint8_t* buf, uint16_t b, int half) {
@@ -221,10 +221,10 @@ void block_read(uint8_t* buf, uint16_t b, int half) {
         unit_read(place.unit, place.page, 0, dst, place.n);
     } else {
         uint32_t stride = lane_stride();
-        reset_hold(1);
+        reset_hold(HOLD_BEGIN);
         for (int u = 0; u < unit_count; ++u)
             unit_read(u, place.page, place.offset, lane_buffer + u * stride, place.length);
-        reset_hold(0);
+        reset_hold(HOLD_END);
         lanes_gather(dst, lane_buffer, place.n);
     }
     if (display_swap) swap_pairs(dst, place.n);

@@ -4,8 +4,8 @@
 
 #include "platform/board/board.h"
 #include "platform/system/clock.h"
-#include "state/settings.h"
 #include "report/report.h"
+#include "state/settings.h"
 
 const uint8_t TEST_PATTERN[PROBE_BYTES] = {'T', 'e', 'S', 't', 'P', 'a', 'T', 't',
                                            'E', 'r', 'N', '1', '2', '3', '4', '5'};
@@ -127,7 +127,7 @@ void set_user_out(int16_t value, int u) {
     control_bits(u, CTRL_USER_LOW, value ? CTRL_USER_LOW : 0);
 }
 
-void set_data_width(int wide, int u) { control_bits(u, CTRL_WIDE, wide ? CTRL_WIDE : 0); }
+void set_data_width(BusWidth width, int u) { control_bits(u, CTRL_WIDE, width == BUS_16_BIT ? CTRL_WIDE : 0); }
 
 uint8_t read_status(int u) { return reg_in(u, REG_STATUS); }
 
@@ -148,24 +148,24 @@ void access_end(int u) {
 
 // Closing a section releases reset only when an access in it drove the line:
 // a section without accesses (a warm start's bring-up) must leave the shadow alone.
-void reset_hold(int keep) {
+void reset_hold(ResetHold hold) {
     if (reset_mode < 0) return;
-    reset_keep = static_cast<int16_t>(keep);
-    if (keep == 0) {
+    reset_keep = hold;
+    if (hold == HOLD_END) {
         if (reset_held) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
         reset_held = 0;
     }
 }
 
-int unit_detect(int u) {
-    if (!unit_valid(u)) return -1;
-    int result = 0;
+UnitDetect unit_detect(int u) {
+    if (!unit_valid(u)) return UNIT_ABSENT;
+    UnitDetect result = UNIT_PRESENT;
     page_write(PRESENCE_VALUE, u);
     if (page_read(u) != PRESENCE_VALUE) {
         reg_out(u, REG_INIT, INIT_VALUE);
         page_write(PRESENCE_VALUE, u);
-        if (page_read(u) != PRESENCE_VALUE) return -1;
-        result = 1;
+        if (page_read(u) != PRESENCE_VALUE) return UNIT_ABSENT;
+        result = UNIT_INITIALISED;
     }
     window_addr.segment = (read_status(u) & STAT_WINDOW_D400) ? WINDOW_SEGMENT_LOW : WINDOW_SEGMENT_HIGH;
     window_addr.offset = 0;
@@ -175,7 +175,7 @@ int unit_detect(int u) {
     return result;
 }
 
-int slot_doubler_detect(int u) {
+bool slot_doubler_detect(int u) {
     for (int8_t index = 0; index < 2; ++index) {
         slot_write(SLOT_OFF, u, 0, index);
         slot_write(SLOT_OFF, u, 1, index);
@@ -187,7 +187,7 @@ int slot_doubler_detect(int u) {
     window_put(TEST_PATTERN);
     // On a normal board base+5 is slot 0 again, so switching it off hides the pattern.
     slot_write(SLOT_OFF, u, 0, 1);
-    int doubler = pattern_seen() ? 1 : 0;
+    const bool doubler = pattern_seen();
     slot_write(SLOT_PROBE, u, 0, 0);
     backup_restore();
     slot_write(SLOT_OFF, u, 0, 0);
@@ -243,13 +243,13 @@ int cards_detect(int u, uint8_t codes[2]) {
     return (codes[0] != 0) + (codes[1] != 0);
 }
 
-int memory_present(int u) {
-    int present = 0;
+bool memory_present(int u) {
+    bool present = false;
     access_begin(u);
     slot_write(SLOT_PROBE, u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
     page_select(0, u);
     if (pattern_answers()) {
-        present = 1;
+        present = true;
         backup_restore();
     }
     slot_write(slot_config[0], u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
@@ -257,13 +257,14 @@ int memory_present(int u) {
     return present;
 }
 
-void cards_power(int change, int wait) {
+void cards_power(CardPower power, SettleWait wait) {
+    const bool change = power == CARDS_FOR_CHANGE;
     for (int u = 0; u < 4; ++u) {
         if (io_base[u] == 0) continue;
         page_select(0, u);
         reg_out(u, REG_MODE, change ? MODE_CARD_CHANGE : MODE_HOST);
     }
-    if (wait) wait_window(SETTLE_SECONDS, " Wait ");
+    if (wait == SETTLE_WAIT) wait_window(SETTLE_SECONDS, " Wait ");
     if (change) return;
     // Units left in the host state would all answer the shared window: a later
     // access to one unit would also write into the others.
@@ -271,18 +272,19 @@ void cards_power(int change, int wait) {
         if (io_base[u] != 0) reg_out(u, REG_MODE, MODE_TARGET);
 }
 
-int units_window_common(int n) {
-    if (n <= 1) return 1;
+bool units_window_common(int n) {
+    if (n <= 1) return true;
     int at_d400 = 0;
     for (int u = 0; u < 4; ++u) {
         if (io_base[u] != 0 && (read_status(u) & STAT_WINDOW_D400)) ++at_d400;
     }
-    return (at_d400 == 0 || at_d400 == n) ? 1 : 0;
+    return at_d400 == 0 || at_d400 == n;
 }
 
-void units_bring_up(int needed) {
+void units_bring_up(UnitsSetup setup) {
+    const bool needed = setup == UNITS_NEED_SETUP;
     if (needed) wait_window(SETTLE_SECONDS, " Initializing ");
-    reset_hold(1);
+    reset_hold(HOLD_BEGIN);
     for (int u = 0; u < unit_count && u < 4; ++u) {
         if (needed) {
             access_begin(u);
@@ -290,9 +292,9 @@ void units_bring_up(int needed) {
             slots_configure(u);
             access_end(u);
         }
-        set_data_width(data_width != 8, u);
+        set_data_width(data_width != 8 ? BUS_16_BIT : BUS_8_BIT, u);
     }
-    reset_hold(0);
+    reset_hold(HOLD_END);
     out_lines_drive();
 }
 
@@ -302,13 +304,13 @@ void out_lines_drive() {
     set_user_out(out_user[0], 0);
 }
 
-void units_configure(int detect_doubler) {
-    reset_hold(1);
+void units_configure(SlotAddressing addressing) {
+    reset_hold(HOLD_BEGIN);
     for (int u = 0; u < unit_count && u < 4; ++u) {
         access_begin(u);
-        if (detect_doubler) slot_doubler_detect(u);
+        if (addressing == SLOTS_DETECT) slot_doubler_detect(u);
         slots_configure(u);
         access_end(u);
     }
-    reset_hold(0);
+    reset_hold(HOLD_END);
 }

@@ -47,33 +47,50 @@ void slot_write(uint8_t value, int u, uint8_t bank, int8_t index);
 void set_gbit_out(int16_t value, int u);
 void set_reset_out(int16_t value, int u);
 void set_user_out(int16_t value, int u);
-void set_data_width(int wide, int u);
+enum BusWidth : int16_t { BUS_8_BIT = 0, BUS_16_BIT = 1 };
+void set_data_width(BusWidth width, int u);
 uint8_t read_status(int u);
 
-// Every window access is bracketed by these; several in a row by reset_hold(1) / reset_hold(0).
+// Every window access is bracketed by these; several in a row by
+// reset_hold(HOLD_BEGIN) / reset_hold(HOLD_END), so reset stays driven between them.
 void access_begin(int u);
 void access_end(int u);
-void reset_hold(int keep);
+enum ResetHold : int16_t { HOLD_END = 0, HOLD_BEGIN = 1 };
+void reset_hold(ResetHold hold);
 
-// 0: present, 1: present and initialised now, -1: no unit answers at io_base[u].
-int unit_detect(int u);
-// The caller has called access_begin(u). Sets slot_bank, slot_index, slot_doubler.
-int slot_doubler_detect(int u);
+enum UnitDetect : int16_t {
+    UNIT_ABSENT = -1,      // no unit answers at io_base[u]
+    UNIT_PRESENT = 0,      // it answered at once
+    UNIT_INITIALISED = 1,  // it answered once initialised now: it needs bringing up
+};
+UnitDetect unit_detect(int u);
+// Whether a slot doubler answers. The caller has called access_begin(u). Sets
+// slot_bank, slot_index, slot_doubler.
+bool slot_doubler_detect(int u);
 // The caller has begun the access and selected page 0; normal board only.
 uint8_t card_probe(int u, int slot);
 // Number of slots with a card (0..2); codes receives both card codes.
 int cards_detect(int u, uint8_t codes[2]);
-int memory_present(int u);
-// change 1: every unit to MODE_CARD_CHANGE, 0: to MODE_HOST; wait 1: 5-second " Wait ".
-void cards_power(int change, int wait);
-int units_window_common(int n);
+// Whether slot 0 of unit u answers with memory.
+bool memory_present(int u);
+// CARDS_FOR_CHANGE: every unit to MODE_CARD_CHANGE; CARDS_FOR_USE: to MODE_HOST, then
+// back to the target.
+enum CardPower : int16_t { CARDS_FOR_USE = 0, CARDS_FOR_CHANGE = 1 };
+// SETTLE_WAIT: the 5-second " Wait " window in between.
+enum SettleWait : int16_t { SETTLE_NO_WAIT = 0, SETTLE_WAIT = 1 };
+void cards_power(CardPower power, SettleWait wait);
+// Whether the n units all show the same host window.
+bool units_window_common(int n);
 
-// Start-up bring-up after unit_detect of every unit; needed when a unit was
-// just initialised or an I/O address changed.
-void units_bring_up(int needed);
+// Start-up bring-up after unit_detect of every unit. UNITS_NEED_SETUP when a
+// unit was just initialised or an I/O address changed: the settling wait and
+// the slot set-up come first.
+enum UnitsSetup : int16_t { UNITS_READY = 0, UNITS_NEED_SETUP = 1 };
+void units_bring_up(UnitsSetup setup);
 // Drives unit 0's GBit, Reset and User lines to their shadows, as the Out:
 // toggles show them.
 void out_lines_drive();
 // Writes the configured slot bytes to every unit, after a size, mode or
-// address change; detect_doubler re-detects each unit's slot addressing first.
-void units_configure(int detect_doubler);
+// address change; SLOTS_DETECT re-detects each unit's slot addressing first.
+enum SlotAddressing : int16_t { SLOTS_AS_DETECTED = 0, SLOTS_DETECT = 1 };
+void units_configure(SlotAddressing addressing);

@@ -20,13 +20,12 @@ std::string trimmed(const std::string& s) {
 
 class StderrReporter : public Reporter {
 public:
-    // Nobody can answer in a batch run: a question is declined (0 is Cancel
-    // with two or three buttons, OK with one), so no caller goes on,
-    // overwrites or retries on an answer never given.
-    int16_t message(const char* text, const char* second_text, int /*buttons*/) override {
+    // Nobody can answer in a batch run: a question is declined, so no caller
+    // goes on, overwrites or retries on an answer never given.
+    Answer message(const char* text, const char* second_text, Buttons /*buttons*/) override {
         console_line(text);
         if (second_text) console_line(second_text);
-        return 0;
+        return ANSWER_CANCEL;
     }
     int16_t ask(ScreenQuestion& /*box*/, const char* line) override {
         console_line(line);
@@ -92,8 +91,9 @@ void reporter_set(std::unique_ptr<Reporter> reporter) { installed() = std::move(
 
 Reporter& reporter() { return installed() ? *installed() : *default_form(); }
 
-int16_t message_box(const char* text, const char* second_text, int buttons) {
-    return reporter().message(text ? text : "", second_text, std::clamp(buttons, 1, 3));
+Answer message_box(const char* text, const char* second_text, Buttons buttons) {
+    return reporter().message(text ? text : "", second_text,
+                              static_cast<Buttons>(std::clamp<int>(buttons, BUTTONS_OK, BUTTONS_OK_NO_CANCEL)));
 }
 
 bool progress_escape() { return reporter().escape(); }
@@ -113,7 +113,7 @@ int ProgressState::percent() const {
     return maximum > 0 ? static_cast<int>(static_cast<int64_t>(value) * 100 / maximum) : 100;
 }
 
-ProgressWindow::ProgressWindow(const char* title, int steps, bool esc_row) {
+ProgressWindow::ProgressWindow(const char* title, int steps, EscRow esc_row) {
     state_.title = title ? title : "";
     state_.esc_row = esc_row;
     state_.maximum = std::max(steps, 1) - 1;

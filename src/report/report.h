@@ -7,12 +7,16 @@
 #include <memory>
 #include <string>
 
-// buttons 1: "  OK  " (0 OK); 2: adds "  Cancel  " (1 OK, 0 Cancel); 3: adds
-// "  No  " (1 OK, 2 No, 0 Cancel). -1 after Esc. second_text may be null. Texts
-// too wide for the screen are cut with "..." so the box always fits.
-// Without the screen the lines go to standard error and 0 comes back at once:
-// OK of a single button, Cancel of a question.
-int16_t message_box(const char* text, const char* second_text, int buttons);
+// BUTTONS_OK: "  OK  "; BUTTONS_OK_CANCEL adds "  Cancel  "; BUTTONS_OK_NO_CANCEL also "  No  ".
+enum Buttons : int16_t { BUTTONS_OK = 1, BUTTONS_OK_CANCEL = 2, BUTTONS_OK_NO_CANCEL = 3 };
+// The control that ended the box. The only button of BUTTONS_OK is control 0,
+// so it answers ANSWER_CANCEL: nothing was agreed to.
+enum Answer : int16_t { ANSWER_ESC = -1, ANSWER_CANCEL = 0, ANSWER_OK = 1, ANSWER_NO = 2 };
+
+// second_text may be null. Texts too wide for the screen are cut with "..." so
+// the box always fits. Without the screen the lines go to standard error and
+// ANSWER_CANCEL comes back at once.
+Answer message_box(const char* text, const char* second_text, Buttons buttons);
 
 // Reads a waiting key without waiting: true for Esc; other keys are dropped.
 // Always false without the screen, where it only lets a quit signal end the run.
@@ -25,6 +29,9 @@ void wait_window(int seconds, const char* title);
 // Writes one line to standard error in a single write; control characters
 // are shown as '?'.
 void console_line(const char* text);
+
+// Whether a progress display has the "Press ESC Key To Abort" row.
+enum EscRow : int16_t { WITHOUT_ESC_ROW = 0, WITH_ESC_ROW = 1 };
 
 // The cells of a progress bar.
 constexpr int PROGRESS_CELLS = 32;
@@ -40,8 +47,8 @@ public:
 // One progress display as the forms see it: a bar of PROGRESS_CELLS cells
 // over steps 0..maximum.
 struct ProgressState {
-    std::string title;    // as given, padding included
-    bool esc_row = true;  // the "Press ESC Key To Abort" row
+    std::string title;  // as given, padding included
+    EscRow esc_row = WITH_ESC_ROW;
     int maximum = 0;
     int value = 0;
     int filled = 0;     // cells filled so far: cells once filled stay filled
@@ -58,7 +65,7 @@ struct ProgressState {
 // the bar at 0. Per step: set, the work, then progress_escape.
 class ProgressWindow {
 public:
-    explicit ProgressWindow(const char* title, int steps, bool esc_row = true);
+    explicit ProgressWindow(const char* title, int steps, EscRow esc_row = WITH_ESC_ROW);
     ~ProgressWindow();
     ProgressWindow(const ProgressWindow&) = delete;
     ProgressWindow& operator=(const ProgressWindow&) = delete;
@@ -97,8 +104,8 @@ protected:
 class Reporter {
 public:
     virtual ~Reporter() = default;
-    // buttons 1 to 3; returns the answer as message_box does.
-    virtual int16_t message(const char* text, const char* second_text, int buttons) = 0;
+    // Answers as message_box does.
+    virtual Answer message(const char* text, const char* second_text, Buttons buttons) = 0;
     // Runs the question and closes it again; line stands for it where there
     // is no screen. The control that ended it, -1 when declined.
     virtual int16_t ask(ScreenQuestion& box, const char* line) = 0;

@@ -49,10 +49,10 @@ PushButton* button(int index) { return static_cast<PushButton*>(error_window->co
 }  // namespace
 
 bool error_window_create() {
-    error_window = window_create(0, 0, BOX_WIDTH, BOX_HEIGHT, 3, 2, " Error ", true, true, nullptr);
+    error_window = window_create({0, 0, BOX_WIDTH, BOX_HEIGHT}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Error ");
     if (!error_window) return false;
-    button_create(24, 5, "   Cancel   ", 3, true, error_window.get());
-    button_create(10, 5, "   Retry   ", 3, true, error_window.get());
+    button_create(24, 5, "   Cancel   ", 3, BUTTON_SHADOW, error_window.get());
+    button_create(10, 5, "   Retry   ", 3, BUTTON_SHADOW, error_window.get());
     return error_window->control_count() == 2;
 }
 

@@ -26,14 +26,14 @@ struct Controls {
 };
 
 // A check box of style at (x, y) of a group's box, its first letter the hot key.
-int16_t add_item(int x, int y, const char* label, int style, OptionGroup* group) {
+bool add_item(int x, int y, const char* label, int style, OptionGroup* group) {
     return option_group_add({.x = x, .y = y, .label = label, .hot_index = 0, .style = style}, group);
 }
 
 // False when memory ran out for any control.
 bool build(Window* w, Controls& c) {
-    PushButton* ok = button_create(16, 16, "   OK   ", 3, true, w);
-    PushButton* cancel = button_create(27, 16, " Cancel ", 1, true, w);
+    PushButton* ok = button_create(16, 16, "   OK   ", 3, BUTTON_SHADOW, w);
+    PushButton* cancel = button_create(27, 16, " Cancel ", 1, BUTTON_SHADOW, w);
     c.display = option_group_create(
         {.x = 3, .y = 2, .width = 33, .height = 2, .capacity = 2, .title = "Display", .hot_index = 0}, w);
     if (!ok || !cancel || !c.display) return false;
@@ -61,12 +61,12 @@ bool build(Window* w, Controls& c) {
                                 .width = HOLD_DIGITS,
                                 .label = "Hold Reset Before Access:",
                                 .hot_index = 18,
-                                .label_mode = 1,
+                                .label_mode = LABEL_LEFT,
                                 .max_length = HOLD_DIGITS + 1,
                                 .filter = decimal_digit_filter},
                                w);
-    if (!c.hold || !button_create(3, 16, " External ", 2, true, w)) return false;
-    canvas_text_attr_at(w->canvas, 34, 14, scheme_table[5][2], 0, "ms");
+    if (!c.hold || !button_create(3, 16, " External ", 2, BUTTON_SHADOW, w)) return false;
+    canvas_text_attr_at(w->canvas, 34, 14, scheme_table[SCHEME_MENU][2], TEXT_AT_X, "ms");
     return true;
 }
 
@@ -81,13 +81,13 @@ void set_states(Controls& c, int16_t view_all_chars) {
     edit_field_set_text(c.hold, std::to_string(reset_hold_ms).c_str());
 }
 
-int16_t apply(const Controls& c) {
+EnvironmentResult apply(const Controls& c) {
     char digits[HOLD_DIGITS + 1] = {};
     edit_field_get_text(c.hold, digits);
     reset_hold_ms = static_cast<int16_t>(std::atoi(digits));
     const int16_t line = c.reset_line->selected;
     reset_mode = static_cast<int8_t>(line == RESET_LOW || line == RESET_HIGH ? line : -1);
-    int16_t result = ENV_APPLIED;
+    EnvironmentResult result = ENV_APPLIED;
     show_all_chars = option_group_get(c.display, PRINTING_ONLY) ? 0 : 1;
     const int16_t swap = option_group_get(c.before, 0);
     if (swap != display_swap) {
@@ -104,8 +104,8 @@ int16_t apply(const Controls& c) {
 
 }  // namespace
 
-int16_t environment_dialog(int16_t view_all_chars) {
-    WindowPtr w = window_create(0, 0, 39, 19, 3, 3, " Environment ", true, true, nullptr);
+EnvironmentResult environment_dialog(int16_t view_all_chars) {
+    WindowPtr w = window_create({0, 0, 39, 19}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Environment ");
     if (!w) return ENV_NOTHING;
     Controls c;
     if (!build(w.get(), c)) return ENV_NOTHING;
@@ -113,7 +113,7 @@ int16_t environment_dialog(int16_t view_all_chars) {
     w->focus_index = OK;
     window_open(w.get());
     window_activate(w.get());
-    int16_t result = ENV_NOTHING;
+    EnvironmentResult result = ENV_NOTHING;
     for (;;) {
         const DialogResult r = dialog_run(w.get());
         if (r.control == -1 || r.control == CANCEL) break;

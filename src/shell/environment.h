@@ -13,4 +13,4 @@ enum EnvironmentResult : int16_t {
 
 // view_all_chars: the mode the View/Edit shows its ASCII column in now. The
 // " External " button runs the External Setup dialog of command_dialogs.
-int16_t environment_dialog(int16_t view_all_chars);
+EnvironmentResult environment_dialog(int16_t view_all_chars);

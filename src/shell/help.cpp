@@ -26,10 +26,10 @@ constexpr HelpLine HELP_LINES[] = {
 }  // namespace
 
 void help_window() {
-    WindowPtr box = window_create(0, 0, 40, 14, 3, 2, " Help ", true, true, nullptr);
+    WindowPtr box = window_create({0, 0, 40, 14}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Help ");
     if (!box) return;
     for (const HelpLine& line : HELP_LINES) canvas_text(box->canvas, line.column, line.row, line.text, 0);
-    if (!button_create(24, 11, "   OK   ", 3, true, box.get())) return;
+    if (!button_create(24, 11, "   OK   ", 3, BUTTON_SHADOW, box.get())) return;
     box->focus_index = 0;
     window_open(box.get());
     window_activate(box.get());

@@ -53,19 +53,19 @@ private:
 // The panels first: the In: panel holds the GBit: and User: labels.
 void paint_panels(Window* w) {
     Canvas& c = w->canvas;
-    const uint8_t label = scheme_table[2][3];
-    const uint8_t panel = scheme_table[0][3];
+    const uint8_t label = scheme_table[SCHEME_MESSAGE][3];
+    const uint8_t panel = scheme_table[SCHEME_STATUS][3];
     canvas_set_attr_rows(c, 33, 21, 26, 2, panel);
     canvas_set_attr_rows(c, 64, 21, 13, 2, panel);
     // Separates the Reset toggle from the GBit and User toggles.
     canvas_fill_cells(c, 46, 21, 1, VERTICAL_BAR, panel);
     canvas_fill_cells(c, 46, 22, 1, VERTICAL_BAR, panel);
-    canvas_text_attr_at(c, 5, 21, label, 0, "Size:");
-    canvas_text_attr_at(c, 4, 22, label, 0, "Width:");
-    canvas_text_attr_at(c, 29, 21, label, 0, "Out:");
-    canvas_text_attr_at(c, 61, 21, label, 0, "In:");
-    canvas_text_attr_at(c, 65, 21, label, 0, "GBit:");
-    canvas_text_attr_at(c, 65, 22, label, 0, "User:");
+    canvas_text_attr_at(c, 5, 21, label, TEXT_AT_X, "Size:");
+    canvas_text_attr_at(c, 4, 22, label, TEXT_AT_X, "Width:");
+    canvas_text_attr_at(c, 29, 21, label, TEXT_AT_X, "Out:");
+    canvas_text_attr_at(c, 61, 21, label, TEXT_AT_X, "In:");
+    canvas_text_attr_at(c, 65, 21, label, TEXT_AT_X, "GBit:");
+    canvas_text_attr_at(c, 65, 22, label, TEXT_AT_X, "User:");
 }
 
 CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
@@ -78,7 +78,7 @@ bool build(Window* w) {
     view = view_edit_create(w);
     paint_panels(w);
     const uint8_t status = scheme_table[w->scheme][1];
-    const uint8_t input = scheme_table[1][3];
+    const uint8_t input = scheme_table[SCHEME_PROGRESS][3];
     size_field = static_text_create(11, 21, 17, 1, status, w);
     width_field = static_text_create(11, 22, 11, 1, status, w);
     in_gbit_field = static_text_create(71, 21, 5, 1, input, w);
@@ -116,15 +116,15 @@ void set_file_title() {
 
 // The "File not saved." question before a command that replaces memory or
 // ends the program: 1 OK, 2 No, 0 Cancel, -1 Escape.
-int16_t ask_save(const char* question) { return message_box("File not saved.", question, 3); }
+Answer ask_save(const char* question) { return message_box("File not saved.", question, BUTTONS_OK_NO_CANCEL); }
 
 // Before New and Load: OK offers the Save Setup dialog; false when the user
 // cancelled the command (Escape goes on like No).
 bool save_before(const char* question) {
     if (!memory_modified) return true;
-    const int16_t answer = ask_save(question);
-    if (answer == 0) return false;
-    if (answer == 1) command_dialogs.save_setup_dialog();
+    const Answer answer = ask_save(question);
+    if (answer == ANSWER_CANCEL) return false;
+    if (answer == ANSWER_OK) command_dialogs.save_setup_dialog();
     return true;
 }
 
@@ -153,9 +153,9 @@ void after_replace(int16_t r, int16_t modified_when_done, bool file_title) {
 bool may_quit() {
     write_back();
     if (!memory_modified) return true;
-    const int16_t answer = ask_save("Save before quitting?");
-    if (answer == 2) return true;
-    if (answer != 1) return false;
+    const Answer answer = ask_save("Save before quitting?");
+    if (answer == ANSWER_NO) return true;
+    if (answer != ANSWER_OK) return false;
     return command_dialogs.save_setup_dialog() > 0;
 }
 
@@ -223,12 +223,13 @@ void toggle_verify(int16_t item) {
 void insert_remove_card() {
     if (memory_present(0)) {
         pages_flush();
-        cards_power(1, 1);
+        cards_power(CARDS_FOR_CHANGE, SETTLE_WAIT);
     } else {
-        cards_power(1, 0);
+        cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
     }
-    message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.", 1);
-    cards_power(0, 1);
+    message_box("Insert/remove card. NOTE: Insert card with", "front (w/battery) facing Target Connectors.",
+                BUTTONS_OK);
+    cards_power(CARDS_FOR_USE, SETTLE_WAIT);
     pages_load(view_block);
     view_redraw();
 }
@@ -311,7 +312,8 @@ bool main_screen_open() {
     status_reset();
     // The bell after a command means memory left behind, not a Find text kept.
     search_histories_reserve();
-    main_window = window_create(0, 0, 80, 25, 3, 4, PRODUCT_TITLE, true, false, help_hook);
+    main_window = window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
+                                PRODUCT_TITLE, help_hook);
     if (!main_window) return false;
     Window* w = main_window.get();
     if (!build(w)) {

@@ -16,9 +16,6 @@ constexpr uint8_t mono_palette[6] = {0x0F, 0x70, 0x0F, 0x0F, 0x70, 0x07};
 
 enum Slot { BAR = 0, TITLE_CURRENT = 1, HOT = 2, ITEM = 3, ITEM_CURRENT = 4, ITEM_DISABLED = 5 };
 
-constexpr int LIST_SCHEME = 5;
-constexpr int LIST_FRAME = 1;
-
 bool valid(const MenuBar* bar, int menu, int item) {
     return menu >= 0 && menu < bar->menu_count && item >= 0 && item < bar->menus[static_cast<size_t>(menu)].count;
 }
@@ -34,12 +31,12 @@ bool has_hot_letter(const MenuItem& item) {
 void paint_title(MenuBar* bar, int menu, bool current) {
     Menu& m = menu_at(bar, menu);
     if (current) {
-        canvas_set_attr(bar->canvas, m.title_x, 0, m.title_len, menu_palette[TITLE_CURRENT], 0);
+        canvas_set_attr(bar->canvas, m.title_x, 0, m.title_len, menu_palette[TITLE_CURRENT], ATTR_WHOLE);
         return;
     }
-    canvas_set_attr(bar->canvas, m.title_x, 0, m.title_len, menu_palette[BAR], 0);
+    canvas_set_attr(bar->canvas, m.title_x, 0, m.title_len, menu_palette[BAR], ATTR_WHOLE);
     if (m.hot_index >= 0 && m.hot_index < m.title_len) {
-        canvas_set_attr(bar->canvas, m.title_x + m.hot_index, 0, 1, menu_palette[HOT], 1);
+        canvas_set_attr(bar->canvas, m.title_x + m.hot_index, 0, 1, menu_palette[HOT], ATTR_FOREGROUND);
     }
 }
 
@@ -60,8 +57,9 @@ int next_enabled(const Menu& m, bool forward, int from) {
 int row_width(const Menu& m) { return m.list->canvas.width - 4; }
 
 void highlight(Menu& m, int n) {
-    if (m.current >= 0) canvas_set_attr(m.list->canvas, 2, m.current + 1, row_width(m), menu_palette[ITEM], 2);
-    canvas_set_attr(m.list->canvas, 2, n + 1, row_width(m), menu_palette[ITEM_CURRENT], 2);
+    if (m.current >= 0)
+        canvas_set_attr(m.list->canvas, 2, m.current + 1, row_width(m), menu_palette[ITEM], ATTR_BACKGROUND);
+    canvas_set_attr(m.list->canvas, 2, n + 1, row_width(m), menu_palette[ITEM_CURRENT], ATTR_BACKGROUND);
     m.current = static_cast<int16_t>(n);
 }
 
@@ -212,8 +210,9 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
     if (list_x + w > bar_width) list_x = bar_width - w;
     list_x += bar->owner->x;
     int list_y = bar->owner->y + bar->y + 1;
-    WindowPtr list =
-        window_create(list_x, list_y, w, h, LIST_FRAME, LIST_SCHEME, "", true, bar->list_shadow != 0, nullptr);
+    WindowPtr list = window_create(
+        {list_x, list_y, w, h},
+        {.frame = FRAME_SINGLE, .scheme = SCHEME_MENU, .save_under = true, .shadow = bar->list_shadow != 0}, "");
     if (!list) return 0;
 
     Menu m;
@@ -226,14 +225,14 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
     m.hot_key = -1;
     bar->next_title_x = static_cast<int16_t>(bar->next_title_x + m.title_len);
 
-    canvas_text_attr_at(bar->canvas, m.title_x, 0, menu_palette[BAR], 0, title);
+    canvas_text_attr_at(bar->canvas, m.title_x, 0, menu_palette[BAR], TEXT_AT_X, title);
     if (hot_index >= 0 && hot_index < m.title_len && m.title_x + hot_index < bar_width) {
-        canvas_set_attr(bar->canvas, m.title_x + hot_index, 0, 1, menu_palette[HOT], 1);
+        canvas_set_attr(bar->canvas, m.title_x + hot_index, 0, 1, menu_palette[HOT], ATTR_FOREGROUND);
         m.hot_key = hot_key_code(static_cast<char>(std::toupper(static_cast<unsigned char>(title[hot_index]))));
     }
 
     Canvas& canvas = list->canvas;
-    uint8_t frame_attr = scheme_table[LIST_SCHEME][1];
+    uint8_t frame_attr = scheme_table[SCHEME_MENU][1];
     for (int i = 0; i < count; ++i) {
         MenuItem& item = items[i];
         int row = i + 1;
@@ -246,13 +245,13 @@ int16_t menu_add(MenuBar* bar, const char* title, int hot_index, int count, Menu
         }
         item.hot_char = 0;
         if (has_hot_letter(item)) {
-            canvas_set_attr(canvas, 3 + item.hot_index, row, 1, menu_palette[HOT], 1);
+            canvas_set_attr(canvas, 3 + item.hot_index, row, 1, menu_palette[HOT], ATTR_FOREGROUND);
             item.hot_char = static_cast<int16_t>(std::toupper(static_cast<unsigned char>(item.text[item.hot_index])));
         }
         if (item.enabled) {
-            canvas_text_at(canvas, 3, row, 0, item.text);
+            canvas_text_at(canvas, 3, row, TEXT_AT_X, item.text);
         } else {
-            canvas_text_attr_at(canvas, 3, row, menu_palette[ITEM_DISABLED], 0, item.text);
+            canvas_text_attr_at(canvas, 3, row, menu_palette[ITEM_DISABLED], TEXT_AT_X, item.text);
         }
     }
     m.list = std::move(list);
@@ -357,8 +356,9 @@ void menu_enable_item(MenuBar* bar, int menu, int item) {
     Menu& m = menu_at(bar, menu);
     MenuItem& it = m.items[item];
     it.enabled = 1;
-    canvas_set_attr(m.list->canvas, 2, item + 1, row_width(m), menu_palette[ITEM], 1);
-    if (has_hot_letter(it)) canvas_set_attr(m.list->canvas, 3 + it.hot_index, item + 1, 1, menu_palette[HOT], 1);
+    canvas_set_attr(m.list->canvas, 2, item + 1, row_width(m), menu_palette[ITEM], ATTR_FOREGROUND);
+    if (has_hot_letter(it))
+        canvas_set_attr(m.list->canvas, 3 + it.hot_index, item + 1, 1, menu_palette[HOT], ATTR_FOREGROUND);
     // A menu left without any highlight takes it again, or Enter and the arrows would find nothing.
     if (m.current < 0) highlight(m, item);
 }
@@ -367,7 +367,7 @@ void menu_disable_item(MenuBar* bar, int menu, int item) {
     if (!valid(bar, menu, item)) return;
     Menu& m = menu_at(bar, menu);
     m.items[item].enabled = 0;
-    canvas_set_attr(m.list->canvas, 2, item + 1, row_width(m), menu_palette[ITEM_DISABLED], 0);
+    canvas_set_attr(m.list->canvas, 2, item + 1, row_width(m), menu_palette[ITEM_DISABLED], ATTR_WHOLE);
     if (m.current != item) return;
     m.current = -1;
     int first = next_enabled(m, true, -1);
@@ -380,7 +380,7 @@ void menu_set_mark(MenuBar* bar, int menu, int item, int state, const char* text
     if (!text) text = state ? " on" : "off";
     int len = static_cast<int>(std::strlen(text));
     int w = m.list->canvas.width;
-    canvas_text_at(m.list->canvas, w - 3 - len, item + 1, 0, text);
+    canvas_text_at(m.list->canvas, w - 3 - len, item + 1, TEXT_AT_X, text);
     window_redraw(m.list.get());
 }
 

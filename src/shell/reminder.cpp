@@ -14,9 +14,9 @@ constexpr int16_t CHECK = 1;
 
 void reminder() {
     if (reminder_off) return;
-    WindowPtr box = window_create(0, 0, 43, 10, 3, 2, " Reminder ", true, true, nullptr);
+    WindowPtr box = window_create({0, 0, 43, 10}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Reminder ");
     if (!box) return;
-    PushButton* ok = button_create(31, 7, "   OK   ", 3, true, box.get());
+    PushButton* ok = button_create(31, 7, "   OK   ", 3, BUTTON_SHADOW, box.get());
     canvas_text(box->canvas, 3, 2, "Power-down the TARGET System BEFORE", 0);
     canvas_text(box->canvas, 3, 3, "shutting down the HOST PC.", 0);
     CheckBox* again =

@@ -89,7 +89,7 @@ private:
 bool range_inside_memory(const ScriptActions& s) {
     if (!s.has_from || s.to < memory_bytes()) return true;
     message_box(("--from " + hex(s.from) + "h --to " + hex(s.to) + "h is outside memory.").c_str(),
-                ("Valid range: 0h - " + hex(memory_bytes() - 1) + "h.").c_str(), 1);
+                ("Valid range: 0h - " + hex(memory_bytes() - 1) + "h.").c_str(), BUTTONS_OK);
     return false;
 }
 
@@ -114,7 +114,7 @@ int16_t load_format(const CommandLine& line) {
     const std::string first = line.source_path + " reads as " + FORMAT_NAMES[found] + ".";
     const std::string second = std::string("Loading it as binary, as set; -f ") + FORMAT_OPTIONS[found] +
                                " reads it as " + FORMAT_NAMES[found] + ".";
-    message_box(first.c_str(), second.c_str(), 1);
+    message_box(first.c_str(), second.c_str(), BUTTONS_OK);
     return file_format;
 }
 
@@ -157,11 +157,11 @@ int compare(const CommandLine& line) {
     const std::string& path = line.script.compare_path;
     Borrow<int16_t> format(file_format, format_for(line, path));
     if (!file_exists(path)) {
-        message_box("Unable to find:", path.c_str(), 1);
+        message_box("Unable to find:", path.c_str(), BUTTONS_OK);
         return -1;
     }
     if (load_start >= memory_bytes()) {
-        message_box("Load address out of range.", nullptr, 1);
+        message_box("Load address out of range.", nullptr, BUTTONS_OK);
         return -1;
     }
     std::unique_ptr<File> source;
@@ -178,7 +178,7 @@ int compare(const CommandLine& line) {
     PageStep step;
     while (steps.next(step)) {
         if (image->read(transfer_buffer, step.length) != static_cast<long>(step.length)) {
-            message_box("Unable to read:", path.c_str(), 1);
+            message_box("Unable to read:", path.c_str(), BUTTONS_OK);
             return -1;
         }
         block_read(search_pages, step.page, 0);
@@ -322,7 +322,7 @@ int watch(const CommandLine& line, FileWatch& watcher) {
             return EXIT_OK;
         }
         if (event == FileWatch::Event::Error) {
-            message_box("Unable to watch:", error.c_str(), 1);
+            message_box("Unable to watch:", error.c_str(), BUTTONS_OK);
             return EXIT_BATCH_FAILED;
         }
         uint32_t loaded = 0;
@@ -343,7 +343,7 @@ int watch(const CommandLine& line, FileWatch& watcher) {
 bool memory_refused(const CommandLine& line) {
     const ScriptActions& s = line.script;
     if (memory_mismatch.empty() || !(s.fill || s.save || s.watch || line.source_given)) return false;
-    message_box(memory_mismatch_line().c_str(), nullptr, 1);
+    message_box(memory_mismatch_line().c_str(), nullptr, BUTTONS_OK);
     return true;
 }
 
@@ -357,11 +357,11 @@ int script_run(const CommandLine& line) {
     FileWatch watcher;
     std::string error;
     if (s.watch && !watcher.open(line.source_path, error)) {
-        message_box("Unable to watch:", error.c_str(), 1);
+        message_box("Unable to watch:", error.c_str(), BUTTONS_OK);
         return EXIT_BATCH_FAILED;
     }
     if ((s.crc || s.watch) && !crc32_ready(error)) {
-        message_box("Unable to compute CRC-32:", error.c_str(), 1);
+        message_box("Unable to compute CRC-32:", error.c_str(), BUTTONS_OK);
         return EXIT_BATCH_FAILED;
     }
     if (s.fill && !fill(s)) return EXIT_BATCH_FAILED;

@@ -82,7 +82,7 @@ void restore_user_screen() {
 void backdrop_open() {
     clear_screen();
     cursor_hide();
-    run.backdrop = window_create(0, 0, 80, 25, 4, 6, "", false, false, nullptr);
+    run.backdrop = window_create({0, 0, 80, 25}, {.frame = FRAME_BLOCK, .scheme = SCHEME_BACKDROP}, "");
     if (!run.backdrop) return;
     for (int row = 1; row <= 23; ++row) canvas_fill_chars(run.backdrop->canvas, 0, row, 80, LIGHT_SHADE);
     window_open(run.backdrop.get());
@@ -92,7 +92,7 @@ void backdrop_open() {
 // loaded until Size has set what the boards hold or the user goes on as set.
 void memory_mismatch_offer() {
     while (!memory_mismatch.empty()) {
-        if (message_box(memory_mismatch.c_str(), "OK runs Size now; Cancel goes on as set.", 2) != 1) {
+        if (message_box(memory_mismatch.c_str(), "OK runs Size now; Cancel goes on as set.", BUTTONS_OK_CANCEL) != 1) {
             memory_mismatch.clear();
             return;
         }
@@ -183,7 +183,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     // A file that is there but cannot be read is the user's: it is not
     // replaced by this run's defaults.
     run.settings_known = read >= 0;
-    if (read < 0) message_box("Settings file not used (left as it is):", inf_path.c_str(), 1);
+    if (read < 0) message_box("Settings file not used (left as it is):", inf_path.c_str(), BUTTONS_OK);
     if (line.mouse_set >= 0) mouse_setting_set(line.mouse_set != 0);
     // The screen takes the mouse for an interactive run only: a batch load
     // leaves the terminal's own selection alone.

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "hardware/memory.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/transfer_files.h"
-#include "report/report.h"
 
 int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, uint32_t kilobytes) {
     std::memset(transfer_buffer, blank_value, BLOCK_BYTES);
@@ -24,7 +24,7 @@ int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, ui
             aborted = true;
             result = -1;
             progress.hide();
-            message_box(address_text(" Fill error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
+            message_box(address_text(" Fill error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
         }
     }
     return result;

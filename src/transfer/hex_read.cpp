@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "platform/system/file.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "transfer/hex_decode.h"
-#include "report/report.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
-#include "report/report.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ bool convert(const std::string& path, TempFile& temp) {
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
-        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), 1);
+        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     }
     return false;
 }
@@ -85,7 +85,7 @@ bool convert(const std::string& path, TempFile& temp) {
 File* load_image_open(const std::string& path, std::unique_ptr<File>& source, TempFile& temp) {
     if (!file_is_directory(path)) source = File::open(path);
     if (!source) {
-        message_box("Unable to open:", path.c_str(), 1);
+        message_box("Unable to open:", path.c_str(), BUTTONS_OK);
         return nullptr;
     }
     if (file_format == FORMAT_BINARY) return source.get();
@@ -95,7 +95,7 @@ File* load_image_open(const std::string& path, std::unique_ptr<File>& source, Te
     File* image = temp.file();
     // A converter that wrote nothing leaves the empty file it was given.
     if (!image->seek(0) || (file_format == FORMAT_EXTERNAL && image->size() == 0)) {
-        message_box("Unable to open:", temp.path().c_str(), 1);
+        message_box("Unable to open:", temp.path().c_str(), BUTTONS_OK);
         return nullptr;
     }
     return image;
@@ -103,11 +103,11 @@ File* load_image_open(const std::string& path, std::unique_ptr<File>& source, Te
 
 int16_t load_file(const std::string& path, uint32_t* loaded_out) {
     if (!file_exists(path)) {
-        message_box("Unable to find:", path.c_str(), 1);
+        message_box("Unable to find:", path.c_str(), BUTTONS_OK);
         return 0;
     }
     if (load_start >= memory_kb * 1024u) {
-        message_box("Load address out of range.", nullptr, 1);
+        message_box("Load address out of range.", nullptr, BUTTONS_OK);
         return 0;
     }
     std::unique_ptr<File> source;
@@ -136,7 +136,7 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
-            message_box("Unable to read:", file->path().c_str(), 1);
+            message_box("Unable to read:", file->path().c_str(), BUTTONS_OK);
             return wrote ? -1 : 0;
         }
         const uint32_t r = static_cast<uint32_t>(got);
@@ -151,7 +151,7 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
                 aborted = true;
                 result = -1;
                 progress.hide();
-                message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
+                message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
             }
         }
         if (r != step.length) {
@@ -174,7 +174,7 @@ int batch_load() {
         scope_set(memory_kb);
         return result == 1 ? 0 : 1;
     }
-    message_box("Load address out of range.", nullptr, 1);
+    message_box("Load address out of range.", nullptr, BUTTONS_OK);
     load_start = 0;
     return 1;
 }

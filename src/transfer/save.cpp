@@ -6,16 +6,16 @@
 #include "hardware/memory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
+#include "report/report.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/hex_write.h"
 #include "transfer/transfer_files.h"
-#include "report/report.h"
 
 namespace {
 
-void cannot_create(const std::string& path) { message_box("Unable to create:", path.c_str(), 1); }
+void cannot_create(const std::string& path) { message_box("Unable to create:", path.c_str(), BUTTONS_OK); }
 
 // The target is replaced by a rename, so refuse what could not be written in place.
 bool target_writable(const std::string& path) {
@@ -41,7 +41,7 @@ bool write_range(File& file) {
             block_read(page_buffer, step.page, 0);
             if (std::memcmp(page_buffer + step.offset, transfer_buffer, n) != 0) {
                 progress.hide();
-                message_box(address_text(" Save error at ", step.page * BLOCK_BYTES).c_str(), nullptr, 1);
+                message_box(address_text(" Save error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
                 return false;
             }
         }
@@ -73,7 +73,7 @@ bool convert_into(TempFile& image, const WriteTarget& target) {
     run_converter(ext_save_program, ext_switch, image.path(), converted.path());
     image.remove();
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
-        message_box("Converter produced no file.", target.path.c_str(), 1);
+        message_box("Converter produced no file.", target.path.c_str(), BUTTONS_OK);
         return false;
     }
     if (!converted.commit(target)) {
@@ -88,11 +88,11 @@ int16_t save_to_file(const WriteTarget& written) {
     const uint32_t size = memory_kb * 1024u;
     // The last range may predate a change of the memory size.
     if (save_from >= size || save_to >= size) {
-        message_box(address_text("Valid range: 0h - ", size - 1).c_str(), nullptr, 1);
+        message_box(address_text("Valid range: 0h - ", size - 1).c_str(), nullptr, BUTTONS_OK);
         return 0;
     }
     if (save_from > save_to) {
-        message_box("\"From:\" must be less than \"To:\".", nullptr, 1);
+        message_box("\"From:\" must be less than \"To:\".", nullptr, BUTTONS_OK);
         return 0;
     }
     TempFile image;
@@ -117,7 +117,7 @@ int16_t save_range(const std::string& path) {
     // Saving through a link replaces the file it names, not the link.
     WriteTarget target;
     if (!write_target_find(path, target)) {
-        message_box("Unable to write:", (path + ": " + file_error_text()).c_str(), 1);
+        message_box("Unable to write:", (path + ": " + file_error_text()).c_str(), BUTTONS_OK);
         return 0;
     }
     const int16_t result = save_to_file(target);

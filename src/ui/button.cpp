@@ -16,9 +16,9 @@ int label_length(const PushButton* button) { return button->canvas.width; }
 
 // The whole label in the slot's attribute, then the hot-key letter's foreground.
 void paint(PushButton* button, int slot) {
-    canvas_set_attr(button->canvas, 0, 0, label_length(button), button_palette[slot], 0);
+    canvas_set_attr(button->canvas, 0, 0, label_length(button), button_palette[slot], ATTR_WHOLE);
     if (slot != DISABLED && button->hot_index >= 0 && button->hot_index < label_length(button))
-        canvas_set_attr(button->canvas, button->hot_index, 0, 1, button_palette[HOT], 1);
+        canvas_set_attr(button->canvas, button->hot_index, 0, 1, button_palette[HOT], ATTR_FOREGROUND);
     button_draw(button);
 }
 
@@ -28,7 +28,7 @@ void register_ops() {
 
 }  // namespace
 
-PushButton* button_create(int x, int y, const char* label, int hot_index, bool shadow, Window* window) {
+PushButton* button_create(int x, int y, const char* label, int hot_index, ButtonLook look, Window* window) {
     if (!window) return nullptr;
     auto button = std::make_unique<PushButton>();
     control_setup(*button, x, y, label, hot_index, window);
@@ -37,14 +37,15 @@ PushButton* button_create(int x, int y, const char* label, int hot_index, bool s
     canvas_alloc(button->canvas, length, 1);
     palette_select(button_palette, button_palette_colour, button_palette_mono);
 
-    if (shadow) {
-        canvas_set_attr(window->canvas, x + 1, y, length, button_palette[SHADOW], 1);
+    if (look == BUTTON_SHADOW) {
+        canvas_set_attr(window->canvas, x + 1, y, length, button_palette[SHADOW], ATTR_FOREGROUND);
         canvas_fill_chars(window->canvas, x + 1, y, length, 0xDC);
-        canvas_set_attr(window->canvas, x + 1, y + 1, length, button_palette[SHADOW], 1);
+        canvas_set_attr(window->canvas, x + 1, y + 1, length, button_palette[SHADOW], ATTR_FOREGROUND);
         canvas_fill_chars(window->canvas, x + 1, y + 1, length, 0xDF);
     }
-    canvas_text_attr_at(button->canvas, 0, 0, button_palette[NORMAL], 0, button->label);
-    if (hot_index >= 0 && hot_index < length) canvas_set_attr(button->canvas, hot_index, 0, 1, button_palette[HOT], 1);
+    canvas_text_attr_at(button->canvas, 0, 0, button_palette[NORMAL], TEXT_AT_X, button->label);
+    if (hot_index >= 0 && hot_index < length)
+        canvas_set_attr(button->canvas, hot_index, 0, 1, button_palette[HOT], ATTR_FOREGROUND);
 
     register_ops();
     PushButton* result = button.get();

@@ -160,8 +160,8 @@ const ControlOps& control_ops(ControlKind kind);
 // Alt scan code of a letter (either case), digit or '='; -1 for others.
 int16_t hot_key_code(char ch);
 
-// 1, or 0 for a null window or control (the control is then dropped).
-int16_t window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control);
+// False for a null window or control (the control is then dropped).
+bool window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control);
 int16_t window_focused_control(Window* window);
 void window_focus_control(Window* window, int index);
 void window_unfocus_control(Window* window, int index);
@@ -182,8 +182,10 @@ extern uint8_t button_palette[5];
 extern const uint8_t button_palette_colour[5];
 extern const uint8_t button_palette_mono[5];
 
+// BUTTON_SHADOW paints the half-block shadow into the window beside and below the label.
+enum ButtonLook : int16_t { BUTTON_FLAT = 0, BUTTON_SHADOW = 1 };
 // The button belongs to the window's control table.
-PushButton* button_create(int x, int y, const char* label, int hot_index, bool shadow, Window* window);
+PushButton* button_create(int x, int y, const char* label, int hot_index, ButtonLook look, Window* window);
 void button_focus(PushButton* button);
 void button_unfocus(PushButton* button);
 void button_enable(PushButton* button);

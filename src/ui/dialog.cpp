@@ -124,10 +124,10 @@ void control_put(const Control& control, const Canvas& canvas, int dx, int dy, i
     canvas_to_screen(canvas, control.owner->x + control.x + dx, control.owner->y + control.y + dy, columns);
 }
 
-int16_t window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control) {
-    if (!window || !control) return 0;
+bool window_add_control(Window* window, ControlKind kind, std::unique_ptr<ControlHeader> control) {
+    if (!window || !control) return false;
     window->controls.push_back(ControlEntry{kind, std::move(control)});
-    return 1;
+    return true;
 }
 
 int16_t window_focused_control(Window* window) {

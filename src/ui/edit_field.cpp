@@ -43,14 +43,14 @@ void paint_selection(EditField* f, uint8_t attr) {
     if (f->selection_length <= 0) return;
     int first = std::max(0, f->selection_start - f->scroll);
     int end = std::min<int>(width_of(f), f->selection_start + f->selection_length - f->scroll);
-    if (end > first) canvas_set_attr(f->canvas, first, 0, end - first, attr, 0);
+    if (end > first) canvas_set_attr(f->canvas, first, 0, end - first, attr, ATTR_WHOLE);
 }
 
 void repaint(EditField* f) {
     if (!f->dirty) return;
     f->dirty = 0;
     canvas_fill_cells(f->canvas, 0, 0, width_of(f), ' ', edit_field_palette[INPUT]);
-    canvas_text_at(f->canvas, 0, 0, 0, f->text + f->scroll);
+    canvas_text_at(f->canvas, 0, 0, TEXT_AT_X, f->text + f->scroll);
     if (f->focused) paint_selection(f, edit_field_palette[SELECTED]);
     edit_field_draw(f);
 }
@@ -64,16 +64,16 @@ void drop_selection(EditField* f) {
 
 int label_cells(const EditField* f) {
     int n = static_cast<int>(std::strlen(f->label));
-    int room = f->label_canvas.width - (f->label_mode == 0 ? 1 : 0);
+    int room = f->label_canvas.width - (f->label_mode == LABEL_ABOVE ? 1 : 0);
     return std::min(n, room);
 }
 
 void paint_label(EditField* f, uint8_t attr) {
     if (!f->has_label) return;
     int n = label_cells(f);
-    if (n > 0) canvas_set_attr(f->label_canvas, 0, 0, n, attr, 0);
+    if (n > 0) canvas_set_attr(f->label_canvas, 0, 0, n, attr, ATTR_WHOLE);
     if (f->hot_key >= 0 && f->hot_index < n) {
-        canvas_set_attr(f->label_canvas, f->hot_index, 0, 1, edit_field_palette[HOT], 1);
+        canvas_set_attr(f->label_canvas, f->hot_index, 0, 1, edit_field_palette[HOT], ATTR_FOREGROUND);
     }
 }
 
@@ -155,12 +155,12 @@ EditField* edit_field_create(const EditFieldParams& p, Window* window) {
     auto field = std::make_unique<EditField>();
     control_setup(*field, p.x, p.y, p.label, p.hot_index, window);
     int label_length = static_cast<int>(std::strlen(field->label));
-    int label_width = p.label_mode == 0 ? p.width : std::max(p.width, label_length);
+    int label_width = p.label_mode == LABEL_ABOVE ? p.width : std::max(p.width, label_length);
     canvas_alloc(field->canvas, p.width, p.height);
     canvas_alloc(field->label_canvas, label_width, 1);
     field->filter = p.filter ? p.filter : printable_filter;
     field->capacity = static_cast<int16_t>(max_length - 1);
-    field->label_mode = static_cast<int16_t>(p.label_mode);
+    field->label_mode = p.label_mode;
 
     palette_select(edit_field_palette, colour_palette, mono_palette);
     const uint8_t fill = area_frame(window, p.x, p.y, p.width, p.height);
@@ -170,12 +170,12 @@ EditField* edit_field_create(const EditFieldParams& p, Window* window) {
     reset(field.get());
     if (label_length > 0) {
         field->has_label = 1;
-        canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], 0, field->label);
+        canvas_text_attr_at(field->label_canvas, 0, 0, edit_field_palette[LABEL], TEXT_AT_X, field->label);
         if (field->hot_key >= 0 && p.hot_index < field->label_canvas.width) {
-            canvas_set_attr(field->label_canvas, p.hot_index, 0, 1, edit_field_palette[HOT], 1);
+            canvas_set_attr(field->label_canvas, p.hot_index, 0, 1, edit_field_palette[HOT], ATTR_FOREGROUND);
         }
-        if (p.label_mode == 0)
-            canvas_set_attr(field->label_canvas, p.width - 1, 0, 1, edit_field_palette[INDICATOR], 0);
+        if (p.label_mode == LABEL_ABOVE)
+            canvas_set_attr(field->label_canvas, p.width - 1, 0, 1, edit_field_palette[INDICATOR], ATTR_WHOLE);
     }
 
     register_ops();
@@ -204,7 +204,7 @@ void edit_field_get_text(const EditField* field, char* destination) {
 void edit_field_draw(EditField* field) {
     if (!control_shown(*field)) return;
     int width = width_of(field);
-    if (field->has_label && field->label_mode == 0) {
+    if (field->has_label && field->label_mode == LABEL_ABOVE) {
         uint8_t mark = 0xFE;
         if (field->length > 0 && field->max_scroll > 0) {
             if (field->scroll == 0) {
@@ -219,7 +219,7 @@ void edit_field_draw(EditField* field) {
     }
     control_put(*field);
     if (!field->has_label) return;
-    if (field->label_mode == 0) {
+    if (field->label_mode == LABEL_ABOVE) {
         control_put(*field, field->label_canvas, 0, -1);
     } else {
         int n = static_cast<int>(std::strlen(field->label));

@@ -10,6 +10,9 @@ struct Window;
 // Returns the character to store, or 0 to refuse it.
 using CharFilter = char (*)(char ch);
 
+// LABEL_ABOVE puts a scroll indicator at the end of the label row.
+enum LabelPlace : int16_t { LABEL_ABOVE = 0, LABEL_LEFT = 1 };
+
 // The canvas is the input area; x, y its place.
 struct EditField : Control {
     int16_t scroll = 0;
@@ -17,7 +20,7 @@ struct EditField : Control {
     int16_t max_column = 0;
     int16_t dirty = 0;
     int16_t has_label = 0;
-    int16_t label_mode = 0;  // 0: label above with a scroll indicator; else left of the field
+    LabelPlace label_mode = LABEL_ABOVE;
     int16_t column = 0;
     int16_t length = 0;
     int16_t capacity = 0;
@@ -33,11 +36,11 @@ extern int16_t insert_mode;  // shared by all fields, 1 = insert
 extern uint8_t edit_field_palette[6];
 
 struct EditFieldParams {
-    int x = 0, y = 0;             // the input area's top-left cell in the window
-    int width = 0, height = 1;    // the input area; one row is shown and edited
-    const char* label = "";       // null or empty: no label
-    int hot_index = -1;           // the label's hot-key letter, -1 for none
-    int label_mode = 0;           // 0: label above with a scroll indicator; else left of the field
+    int x = 0, y = 0;           // the input area's top-left cell in the window
+    int width = 0, height = 1;  // the input area; one row is shown and edited
+    const char* label = "";     // null or empty: no label
+    int hot_index = -1;         // the label's hot-key letter, -1 for none
+    LabelPlace label_mode = LABEL_ABOVE;
     int max_length = 256;         // counts the terminating NUL; below 1 or above 256 it is taken as 256
     CharFilter filter = nullptr;  // null selects printable_filter
 };

@@ -52,7 +52,7 @@ void highlight(GridList* g, bool on) {
     uint8_t attr = !on          ? grid_list_palette[AREA]
                    : g->focused ? grid_list_palette[CURSOR]
                                 : grid_list_palette[CURSOR_IDLE];
-    canvas_set_attr(g->canvas, cell_x(g, g->cursor_column), cell_y(g, g->cursor_row), g->cell_width, attr, 0);
+    canvas_set_attr(g->canvas, cell_x(g, g->cursor_column), cell_y(g, g->cursor_row), g->cell_width, attr, ATTR_WHOLE);
 }
 
 void paint_label(GridList* g, uint8_t attr) { label_row_paint(*g, g->label_canvas, attr, grid_list_palette[HOT]); }

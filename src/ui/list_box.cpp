@@ -25,7 +25,7 @@ void limits(ListBox* l) {
 
 void clear_area(ListBox* l) {
     if (l->paint_rows) {
-        l->paint_rows(l, 1, 1);
+        l->paint_rows(l, PAINT_CLEAR, true);
     } else {
         canvas_fill_cells(l->canvas, 0, 0, width_of(l) * height_of(l), ' ', list_box_palette[AREA]);
     }
@@ -41,7 +41,7 @@ void paint_label(ListBox* l, uint8_t attr) { label_row_paint(*l, l->label_canvas
 void rewrite_row(ListBox* l) {
     canvas_fill_chars(l->canvas, 1, l->row, width_of(l) - 2, ' ');
     canvas_text(l->canvas, 1, l->row, list_box_text(l, l->top + l->row) + l->shift, 0);
-    list_box_highlight(l, 1);
+    list_box_highlight(l, true);
     list_box_draw(l);
 }
 
@@ -115,7 +115,7 @@ void list_box_show_from(ListBox* list, int first) {
         list->paint_item(list, 1, static_cast<int16_t>(i), static_cast<int16_t>(first + i));
     }
     list->top = static_cast<int16_t>(first);
-    list_box_highlight(list, 1);
+    list_box_highlight(list, true);
     list_box_draw(list);
 }
 
@@ -123,22 +123,22 @@ void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t ind
     canvas_text(list->canvas, column, row, list_box_text(list, index), 0);
 }
 
-void list_box_highlight(ListBox* list, int on) {
+void list_box_highlight(ListBox* list, bool on) {
     if (list->paint_rows) {
-        list->paint_rows(list, 0, static_cast<int16_t>(on));
+        list->paint_rows(list, PAINT_CURSOR, on);
         return;
     }
     if (list->row < 0) return;
     uint8_t attr = !on             ? list_box_palette[AREA]
                    : list->focused ? list_box_palette[CURSOR]
                                    : list_box_palette[CURSOR_IDLE];
-    canvas_set_attr(list->canvas, 0, list->row, width_of(list), attr, 0);
+    canvas_set_attr(list->canvas, 0, list->row, width_of(list), attr, ATTR_WHOLE);
 }
 
 void list_box_move_row(ListBox* list, int row) {
-    list_box_highlight(list, 0);
+    list_box_highlight(list, false);
     list->row = static_cast<int16_t>(row);
-    list_box_highlight(list, 1);
+    list_box_highlight(list, true);
     call_moved(list);
     list_box_draw(list);
 }
@@ -153,7 +153,7 @@ void list_box_draw(ListBox* list) {
 void list_box_focus(ListBox* list) {
     list->focused = 1;
     paint_label(list, list_box_palette[LABEL_FOCUSED]);
-    list_box_highlight(list, 1);
+    list_box_highlight(list, true);
     list_box_draw(list);
     call_moved(list);
 }
@@ -162,7 +162,7 @@ void list_box_unfocus(ListBox* list) {
     list->focused = 0;
     cursor_hide();
     paint_label(list, list_box_palette[LABEL]);
-    list_box_highlight(list, 1);
+    list_box_highlight(list, true);
     list_box_draw(list);
 }
 
@@ -191,13 +191,13 @@ int16_t list_box_line_up(ListBox* list) {
     }
     if (list->top == 0) return AtTop;
     int width = width_of(list);
-    list_box_highlight(list, 0);
+    list_box_highlight(list, false);
     --list->top;
     std::memmove(list->canvas.cells.data() + width, list->canvas.cells.data(),
                  sizeof(Cell) * static_cast<size_t>(width) * (height_of(list) - 1));
     canvas_fill_chars(list->canvas, 1, 0, width - 1, ' ');
     list->paint_item(list, 1, 0, list->top);
-    list_box_highlight(list, 1);
+    list_box_highlight(list, true);
     call_moved(list);
     list_box_draw(list);
     return Handled;
@@ -213,12 +213,12 @@ int16_t list_box_line_down(ListBox* list) {
     if (list->top == list->max_top) return AtBottom;
     int width = width_of(list);
     int height = height_of(list);
-    list_box_highlight(list, 0);
+    list_box_highlight(list, false);
     std::memmove(list->canvas.cells.data(), list->canvas.cells.data() + width,
                  sizeof(Cell) * static_cast<size_t>(width) * (height - 1));
     canvas_fill_chars(list->canvas, 1, height - 1, width - 1, ' ');
     list->paint_item(list, 1, static_cast<int16_t>(height - 1), static_cast<int16_t>(list->top + height));
-    list_box_highlight(list, 1);
+    list_box_highlight(list, true);
     ++list->top;
     call_moved(list);
     list_box_draw(list);

@@ -12,7 +12,9 @@ using ListPaintItem = void (*)(ListBox* list, int16_t column, int16_t row, int16
 using ListKey = int16_t (*)(ListBox* list, int16_t ascii, int16_t scan);
 using ListMoved = void (*)(ListBox* list);
 using ListTypeAhead = void (*)(ListBox* list, int16_t ch);
-using ListPaintRows = void (*)(ListBox* list, int16_t mode, int16_t on);
+// PAINT_CLEAR: every row in the area's colours; PAINT_CURSOR: the cursor row, highlighted when on.
+enum RowPaint : int16_t { PAINT_CURSOR = 0, PAINT_CLEAR = 1 };
+using ListPaintRows = void (*)(ListBox* list, RowPaint paint, bool on);
 using ListMouse = int16_t (*)(ListBox* list, const MouseEvent& event);
 
 // Columns 0 and width - 1 of the canvas are margins.
@@ -63,7 +65,7 @@ void list_box_show_from(ListBox* list, int first);
 // 1 when index is out of range, else whether the rows were repainted.
 int16_t list_box_select(ListBox* list, int index);
 void list_box_move_row(ListBox* list, int row);
-void list_box_highlight(ListBox* list, int on);
+void list_box_highlight(ListBox* list, bool on);
 void list_box_focus(ListBox* list);
 void list_box_unfocus(ListBox* list);
 void list_box_draw(ListBox* list);

@@ -11,29 +11,30 @@ namespace {
 
 constexpr int WAIT_STEP_MS = 500;
 
-int16_t box_run(const char* text, const char* second_text, int buttons) {
+Answer box_run(const char* text, const char* second_text, Buttons buttons) {
     int n = static_cast<int>(std::strlen(text));
     if (second_text) n = std::max(n, static_cast<int>(std::strlen(second_text)));
     // A box wider than the screen would never be shown; canvas_text cuts the
     // lines of a screen-wide box with "...".
     const int width = std::min(std::max(n + 6, 40), static_cast<int>(screen_columns));
-    WindowPtr box = window_create(0, 0, width, 8, 3, 2, " Message ", true, true, nullptr);
-    if (!box) return -1;
+    WindowPtr box = window_create({0, 0, width, 8}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Message ");
+    if (!box) return ANSWER_ESC;
     canvas_text(box->canvas, 3, 2, text, 0);
     if (second_text) canvas_text(box->canvas, 4, 3, second_text, 0);
 
-    if (buttons >= 2) button_create(width - 14, 5, "  Cancel  ", 2, true, box.get());
-    if (buttons == 3) {
-        button_focus(button_create(width - 32, 5, "  OK  ", 2, true, box.get()));
-        button_create(width - 23, 5, "  No  ", 2, true, box.get());
+    if (buttons >= BUTTONS_OK_CANCEL) button_create(width - 14, 5, "  Cancel  ", 2, BUTTON_SHADOW, box.get());
+    if (buttons == BUTTONS_OK_NO_CANCEL) {
+        button_focus(button_create(width - 32, 5, "  OK  ", 2, BUTTON_SHADOW, box.get()));
+        button_create(width - 23, 5, "  No  ", 2, BUTTON_SHADOW, box.get());
     } else {
-        button_focus(button_create(buttons == 1 ? width - 14 : width - 23, 5, "  OK  ", 2, true, box.get()));
+        button_focus(
+            button_create(buttons == BUTTONS_OK ? width - 14 : width - 23, 5, "  OK  ", 2, BUTTON_SHADOW, box.get()));
     }
     window_open(box.get());
     window_activate(box.get());
     const DialogResult result = dialog_run(box.get());
     window_destroy(box);
-    return result.control;
+    return static_cast<Answer>(result.control);
 }
 
 // A progress window on the screen, for as long as its display lasts.
@@ -57,7 +58,7 @@ private:
 
 class ScreenReporter : public Reporter {
 public:
-    int16_t message(const char* text, const char* second_text, int buttons) override {
+    Answer message(const char* text, const char* second_text, Buttons buttons) override {
         return box_run(text, second_text, buttons);
     }
     int16_t ask(ScreenQuestion& box, const char* /*line*/) override { return box.run(); }
@@ -79,7 +80,7 @@ public:
     }
     void wait(int seconds, const char* title) override {
         const int steps = 2 * seconds;
-        WindowPtr window = window_create(0, 0, 38, 5, 0, 1, title, true, true, nullptr);
+        WindowPtr window = window_create({0, 0, 38, 5}, popup_style(FRAME_DOUBLE_TOP, SCHEME_PROGRESS), title);
         ProgressBar* bar = window ? progress_bar_create(4, 2, 30, 1, 0, steps - 1, window.get()) : nullptr;
         window_open(window.get());
         window_activate(window.get());
@@ -112,13 +113,14 @@ std::unique_ptr<Reporter> screen_reporter() { return std::make_unique<ScreenRepo
 
 void screen_reporter_register() { reporter_default_set(screen()); }
 
-WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row) {
-    WindowPtr window = window_create(0, 0, 40, esc_row ? 6 : 5, 0, 1, title, true, true, nullptr);
+WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, EscRow esc_row) {
+    WindowPtr window = window_create({0, 0, 40, esc_row == WITH_ESC_ROW ? 6 : 5},
+                                     popup_style(FRAME_DOUBLE_TOP, SCHEME_PROGRESS), title);
     bar = nullptr;
     if (!window) return window;
-    if (esc_row) {
-        canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[1][4], 0);
-        canvas_text_at(window->canvas, 0, 4, 1, "Press ESC Key To Abort");
+    if (esc_row == WITH_ESC_ROW) {
+        canvas_set_attr(window->canvas, 2, 4, 36, scheme_table[SCHEME_PROGRESS][4], ATTR_WHOLE);
+        canvas_text_at(window->canvas, 0, 4, TEXT_CENTRED, "Press ESC Key To Abort");
     }
     bar = progress_bar_create(4, 2, PROGRESS_CELLS, 1, 0, std::max(steps, 1) - 1, window.get());
     if (!bar) return window;

@@ -46,11 +46,11 @@ void static_text_set(StaticText* text_area, int column, const char* text);
 void static_text_draw(StaticText* text_area);
 
 // The screen's progress window: 40 x 6 (40 x 5 without the "Press ESC Key
-// To Abort" row), frame style 0, scheme 1, centred, with a PROGRESS_CELLS bar
+// To Abort" row), FRAME_DOUBLE_TOP, SCHEME_PROGRESS, centred, with a PROGRESS_CELLS bar
 // over steps 0..steps-1 set to 0. Opened and active; bar points to its bar.
 // window_destroy closes it. Engines use ProgressWindow, which shows this
 // window through the screen's form.
-WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, bool esc_row = true);
+WindowPtr progress_window_open(const char* title, int steps, ProgressBar*& bar, EscRow esc_row = WITH_ESC_ROW);
 
 // A dialog window run as a question of the reporter.
 class WindowQuestion final : public ScreenQuestion {

@@ -14,15 +14,14 @@ constexpr uint8_t mono_palette[6] = {0x07, 0x0F, 0x0F, 0x07, 0x07, 0x0F};
 
 enum Slot { NORMAL = 0, FOCUSED = 1, HOT = 2, DISABLED = 3, TITLE = 4, TITLE_FOCUSED = 5 };
 
-constexpr int INNER_SCHEME = 7;
-
 bool is_toggle(const CheckBox* box) { return box->style >= TOGGLE_STYLE; }
 
 int hot_column(const CheckBox* box) { return is_toggle(box) ? box->hot_index : box->hot_index + 4; }
 
 void paint_look(CheckBox* box, uint8_t attr, bool hot) {
-    canvas_set_attr(box->canvas, 0, 0, box->canvas.width, attr, 0);
-    if (hot && box->hot_key != 0) canvas_set_attr(box->canvas, hot_column(box), 0, 1, check_box_palette[HOT], 1);
+    canvas_set_attr(box->canvas, 0, 0, box->canvas.width, attr, ATTR_WHOLE);
+    if (hot && box->hot_key != 0)
+        canvas_set_attr(box->canvas, hot_column(box), 0, 1, check_box_palette[HOT], ATTR_FOREGROUND);
     check_box_draw(box);
 }
 
@@ -30,8 +29,9 @@ bool valid_item(const OptionGroup* group, int index) { return index >= 0 && inde
 
 void paint_title(OptionGroup* group, uint8_t attr) {
     int n = std::min<int>(static_cast<int>(std::strlen(group->label)), group->canvas.width);
-    if (n > 0) canvas_set_attr(group->canvas, 0, 0, n, attr, 0);
-    if (group->hot_key >= 0) canvas_set_attr(group->canvas, group->hot_index, 0, 1, check_box_palette[HOT], 1);
+    if (n > 0) canvas_set_attr(group->canvas, 0, 0, n, attr, ATTR_WHOLE);
+    if (group->hot_key >= 0)
+        canvas_set_attr(group->canvas, group->hot_index, 0, 1, check_box_palette[HOT], ATTR_FOREGROUND);
 }
 
 void put_title(OptionGroup* group) { control_put(*group); }
@@ -117,13 +117,14 @@ CheckBox* check_box_create(const CheckBoxParams& p, Window* window) {
     uint8_t attr = check_box_palette[NORMAL];
     if (is_toggle(box.get())) {
         canvas_fill_cells(box->canvas, 0, 0, box->canvas.width, ' ', attr);
-        canvas_text_attr_at(box->canvas, box->label_length, 0, attr, 0, box->off_text);
-        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, box->label);
+        canvas_text_attr_at(box->canvas, box->label_length, 0, attr, TEXT_AT_X, box->off_text);
+        canvas_text_attr_at(box->canvas, 0, 0, attr, TEXT_AT_X, box->label);
     } else {
-        canvas_text_attr_at(box->canvas, 0, 0, attr, 0, p.style == RADIO_STYLE ? "( ) " : "[ ] ");
-        canvas_text_attr_at(box->canvas, 4, 0, attr, 0, box->label);
+        canvas_text_attr_at(box->canvas, 0, 0, attr, TEXT_AT_X, p.style == RADIO_STYLE ? "( ) " : "[ ] ");
+        canvas_text_attr_at(box->canvas, 4, 0, attr, TEXT_AT_X, box->label);
     }
-    if (box->hot_key != 0) canvas_set_attr(box->canvas, hot_column(box.get()), 0, 1, check_box_palette[HOT], 1);
+    if (box->hot_key != 0)
+        canvas_set_attr(box->canvas, hot_column(box.get()), 0, 1, check_box_palette[HOT], ATTR_FOREGROUND);
 
     register_box_ops();
     CheckBox* result = box.get();
@@ -135,7 +136,7 @@ void check_box_set(CheckBox* box, int16_t state) {
     ScreenBusy busy;
     box->state = state;
     if (is_toggle(box)) {
-        canvas_text_at(box->canvas, box->label_length, 0, 0, state ? box->on_text : box->off_text);
+        canvas_text_at(box->canvas, box->label_length, 0, TEXT_AT_X, state ? box->on_text : box->off_text);
     } else if (box->style == RADIO_STYLE) {
         cell_set_char(box->canvas, 1, 0, state ? 0x07 : ' ');
     } else {
@@ -184,8 +185,8 @@ OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
     group->count = 0;
     group->exclusive = static_cast<int16_t>(p.exclusive);
 
-    group->inner = window_create(window->x + p.x, window->y + p.y + 1, p.width, p.height, -1, INNER_SCHEME, "", false,
-                                 false, nullptr);
+    group->inner = window_create({window->x + p.x, window->y + p.y + 1, p.width, p.height},
+                                 {.frame = FRAME_NONE, .scheme = SCHEME_GROUP}, "");
     if (!group->inner) return nullptr;
 
     palette_select(check_box_palette, colour_palette, mono_palette);
@@ -194,7 +195,7 @@ OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
     canvas_fill_cells(group->canvas, 0, 0, p.width, fill, check_box_palette[TITLE]);
     canvas_text_attr(group->canvas, 0, 0, check_box_palette[TITLE], group->label, 0);
     if (group->hot_key >= 0 && p.hot_index < p.width) {
-        canvas_set_attr(group->canvas, p.hot_index, 0, 1, check_box_palette[HOT], 1);
+        canvas_set_attr(group->canvas, p.hot_index, 0, 1, check_box_palette[HOT], ATTR_FOREGROUND);
     }
 
     register_group_ops();
@@ -203,13 +204,13 @@ OptionGroup* option_group_create(const OptionGroupParams& p, Window* window) {
     return result;
 }
 
-int16_t option_group_add(const CheckBoxParams& item, OptionGroup* group) {
-    if (group->count >= group->capacity) return 0;
+bool option_group_add(const CheckBoxParams& item, OptionGroup* group) {
+    if (group->count >= group->capacity) return false;
     CheckBox* box = check_box_create(item, group->inner.get());
-    if (!box) return 0;
+    if (!box) return false;
     group->items.push_back(box);
     group->count = static_cast<int16_t>(group->items.size());
-    return 1;
+    return true;
 }
 
 void option_group_set(OptionGroup* group, int index, int16_t state) {

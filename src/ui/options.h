@@ -60,8 +60,8 @@ struct OptionGroupParams {
 
 // The group belongs to the window's control table.
 OptionGroup* option_group_create(const OptionGroupParams& params, Window* window);
-// Adds an item at (x, y) of the box below the title row; 0 when the group is full or memory runs out.
-int16_t option_group_add(const CheckBoxParams& item, OptionGroup* group);
+// Adds an item at (x, y) of the box below the title row; false when the group is full or memory runs out.
+bool option_group_add(const CheckBoxParams& item, OptionGroup* group);
 void option_group_set(OptionGroup* group, int index, int16_t state);
 int16_t option_group_get(const OptionGroup* group, int index);
 void option_group_focus_item(OptionGroup* group, int index);

@@ -46,8 +46,8 @@ ProgressBar* progress_bar_create(int x, int y, int width, int height, int minimu
     bar->maximum = static_cast<int16_t>(maximum);
     bar->owner = window;
     progress_bar_attr = mono_mode() ? BAR_MONO : BAR_COLOUR;
-    if (mono_mode()) canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, 1, 0x07);
-    canvas_set_attr(bar->canvas, 0, 0, width, progress_bar_attr, 0);
+    if (mono_mode()) canvas_frame(window->canvas, x - 1, y - 1, width + 2, height + 2, FRAME_SINGLE, 0x07);
+    canvas_set_attr(bar->canvas, 0, 0, width, progress_bar_attr, ATTR_WHOLE);
     progress_bar_set(bar.get(), minimum);
     register_ops();
     ProgressBar* result = bar.get();

@@ -82,9 +82,9 @@ void text_cut(Canvas& canvas, int x, int y, const char* text, int width, int att
     }
 }
 
-void text_clip(Canvas& canvas, int x, int y, int centre, const char* text, int attr) {
+void text_clip(Canvas& canvas, int x, int y, TextPlace place, const char* text, int attr) {
     int n = static_cast<int>(std::strlen(text));
-    if (centre) x = std::max((canvas.width - n) / 2, 0);
+    if (place == TEXT_CENTRED) x = std::max((canvas.width - n) / 2, 0);
     if (x + n > canvas.width) n = canvas.width - x;
     if (n <= 0) return;
     put_chars(canvas, x, y, text, n, attr);
@@ -145,8 +145,8 @@ void canvas_fill(Cell* cells, Cell word, int n) {
     for (int i = 0; i < n; ++i) cells[i] = word;
 }
 
-void canvas_frame(Canvas& canvas, int x, int y, int w, int h, int style, uint8_t attr) {
-    if (style < 0 || style > 5) return;
+void canvas_frame(Canvas& canvas, int x, int y, int w, int h, FrameStyle style, uint8_t attr) {
+    if (style < FRAME_DOUBLE_TOP || style > FRAME_BLANK) return;
     const uint8_t* f = frame_chars[style];
     const int bottom = y + h - 1;
     const int right = x + w - 1;
@@ -162,21 +162,21 @@ void canvas_frame(Canvas& canvas, int x, int y, int w, int h, int style, uint8_t
     canvas_fill_cells(canvas, right, bottom, 1, f[6], attr);
 }
 
-void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode) {
+void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, AttrPart part) {
     Run r = run_of(canvas, x, y, n);
     for (size_t i = r.start; i < r.start + r.count; ++i) {
         const auto old = static_cast<uint8_t>(canvas.cells[i] >> 8);
         uint8_t now = attr;
-        if (mode == 1)
+        if (part == ATTR_FOREGROUND)
             now = static_cast<uint8_t>((attr & 0x0F) | (old & 0xF0));
-        else if (mode != 0)
+        else if (part != ATTR_WHOLE)
             now = static_cast<uint8_t>((attr & 0xF0) | (old & 0x0F));
         canvas.cells[i] = make_cell(static_cast<uint8_t>(canvas.cells[i] & 0xFF), now);
     }
 }
 
 void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t attr) {
-    for (int row = 0; row < std::max(rows, 1); ++row) canvas_set_attr(canvas, x, y + row, n, attr, 0);
+    for (int row = 0; row < std::max(rows, 1); ++row) canvas_set_attr(canvas, x, y + row, n, attr, ATTR_WHOLE);
 }
 
 void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch) {
@@ -198,34 +198,35 @@ void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* te
     text_cut(canvas, x, y, text ? text : "", width, attr);
 }
 
-void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text) {
+void canvas_text_at(Canvas& canvas, int x, int y, TextPlace place, const char* text) {
     ScreenBusy busy;
-    text_clip(canvas, x, y, centre, text ? text : "", -1);
+    text_clip(canvas, x, y, place, text ? text : "", -1);
 }
 
-void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre, const char* text) {
-    text_clip(canvas, x, y, centre, text ? text : "", attr);
+void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, TextPlace place, const char* text) {
+    text_clip(canvas, x, y, place, text ? text : "", attr);
 }
 
-WindowPtr window_create(int x, int y, int width, int height, int frame_style, int scheme, const char* title,
-                        bool want_save_under, bool want_shadow, KeyHook key_hook) {
+WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook key_hook) {
+    const int width = rect.width, height = rect.height;
     if (width < 1 || height < 1) return nullptr;
     auto w = std::make_unique<Window>();
     const size_t cells = static_cast<size_t>(width) * height;
     w->canvas.width = w->shadow.width = static_cast<int16_t>(width);
     w->canvas.height = w->shadow.height = static_cast<int16_t>(height);
     w->canvas.cells.assign(cells, 0);
-    if (want_save_under) w->save_under.assign(cells, 0);
-    if (want_shadow && !mono_mode()) {
+    if (style.save_under) w->save_under.assign(cells, 0);
+    if (style.shadow && !mono_mode()) {
         w->shadow.cells.assign(cells, 0);
         w->shadow_saved.assign(cells, 0);
     }
-    w->frame_style = static_cast<int16_t>(frame_style);
-    w->scheme = static_cast<int16_t>(std::clamp(scheme, 0, 7));
+    w->frame_style = style.frame;
+    w->scheme = static_cast<Scheme>(std::clamp<int>(style.scheme, SCHEME_STATUS, SCHEME_GROUP));
     w->shown = 0;
     w->active = 0;
     w->focus_index = -1;
     copy_title(w->title, title);
+    int x = rect.x, y = rect.y;
     if (x < 1 || y < 1) {
         x = (screen_columns - width) / 2 + 1;
         y = (screen_rows - height) / 2 + 1;
@@ -236,11 +237,11 @@ WindowPtr window_create(int x, int y, int width, int height, int frame_style, in
 
     const uint8_t* slots = scheme_table[w->scheme];
     canvas_fill(w->canvas.cells.data(), make_cell(' ', slots[0]), static_cast<int>(cells));
-    if (frame_style >= 0 && frame_style <= 2) {
-        canvas_frame(w->canvas, 0, 0, width, height, 5, slots[1]);
-        canvas_frame(w->canvas, 1, 0, width - 2, height, frame_style, slots[1]);
-    } else if (frame_style >= 3 && frame_style <= 5) {
-        canvas_frame(w->canvas, 0, 0, width, height, frame_style, slots[1]);
+    if (style.frame >= FRAME_DOUBLE_TOP && style.frame <= FRAME_BAR_TOP) {
+        canvas_frame(w->canvas, 0, 0, width, height, FRAME_BLANK, slots[1]);
+        canvas_frame(w->canvas, 1, 0, width - 2, height, style.frame, slots[1]);
+    } else if (style.frame >= FRAME_DOUBLE && style.frame <= FRAME_BLANK) {
+        canvas_frame(w->canvas, 0, 0, width, height, style.frame, slots[1]);
     }
     char own[32];
     std::memcpy(own, w->title, sizeof own);
@@ -253,11 +254,13 @@ void window_set_title(Window* window, const char* text) {
     copy_title(window->title, text);
     if (!window->title[0]) return;
     const int width = window->canvas.width;
-    const int style = window->frame_style >= 0 && window->frame_style <= 5 ? window->frame_style : 5;
+    const int style = window->frame_style >= FRAME_DOUBLE_TOP && window->frame_style <= FRAME_BLANK
+                          ? window->frame_style
+                          : FRAME_BLANK;
     const uint8_t* slots = scheme_table[window->scheme];
     canvas_fill_cells(window->canvas, 2, 0, width - 4, frame_chars[style][1], slots[1]);
     if (static_cast<int>(std::strlen(window->title)) > width - 4) window->title[std::max(width - 4, 0)] = 0;
-    canvas_text_attr_at(window->canvas, 0, 0, slots[2], 1, window->title);
+    canvas_text_attr_at(window->canvas, 0, 0, slots[2], TEXT_CENTRED, window->title);
 }
 
 void window_put_title_row(Window* window) {

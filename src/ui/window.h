@@ -10,6 +10,45 @@
 struct Window;
 using KeyHook = void (*)(Window* window, int16_t ascii, int16_t scan);
 
+// The frame_chars rows. 0 to 2 are drawn one column in from the side edges, 3 to 5 on them.
+enum FrameStyle : int16_t {
+    FRAME_NONE = -1,
+    FRAME_DOUBLE_TOP = 0,  // progress windows
+    FRAME_SINGLE = 1,      // pull-down menus
+    FRAME_BAR_TOP = 2,
+    FRAME_DOUBLE = 3,  // dialogs, message boxes, the main screen
+    FRAME_BLOCK = 4,   // the start-up backdrop
+    FRAME_BLANK = 5,
+};
+
+// The rows of scheme_table, by what uses them.
+enum Scheme : int16_t {
+    SCHEME_STATUS = 0,  // only its value slot: the main screen's status values
+    SCHEME_PROGRESS = 1,
+    SCHEME_MESSAGE = 2,
+    SCHEME_DIALOG = 3,
+    SCHEME_MAIN = 4,
+    SCHEME_MENU = 5,
+    SCHEME_BACKDROP = 6,
+    SCHEME_GROUP = 7,  // the inner window of an option group
+};
+
+// 1-based screen cells; x or y below 1 centres the window.
+struct Rect {
+    int x = 0, y = 0;
+    int width = 0, height = 0;
+};
+
+struct WindowStyle {
+    FrameStyle frame = FRAME_NONE;
+    Scheme scheme = SCHEME_STATUS;
+    bool save_under = false;  // keeps the cells it covers and puts them back on close
+    bool shadow = false;      // never in monochrome
+};
+
+// A dialog or box over other windows: it keeps what it covers and casts a shadow.
+constexpr WindowStyle popup_style(FrameStyle frame, Scheme scheme) { return {frame, scheme, true, true}; }
+
 struct Window {
     int16_t enabled = 0;
     int16_t active = 0;
@@ -19,8 +58,8 @@ struct Window {
     Canvas canvas;
     std::vector<Cell> save_under;  // empty: no save-under
     int16_t x = 1, y = 1;
-    int16_t scheme = 0;
-    int16_t frame_style = -1;
+    Scheme scheme = SCHEME_STATUS;
+    FrameStyle frame_style = FRAME_NONE;
     std::vector<ControlEntry> controls;  // control_count = controls.size()
     int16_t focus_index = -1;
     int16_t shown = 0;
@@ -71,19 +110,22 @@ void cursor_hide();
 // Canvas drawing: 0-based cells; counts run on across row ends. Cells past the
 // canvas are dropped.
 void canvas_fill(Cell* cells, Cell word, int n);
-void canvas_frame(Canvas& canvas, int x, int y, int w, int h, int style, uint8_t attr);
-void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, int mode);
+void canvas_frame(Canvas& canvas, int x, int y, int w, int h, FrameStyle style, uint8_t attr);
+// Which part of each cell's attribute attr replaces.
+enum AttrPart : int16_t { ATTR_WHOLE = 0, ATTR_FOREGROUND = 1, ATTR_BACKGROUND = 2 };
+void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, AttrPart part);
 void canvas_set_attr_rows(Canvas& canvas, int x, int y, int n, int rows, uint8_t attr);
 void canvas_fill_chars(Canvas& canvas, int x, int y, int n, uint8_t ch);
 void canvas_fill_cells(Canvas& canvas, int x, int y, int n, uint8_t ch, uint8_t attr);
 void canvas_text(Canvas& canvas, int x, int y, const char* text, int width);
 void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* text, int width);
-void canvas_text_at(Canvas& canvas, int x, int y, int centre, const char* text);
-void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, int centre, const char* text);
+// TEXT_CENTRED ignores x. The text is clipped at the canvas's right edge.
+enum TextPlace : int16_t { TEXT_AT_X = 0, TEXT_CENTRED = 1 };
+void canvas_text_at(Canvas& canvas, int x, int y, TextPlace place, const char* text);
+void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, TextPlace place, const char* text);
 
-// x or y below 1 centres the window. Null when memory runs out.
-WindowPtr window_create(int x, int y, int width, int height, int frame_style, int scheme, const char* title,
-                        bool want_save_under, bool want_shadow, KeyHook key_hook);
+// Null when memory runs out.
+WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook key_hook = nullptr);
 void window_open(Window* window);
 void window_redraw(Window* window);
 void window_close(Window* window);

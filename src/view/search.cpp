@@ -153,7 +153,7 @@ int32_t search_run() {
         search_found = 1;
         return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
     }
-    message_box("Not found.", nullptr, 1);
+    message_box("Not found.", nullptr, BUTTONS_OK);
     search_found = 0;
     return -1;
 }

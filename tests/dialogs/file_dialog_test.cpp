@@ -26,7 +26,7 @@ protected:
         DialogTest::TearDown();
     }
 
-    int16_t dialog(int16_t mode) {
+    FileChoice dialog(FileMode mode) {
         return run([&] { return file_dialog(path_, mode, name_); });
     }
     // The lists and lines of the dialog at the next pause.
@@ -55,7 +55,7 @@ TEST_F(FileDialogTest, StartsInTheDirectoryOfThePathWithItsExtension) {
     look_lists();
     // The grid's current entry is the given file: Enter on the grid takes it.
     keys({key_alt('F'), KEY_ENTER});
-    EXPECT_EQ(dialog(FILE_LOAD), 0);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CHOSEN);
     EXPECT_EQ(dir_current(), work_);
     EXPECT_EQ(files_, (Names{"other.hex", "prog.hex"}));
     EXPECT_EQ(name_text_, "prog.hex");
@@ -69,7 +69,7 @@ TEST_F(FileDialogTest, EveryFileForStarDotStarButNoHiddenOrSpecialOnes) {
     path_ = "*.*";
     look_lists();
     keys({KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_EQ(name_text_, "*.*");
     EXPECT_EQ(files_, (Names{"Makefile", "data.bin", "other.hex", "prog.hex"}));
     EXPECT_EQ(directories_, (Names{"..", "sub"}));
@@ -115,7 +115,7 @@ TEST_P(FileDialogTypedTest, PatternsListAndNamesAccept) {
         look_lists();
         keys({KEY_ESC});
     }
-    EXPECT_EQ(dialog(FILE_LOAD), c.accepted ? 0 : -1);
+    EXPECT_EQ(dialog(FILE_LOAD), c.accepted ? FILE_CHOSEN : FILE_CANCELLED);
     if (c.accepted) {
         EXPECT_EQ(path_, work_ + "/" + c.name_field);
         EXPECT_EQ(name_, c.name_field);
@@ -142,7 +142,7 @@ TEST_F(FileDialogTest, TypedDirectoryIsEntered) {
         keys({KEY_ENTER});
         look_lists();
         keys({KEY_ESC});
-        EXPECT_EQ(dialog(FILE_LOAD), -1) << typed;
+        EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED) << typed;
         EXPECT_EQ(dir_current(), work_ + "/sub") << typed;
         EXPECT_EQ(files_, (Names{"inner.hex"})) << typed;
         EXPECT_EQ(name_text_, "*.*") << typed;
@@ -157,7 +157,7 @@ TEST_F(FileDialogTest, MissingTypedDirectoryIsRefused) {
     keys({KEY_ENTER});
     look_lists();
     keys({KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_TRUE(seen("Invalid directory."));
     EXPECT_EQ(dir_current(), work_);
     EXPECT_EQ(name_text_, "nowhere/prog.hex");
@@ -169,7 +169,7 @@ TEST_F(FileDialogTest, ParentFromTheDirectoryListKeepsTheNamePattern) {
     keys({key_alt('R'), KEY_ENTER});
     look_lists();
     keys({KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_EQ(dir_current(), work_);
     EXPECT_EQ(name_text_, "inner.hex");
     EXPECT_EQ(files_, Names{});
@@ -194,7 +194,7 @@ TEST_F(FileDialogTest, ADoubleClickEntersADirectoryAndChoosesAFile) {
 TEST_F(FileDialogTest, CancelLeavesTheProgramInTheDirectoryChosen) {
     path_ = work_ + "/*.*";
     keys({key_alt('R'), KEY_DOWN, KEY_ENTER, KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_EQ(dir_current(), work_ + "/sub");
     EXPECT_EQ(path_, work_ + "/*.*");
 }
@@ -207,7 +207,7 @@ TEST_F(FileDialogTest, DirectoryThatCannotBeEnteredIsNamed) {
     keys({key_alt('R'), KEY_DOWN, KEY_ENTER});
     box();
     keys({KEY_ENTER, KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_TRUE(seen("Invalid directory:"));
     EXPECT_TRUE(seen(" gone "));
     EXPECT_EQ(dir_current(), work_);
@@ -217,7 +217,7 @@ TEST_F(FileDialogTest, PlaceFromTheDriveList) {
     path_ = work_ + "/*.*";
     // "/" is the first place.
     keys({key_alt('D'), KEY_HOME, KEY_ENTER, KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_EQ(dir_current(), "/");
 }
 
@@ -226,7 +226,7 @@ TEST_F(FileDialogTest, UnusablePathLeavesTheListsEmpty) {
     look_lists();
     // The focus is on the Drive list: Enter there on "/" moves.
     keys({KEY_HOME, KEY_ENTER, KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_EQ(files_, Names{});
     EXPECT_EQ(directories_, Names{});
     EXPECT_EQ(name_text_, "x.hex");
@@ -239,7 +239,7 @@ TEST_F(FileDialogTest, LongNameIsShownCutAndChosenWhole) {
     path_ = work_ + "/*.hex";
     look_lists();
     keys({key_alt('F'), KEY_ENTER});
-    EXPECT_EQ(dialog(FILE_LOAD), 0);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CHOSEN);
     EXPECT_EQ(files_, (Names{long_name.substr(0, 14) + "\xAF", "other.hex", "prog.hex"}));
     EXPECT_EQ(name_, long_name);
     EXPECT_EQ(path_, work_ + "/" + long_name);
@@ -250,12 +250,12 @@ TEST_F(FileDialogTest, NameFieldTakesLongNames) {
     path_ = work_ + "/*.*";
     type(long_name);
     keys({KEY_ENTER});
-    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_EQ(dialog(FILE_SAVE), FILE_CHOSEN);
     EXPECT_EQ(name_, long_name);
 }
 
 struct OverwriteCase {
-    int16_t mode;
+    FileMode mode;
     bool from_grid;
     KeyCode answer;  // to the question, when it is asked
     bool chosen;
@@ -285,7 +285,7 @@ TEST_P(FileDialogOverwriteTest, SaveAsksBeforeAnExistingFile) {
         look_lists();
         keys({KEY_ESC});
     }
-    EXPECT_EQ(dialog(c.mode), c.chosen ? 0 : -1);
+    EXPECT_EQ(dialog(c.mode), c.chosen ? FILE_CHOSEN : FILE_CANCELLED);
     EXPECT_EQ(seen("Overwrite existing file:"), asks);
     if (c.chosen) {
         EXPECT_EQ(path_, work_ + "/prog.hex");
@@ -306,7 +306,7 @@ TEST_F(FileDialogTest, NewNameIsSavedWithoutAQuestion) {
     path_ = work_ + "/prog.hex";
     type("fresh.hex");
     keys({KEY_ENTER});
-    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_EQ(dialog(FILE_SAVE), FILE_CHOSEN);
     EXPECT_FALSE(seen("Overwrite existing file:"));
     EXPECT_EQ(path_, work_ + "/fresh.hex");
 }
@@ -320,7 +320,7 @@ TEST_F(FileDialogTest, F1ReachesTheHelpHook) {
     });
     path_ = work_ + "/*.*";
     keys({key_f(1), KEY_ESC});
-    EXPECT_EQ(dialog(FILE_LOAD), -1);
+    EXPECT_EQ(dialog(FILE_LOAD), FILE_CANCELLED);
     EXPECT_EQ(help_keys, 1);
 }
 

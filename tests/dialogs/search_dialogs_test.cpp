@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "dialogs/search_dialogs.h"
+#include "dialogs/view_fixture.h"
 #include "platform/keys/keys.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "dialogs/view_fixture.h"
 
 namespace {
 

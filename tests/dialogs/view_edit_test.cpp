@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/view_fixture.h"
 #include "platform/keys/keys.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "ui/control.h"
-#include "dialogs/view_fixture.h"
 
 namespace {
 

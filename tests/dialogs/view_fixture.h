@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/view_edit.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
 #include "platform/display/screen.h"
 #include "ui/window.h"
-#include "dialogs/view_edit.h"
 
 class ViewTest : public HardwareTest {
 protected:
@@ -29,7 +29,8 @@ protected:
         memory_kb = kb;
         bring_up();
         scope_set(memory_kb);
-        window_ = window_create(0, 0, 80, 25, 3, 4, " Talox ", true, false, nullptr);
+        window_ = window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
+                                " Talox ");
         ASSERT_TRUE(window_);
         view_ = view_edit_create(window_.get());
         ASSERT_NE(view_, nullptr);

@@ -37,15 +37,15 @@ const char* const RULE_TEXT[] = {
 class CardsCheck : public HardwareTest {
 protected:
     // Runs the check while a tick handler records whether each text was on screen.
-    int check_seeing(std::vector<std::string> texts, std::vector<bool>& seen,
-                     std::function<void()> while_shown = nullptr) {
+    CardsCheckResult check_seeing(std::vector<std::string> texts, std::vector<bool>& seen,
+                                  std::function<void()> while_shown = nullptr) {
         seen.assign(texts.size(), false);
         tick_handler_set([this, texts, &seen, while_shown] {
             for (size_t i = 0; i < texts.size(); ++i)
                 if (screen_contains(texts[i])) seen[i] = true;
             if (while_shown) while_shown();
         });
-        int result = cards_check();
+        const CardsCheckResult result = cards_check();
         tick_handler_set(nullptr);
         return result;
     }
@@ -70,7 +70,7 @@ std::string rule_name(const ::testing::TestParamInfo<RuleCase>& info) {
 TEST_P(CardRules, Cell) {
     const RuleCase& c = GetParam();
     open_bench(bench_of({0x300}, c.slot0, c.slot1));
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     if (c.message != 0) {
         pause(200);
         keys({KEY_ESC});
@@ -80,8 +80,8 @@ TEST_P(CardRules, Cell) {
     std::vector<bool> seen;
     std::vector<std::string> texts = {c.message ? RULE_TEXT[c.message] : "Message",
                                       "Make adjustment. NOTE: Front faces Target Conn."};
-    int result = check_seeing(texts, seen);
-    EXPECT_EQ(result, c.message == 0 ? 1 : 0);
+    const CardsCheckResult result = check_seeing(texts, seen);
+    EXPECT_EQ(result, c.message == 0 ? CARDS_ALLOWED : CARDS_REFUSED);
     EXPECT_EQ(keys_left(), 0u);
     EXPECT_EQ(seen[0], c.message != 0);
     EXPECT_EQ(seen[1], c.message != 0 && c.message != 5);
@@ -111,20 +111,20 @@ INSTANTIATE_TEST_SUITE_P(AllSixteen, CardRules,
 
 TEST_F(CardsCheck, LeavesTheLastCodes) {
     open_bench(bench_of({0x300}, PXC, PXB));
-    ASSERT_EQ(unit_detect(0), 1);
-    EXPECT_EQ(cards_check(), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
+    EXPECT_EQ(cards_check(), CARDS_ALLOWED);
     EXPECT_EQ(card_codes[0], CARD_PXC);
     EXPECT_EQ(card_codes[1], CARD_PXB);
 }
 
 TEST_F(CardsCheck, RearrangedCardsPassOnOk) {
     open_bench(bench_of({0x300}, PXB, NO));
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     pause(200);
     keys({KEY_ENTER});
     bool moved = false;
     std::vector<bool> seen;
-    int result = check_seeing({RULE_TEXT[2]}, seen, [&] {
+    const CardsCheckResult result = check_seeing({RULE_TEXT[2]}, seen, [&] {
         if (moved || !screen_contains(RULE_TEXT[2])) return;
         // The user adds a PXA card in slot 0 and moves the PXB card to slot 1.
         std::string error;
@@ -134,16 +134,16 @@ TEST_F(CardsCheck, RearrangedCardsPassOnOk) {
     });
     EXPECT_TRUE(moved);
     EXPECT_TRUE(seen[0]);
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, CARDS_ALLOWED);
     EXPECT_EQ(card_codes[0], CARD_PXA);
     EXPECT_EQ(card_codes[1], CARD_PXB);
 }
 
 TEST_F(CardsCheck, UnchangedCardsAskAgainUntilCancel) {
     open_bench(bench_of({0x300}, PXC, PXA));
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     keys({KEY_ENTER, KEY_TAB, KEY_ENTER});
-    EXPECT_EQ(cards_check(), 0);
+    EXPECT_EQ(cards_check(), CARDS_REFUSED);
     EXPECT_EQ(keys_left(), 0u);
     EXPECT_EQ(count_out(0x302, MODE_CARD_CHANGE), 2u);
 }

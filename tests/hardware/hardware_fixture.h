@@ -37,13 +37,13 @@ protected:
 
     // What start-up does: detect every unit and bring them up.
     void bring_up() {
-        int needed = 0;
+        UnitsSetup setup = UNITS_READY;
         for (int u = 0; u < unit_count; ++u) {
-            int detected = unit_detect(u);
-            ASSERT_GE(detected, 0) << "unit " << u;
-            if (detected == 1) needed = 1;
+            const UnitDetect detected = unit_detect(u);
+            ASSERT_NE(detected, UNIT_ABSENT) << "unit " << u;
+            if (detected == UNIT_INITIALISED) setup = UNITS_NEED_SETUP;
         }
-        units_bring_up(needed);
+        units_bring_up(setup);
     }
 
     SimRegisters regs(uint16_t base) const {

@@ -81,8 +81,8 @@ TEST_F(Memory, CardChangeLeavesNoUnitAnsweringTheWindow) {
     units({0x300, 0x310}, 64);
     std::vector<uint8_t> other(16, 0xA5);
     card_fill(0x310, 0, 0, other);
-    cards_power(1, 0);
-    cards_power(0, 1);
+    cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
+    cards_power(CARDS_FOR_USE, SETTLE_WAIT);
     std::vector<uint8_t> data = area(3);
     block_write(data.data(), 0, 0);
     EXPECT_EQ(card(0x300, 0, 0, 16), std::vector<uint8_t>(data.begin(), data.begin() + 16));
@@ -383,7 +383,7 @@ TEST_F(Memory, SwapWithInterleavedUnits) {
 TEST_F(Memory, RomSlotIsWriteEnabledOnlyAroundTheCopy) {
     units({0x300}, 64);
     slot_config[0] = static_cast<uint8_t>(SLOT_WRITE_PROTECT | slot_config[0]);
-    units_configure(0);
+    units_configure(SLOTS_AS_DETECTED);
     ASSERT_EQ(regs(0x300).slot[0], slot_config[0]);
 
     // A plain host write does not get through the protection.

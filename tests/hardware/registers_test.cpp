@@ -12,7 +12,7 @@ namespace {
 class Registers : public HardwareTest {};
 
 TEST_F(Registers, FreshBoardIsInitialisedWith88hOnce) {
-    EXPECT_EQ(unit_detect(0), 1);
+    EXPECT_EQ(unit_detect(0), UNIT_INITIALISED);
     EXPECT_EQ(count_out(0x303, INIT_VALUE), 1u);
     SimRegisters r = regs(0x300);
     EXPECT_TRUE(r.initialised);
@@ -21,7 +21,7 @@ TEST_F(Registers, FreshBoardIsInitialisedWith88hOnce) {
     EXPECT_EQ(r.control & CTRL_PAGE_LO, 0);
 
     sim_->clear_trace();
-    EXPECT_EQ(unit_detect(0), 0);
+    EXPECT_EQ(unit_detect(0), UNIT_PRESENT);
     EXPECT_EQ(count_out(0x303, INIT_VALUE), 0u);
     ASSERT_GE(sim_->trace().size(), 2u);
     EXPECT_EQ(sim_->trace()[0], out_of(0x300, PRESENCE_VALUE));
@@ -31,7 +31,7 @@ TEST_F(Registers, FreshBoardIsInitialisedWith88hOnce) {
 TEST_F(Registers, MissingUnitIsMinusOneAndNothingElseIsWritten) {
     use_units({0x300, 0x310});
     window_addr = {WINDOW_SEGMENT_HIGH, 0};
-    EXPECT_EQ(unit_detect(1), -1);
+    EXPECT_EQ(unit_detect(1), UNIT_ABSENT);
     const auto& trace = sim_->trace();
     ASSERT_EQ(trace.size(), 5u);
     EXPECT_EQ(trace[0], out_of(0x310, PRESENCE_VALUE));
@@ -44,7 +44,7 @@ TEST_F(Registers, MissingUnitIsMinusOneAndNothingElseIsWritten) {
 
 TEST_F(Registers, EmptyUnitEntryTouchesNoPort) {
     io_base[1] = 0;
-    EXPECT_EQ(unit_detect(1), -1);
+    EXPECT_EQ(unit_detect(1), UNIT_ABSENT);
     page_write(5, 1);
     set_user_out(1, 1);
     EXPECT_TRUE(sim_->trace().empty());
@@ -54,23 +54,23 @@ TEST_F(Registers, WindowAddressComesFromTheStatusRegister) {
     SimBench bench = sim_bench_default();
     bench.units[0].window = WINDOW_SEGMENT_HIGH;
     open_bench(bench);
-    EXPECT_EQ(unit_detect(0), 1);
+    EXPECT_EQ(unit_detect(0), UNIT_INITIALISED);
     EXPECT_EQ(window_addr.segment, WINDOW_SEGMENT_HIGH);
     EXPECT_EQ(window_addr.offset, 0);
 }
 
 TEST_F(Registers, ControlWritesKeepTheBoardsOwnBits) {
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     set_user_out(1, 0);
     set_gbit_out(1, 0);
-    set_data_width(1, 0);
+    set_data_width(BUS_16_BIT, 0);
     page_low_write(3, 0);
     SimRegisters r = regs(0x300);
     EXPECT_EQ(r.control, SIM_CONTROL_FIXED | CTRL_USER_LOW | CTRL_GBIT_LOW | CTRL_WIDE | 3);
     EXPECT_EQ(out_user[0], 1);
     EXPECT_EQ(out_gbit[0], 1);
     set_gbit_out(0, 0);
-    set_data_width(0, 0);
+    set_data_width(BUS_8_BIT, 0);
     set_reset_out(1, 0);
     r = regs(0x300);
     EXPECT_EQ(r.control, SIM_CONTROL_FIXED | CTRL_USER_LOW | CTRL_RESET_LOW | 3);
@@ -79,7 +79,7 @@ TEST_F(Registers, ControlWritesKeepTheBoardsOwnBits) {
 }
 
 TEST_F(Registers, SlotWriteLatchesValueAndRestoresPage) {
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     page_write(0x5A, 0);
     sim_->clear_trace();
     slot_write(0x47, 0, 1, 0);
@@ -133,12 +133,12 @@ TEST_P(ResetSequences, DriveWaitAndRelease) {
     sim_->clear_trace();
     uint64_t start = clock_ms();
 
-    if (c.held) reset_hold(1);
+    if (c.held) reset_hold(HOLD_BEGIN);
     for (int u = 0; u < 4; ++u) {
         access_begin(u);
         access_end(u);
     }
-    if (c.held) reset_hold(0);
+    if (c.held) reset_hold(HOLD_END);
 
     std::vector<std::string> events;
     for (const SimPortAccess& a : outs()) {
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ResetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Registers, ResetIsDrivenBeforeTheBoardIsTaken) {
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     reset_mode = 0;
     reset_hold_ms = 3;
     sim_->clear_trace();
@@ -203,12 +203,12 @@ class DoublerDetection : public HardwareTest, public ::testing::WithParamInterfa
 TEST_P(DoublerDetection, DecidesSlotAddressingAndRestoresMemory) {
     const DoublerCase& c = GetParam();
     open_bench(bench_of({0x300}, SimCard::PXA, SimCard::None, c.doubler));
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     std::vector<uint8_t> before = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
     card_fill(0x300, 0, 0, before);
 
     access_begin(0);
-    EXPECT_EQ(slot_doubler_detect(0), c.doubler ? 1 : 0);
+    EXPECT_EQ(slot_doubler_detect(0), c.doubler);
     access_end(0);
     EXPECT_EQ(slot_doubler, c.doubler ? 1 : 0);
     EXPECT_EQ(slot_bank[0], 0);
@@ -241,7 +241,7 @@ class CardProbe : public HardwareTest, public ::testing::WithParamInterface<Prob
 TEST_P(CardProbe, CodesOfBothSlots) {
     const ProbeCase& c = GetParam();
     open_bench(bench_of({0x300}, c.cards[0], c.cards[1], c.doubler));
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     slot_config[0] = 0x4A;
     slot_config[1] = SLOT_OFF;
     // PXA and PXC answer at card address 0 during the probe, which puts it back.
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardProbe,
 
 TEST_F(Registers, BothSlotsFilledAreCounted) {
     open_bench(bench_of({0x300}, SimCard::PXC, SimCard::PXB));
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     uint8_t codes[2];
     EXPECT_EQ(cards_detect(0, codes), 2);
     EXPECT_EQ(codes[0], CARD_PXC);
@@ -297,15 +297,15 @@ TEST_F(Registers, BothSlotsFilledAreCounted) {
 }
 
 TEST_F(Registers, MemoryPresentAnswersOnlyWithACardInSlot0) {
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     std::vector<uint8_t> before(16, 0x5C);
     card_fill(0x300, 0, 0, before);
-    EXPECT_EQ(memory_present(0), 1);
+    EXPECT_TRUE(memory_present(0));
     EXPECT_EQ(card(0x300, 0, 0, 16), before);
     EXPECT_EQ(regs(0x300).slot[0], slot_config[0]);
 
     open_bench(bench_of({0x300}, SimCard::None, SimCard::PXA));
-    EXPECT_EQ(memory_present(0), 0);
+    EXPECT_FALSE(memory_present(0));
 }
 
 TEST_F(Registers, CardPowerSwitchesEveryUnitAndWaits) {
@@ -315,13 +315,13 @@ TEST_F(Registers, CardPowerSwitchesEveryUnitAndWaits) {
     bring_up();
     sim_->clear_trace();
     uint64_t start = clock_ms();
-    cards_power(1, 0);
+    cards_power(CARDS_FOR_CHANGE, SETTLE_NO_WAIT);
     EXPECT_EQ(clock_ms(), start);
     EXPECT_EQ(regs(0x300).mode, MODE_CARD_CHANGE);
     EXPECT_EQ(regs(0x320).mode, MODE_CARD_CHANGE);
     EXPECT_EQ(regs(0x320).page, 0);
     sim_->clear_trace();
-    cards_power(0, 1);
+    cards_power(CARDS_FOR_USE, SETTLE_WAIT);
     EXPECT_EQ(clock_ms() - start, 5000u);
     // The cards settle in the host state; afterwards the boards go back to the target.
     std::vector<SimPortAccess> modes;
@@ -426,8 +426,8 @@ class WarmStartReset : public HardwareTest, public ::testing::WithParamInterface
 
 TEST_P(WarmStartReset, KeepsTheSavedResetOutput) {
     const WarmResetCase& c = GetParam();
-    ASSERT_EQ(unit_detect(0), 1);
-    units_bring_up(1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
+    units_bring_up(UNITS_NEED_SETUP);
     reset_mode = c.mode;
     out_reset[0] = c.saved;
     sim_->clear_trace();
@@ -445,12 +445,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, WarmStartReset,
                          });
 
 TEST_F(Registers, EmptyHeldSectionLeavesResetAlone) {
-    ASSERT_EQ(unit_detect(0), 1);
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     reset_mode = 0;
     set_reset_out(0, 0);
     sim_->clear_trace();
-    reset_hold(1);
-    reset_hold(0);
+    reset_hold(HOLD_BEGIN);
+    reset_hold(HOLD_END);
     EXPECT_EQ(out_reset[0], 0);
     EXPECT_TRUE(outs().empty());
 }
@@ -465,7 +465,7 @@ TEST_F(Registers, ConfigurationPassWritesSlotBytesToEveryUnit) {
     reset_mode = 0;
     reset_hold_ms = 2;
     uint64_t start = clock_ms();
-    units_configure(0);
+    units_configure(SLOTS_AS_DETECTED);
     EXPECT_EQ(clock_ms() - start, 2u);
     for (uint16_t base : bases) {
         EXPECT_EQ(regs(base).slot[0], 0x45);

@@ -14,7 +14,7 @@ namespace {
 // The form that stands in while none is installed, keeping what reached it.
 class CountingForm : public Reporter {
 public:
-    int16_t message(const char*, const char*, int) override { return ++messages; }
+    Answer message(const char*, const char*, Buttons) override { return static_cast<Answer>(++messages); }
     int16_t ask(ScreenQuestion&, const char*) override { return -1; }
     void progress_open(ProgressState&) override {}
     void progress_show(ProgressState&) override {}
@@ -36,12 +36,12 @@ protected:
 TEST_F(ReportTest, TheDefaultFormReportsUntilAnotherIsInstalledAndAgainAfterIt) {
     CountingForm form;
     reporter_default_set(form);
-    EXPECT_EQ(message_box("One.", nullptr, 1), 1);
+    EXPECT_EQ(message_box("One.", nullptr, BUTTONS_OK), 1);
     Recorder& recorder = recorder_install();
-    EXPECT_EQ(message_box("Two.", nullptr, 1), 0);
+    EXPECT_EQ(message_box("Two.", nullptr, BUTTONS_OK), 0);
     EXPECT_EQ(recorder.messages.size(), 1u);
     reporter_set(nullptr);
-    EXPECT_EQ(message_box("Three.", nullptr, 1), 2);
+    EXPECT_EQ(message_box("Three.", nullptr, BUTTONS_OK), 2);
     EXPECT_EQ(&reporter(), &form);
 }
 
@@ -75,9 +75,9 @@ TEST_F(ReportTest, ProgressStateFillsCellsAndPercentsOverItsSteps) {
 TEST_F(ReportTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
     // OK for a single button; Cancel for a question nobody can answer.
     struct Case {
-        int buttons;
+        Buttons buttons;
         int16_t want;
-    } cases[] = {{1, 0}, {2, 0}, {3, 0}};
+    } cases[] = {{BUTTONS_OK, 0}, {BUTTONS_OK_CANCEL, 0}, {BUTTONS_OK_NO_CANCEL, 0}};
     const std::string before = screen_dump();
     reporter_set(stderr_reporter());
     for (const Case& c : cases) {
@@ -88,7 +88,7 @@ TEST_F(ReportTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
         EXPECT_EQ(err, "File not found.\n/tmp/x.hex\n");
     }
     testing::internal::CaptureStderr();
-    message_box("Done.", nullptr, 1);
+    message_box("Done.", nullptr, BUTTONS_OK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Done.\n");
     EXPECT_EQ(screen_dump(), before);
 }
@@ -96,7 +96,7 @@ TEST_F(ReportTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
 TEST_F(ReportTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMarks) {
     reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
-    message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", 1);
+    message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", BUTTONS_OK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open:\n/tmp/?]0;owned??[2Jx??z.hex\n");
 }
 

@@ -62,7 +62,7 @@ TEST_F(CriticalError, LongPathKeepsItsEndAndTheNextErrorClearsTheRows) {
     const std::string first = box_row(keys, 0, 2);
     EXPECT_EQ(first.substr(3, 3), "...");
     EXPECT_NE(first.find("output/fw.hex"), std::string::npos) << first;
-    EXPECT_EQ(static_cast<uint8_t>(first[39]), frame_chars[3][3]) << "the frame is intact";
+    EXPECT_EQ(static_cast<uint8_t>(first[39]), frame_chars[FRAME_DOUBLE][3]) << "the frame is intact";
     EXPECT_EQ(box_row(keys, 0, 3).substr(3, 17), "Data error (CRC).");
     EXPECT_EQ(box_row(keys, 1, 2).substr(3, 36), "/a" + std::string(34, ' '));
     EXPECT_EQ(box_row(keys, 1, 3).substr(3, 36), "Unknown error." + std::string(22, ' '));

@@ -170,7 +170,7 @@ TEST_F(Environment, ExternalAppliesTheDialogsValuesEvenWhenItWasCancelled) {
 }
 
 int16_t external_says_so() {
-    message_box("External Setup.", nullptr, 1);
+    message_box("External Setup.", nullptr, BUTTONS_OK);
     return 0;
 }
 

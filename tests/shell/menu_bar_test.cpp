@@ -18,9 +18,10 @@ protected:
 
     void SetUp() override {
         TaloxTest::SetUp();
-        window = window_create(0, 0, 80, 25, 3, 4, " Talox ", true, false, nullptr);
+        window = window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
+                               " Talox ");
         ASSERT_TRUE(window);
-        button_create(3, 10, "  Go  ", 2, false, window.get());
+        button_create(3, 10, "  Go  ", 2, BUTTON_FLAT, window.get());
     }
     void TearDown() override {
         window.reset();
@@ -342,7 +343,8 @@ TEST_F(MenuBarTest, DisablingMovesTheHighlight) {
 }
 
 TEST_F(MenuBarTest, ListNearTheRightEndIsMovedLeft) {
-    WindowPtr narrow = window_create(11, 5, 40, 10, 3, 4, " Narrow ", true, false, nullptr);
+    WindowPtr narrow =
+        window_create({11, 5, 40, 10}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true}, " Narrow ");
     MenuBar* bar = menu_bar_create(narrow.get(), 1, 1, 0);
     MenuItem first[1];
     first[0].text = "One";

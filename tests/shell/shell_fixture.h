@@ -76,6 +76,6 @@ inline RecordingKeys* record_keys(std::vector<KeyCode> keys) {
 inline void warm_bench() {
     std::string error;
     ASSERT_TRUE(board_open(error)) << error;
-    ASSERT_EQ(unit_detect(0), 1) << "the bench's board was expected to be cold";
+    ASSERT_EQ(unit_detect(0), UNIT_INITIALISED) << "the bench's board was expected to be cold";
     board_backend_set(nullptr);
 }

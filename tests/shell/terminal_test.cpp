@@ -88,8 +88,8 @@ protected:
     void configure_slots() {
         std::string error;
         ASSERT_TRUE(board_open(error)) << error;
-        ASSERT_EQ(unit_detect(0), 0);
-        units_configure(1);
+        ASSERT_EQ(unit_detect(0), UNIT_PRESENT);
+        units_configure(SLOTS_DETECT);
         board_backend_set(nullptr);
     }
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim/backend.h"
 #include "platform/board/board_ports.h"
+#include "platform/sim/backend.h"
 #include "platform/system/clock.h"
 #include "platform/system/fd.h"
 #include "platform/system/program.h"

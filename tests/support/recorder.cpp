@@ -20,8 +20,8 @@ int16_t Recorder::next_answer() {
     return answer;
 }
 
-int16_t Recorder::message(const char* text, const char* second_text, int buttons) {
-    const int16_t result = inner_ ? inner_->message(text, second_text, buttons) : next_answer();
+Answer Recorder::message(const char* text, const char* second_text, Buttons buttons) {
+    const Answer result = inner_ ? inner_->message(text, second_text, buttons) : static_cast<Answer>(next_answer());
     messages.push_back({text, second_text ? second_text : "", buttons, result});
     return result;
 }

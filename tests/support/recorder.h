@@ -50,7 +50,7 @@ class Recorder : public Reporter {
 public:
     explicit Recorder(std::unique_ptr<Reporter> inner = nullptr) : inner_(std::move(inner)) {}
 
-    int16_t message(const char* text, const char* second_text, int buttons) override;
+    Answer message(const char* text, const char* second_text, Buttons buttons) override;
     int16_t ask(ScreenQuestion& box, const char* line) override;
     void progress_open(ProgressState& progress) override;
     void progress_show(ProgressState& progress) override;

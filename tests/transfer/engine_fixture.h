@@ -72,8 +72,8 @@ protected:
         slot_rom[0] = slot_rom[1] = 0;
         unit_count = 1;
         io_base[0] = BASE;
-        ASSERT_GE(unit_detect(0), 0);
-        units_bring_up(1);
+        ASSERT_NE(unit_detect(0), UNIT_ABSENT);
+        units_bring_up(UNITS_NEED_SETUP);
         scope_set(memory_kb);
     }
 

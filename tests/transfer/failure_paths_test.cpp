@@ -201,7 +201,7 @@ const FailureCase CASES[] = {
          t.set_target(t.path("out.bin"));
          // Memory that does not answer reads differently each time.
          slot_config[0] = SLOT_OFF;
-         units_configure(0);
+         units_configure(SLOTS_AS_DETECTED);
          return t.save(0x8000, 0xFFFF);
      },
      0,

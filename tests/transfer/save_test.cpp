@@ -138,7 +138,7 @@ TEST_F(SaveTest, VerifyErrorReportsThePageAndKeepsThePreviousFile) {
     write_text("out.bin", "previous");
     // Memory that does not answer reads differently each time.
     slot_config[0] = SLOT_OFF;
-    units_configure(0);
+    units_configure(SLOTS_AS_DETECTED);
     std::string out;
     EXPECT_EQ(save_console(0x8000, 0xFFFF, out), 0);
     EXPECT_EQ(out.find(" Save error at 8000h."), out.find(" Save error")) << out;

@@ -23,10 +23,10 @@ protected:
 
     // A dialog with the message box's three buttons in its table order: Cancel, OK, No.
     void make_dialog() {
-        window = window_create(0, 0, 40, 8, 3, 3, " Test ", true, true, record_key);
-        cancel = button_create(26, 5, "  Cancel  ", 2, true, window.get());
-        ok = button_create(8, 5, "  OK  ", 2, true, window.get());
-        no = button_create(17, 5, "  No  ", 2, true, window.get());
+        window = window_create({0, 0, 40, 8}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Test ", record_key);
+        cancel = button_create(26, 5, "  Cancel  ", 2, BUTTON_SHADOW, window.get());
+        ok = button_create(8, 5, "  OK  ", 2, BUTTON_SHADOW, window.get());
+        no = button_create(17, 5, "  No  ", 2, BUTTON_SHADOW, window.get());
         button_focus(ok);
         window_open(window.get());
         window_activate(window.get());
@@ -58,7 +58,8 @@ TEST_F(DialogTest, MessageBoxFocusOrderAndWrapping) {
     };
     for (const Case& c : cases) {
         for (KeyCode k : c.keys) keys({k});
-        EXPECT_EQ(message_box("Discard changes?", nullptr, 3), c.want) << "case ending " << c.keys.size();
+        EXPECT_EQ(message_box("Discard changes?", nullptr, BUTTONS_OK_NO_CANCEL), c.want)
+            << "case ending " << c.keys.size();
         EXPECT_EQ(keys_left(), 0u);
     }
 }
@@ -66,11 +67,13 @@ TEST_F(DialogTest, MessageBoxFocusOrderAndWrapping) {
 TEST_F(DialogTest, PlainLettersAndAltCodesAreHotKeys) {
     struct Case {
         KeyCode key;
-        int buttons;
+        Buttons buttons;
         int16_t want;
     } cases[] = {
-        {key_char('n'), 3, 2}, {key_char('N'), 3, 2}, {key_alt('N'), 3, 2},  {key_char('c'), 3, 0},
-        {key_alt('C'), 2, 0},  {key_char('o'), 2, 1}, {key_char('o'), 1, 0}, {key_char('O'), 3, 1},
+        {key_char('n'), BUTTONS_OK_NO_CANCEL, 2}, {key_char('N'), BUTTONS_OK_NO_CANCEL, 2},
+        {key_alt('N'), BUTTONS_OK_NO_CANCEL, 2},  {key_char('c'), BUTTONS_OK_NO_CANCEL, 0},
+        {key_alt('C'), BUTTONS_OK_CANCEL, 0},     {key_char('o'), BUTTONS_OK_CANCEL, 1},
+        {key_char('o'), BUTTONS_OK, 0},           {key_char('O'), BUTTONS_OK_NO_CANCEL, 1},
     };
     for (const Case& c : cases) {
         keys({c.key});
@@ -79,9 +82,9 @@ TEST_F(DialogTest, PlainLettersAndAltCodesAreHotKeys) {
     }
     // The hot key answers whichever button has the focus, also its own.
     keys({KEY_TAB, KEY_TAB, key_char('n')});
-    EXPECT_EQ(message_box("Question", nullptr, 3), 2);
+    EXPECT_EQ(message_box("Question", nullptr, BUTTONS_OK_NO_CANCEL), 2);
     keys({KEY_TAB, key_char('n')});
-    EXPECT_EQ(message_box("Question", nullptr, 3), 2);
+    EXPECT_EQ(message_box("Question", nullptr, BUTTONS_OK_NO_CANCEL), 2);
 }
 
 TEST_F(DialogTest, UnusedKeysAreDroppedAndReachTheHook) {
@@ -128,10 +131,10 @@ TEST_F(DialogTest, DisabledButtonIsSkippedByTabAndHotKey) {
 }
 
 TEST_F(DialogTest, LaterControlAnswersWhenEarlierOneWithSameKeyIsDisabled) {
-    window = window_create(0, 0, 40, 8, 3, 3, "", false, false, nullptr);
-    PushButton* first = button_create(2, 2, " Save ", 1, false, window.get());
-    PushButton* second = button_create(2, 4, " Set ", 1, false, window.get());
-    button_create(2, 6, " Quit ", 1, false, window.get());
+    window = window_create({0, 0, 40, 8}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
+    PushButton* first = button_create(2, 2, " Save ", 1, BUTTON_FLAT, window.get());
+    PushButton* second = button_create(2, 4, " Set ", 1, BUTTON_FLAT, window.get());
+    button_create(2, 6, " Quit ", 1, BUTTON_FLAT, window.get());
     button_focus(first);
     window_open(window.get());
     window_activate(window.get());
@@ -173,9 +176,9 @@ TEST_F(DialogTest, NextAndPrevWrapAndStayWhenAlone) {
 }
 
 TEST_F(DialogTest, OpenRemembersFocusAndDeactivateRemovesIt) {
-    window = window_create(0, 0, 40, 8, 3, 3, "", false, false, nullptr);
-    button_create(2, 2, " A ", 1, false, window.get());
-    PushButton* b = button_create(2, 4, " B ", 1, false, window.get());
+    window = window_create({0, 0, 40, 8}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
+    button_create(2, 2, " A ", 1, BUTTON_FLAT, window.get());
+    PushButton* b = button_create(2, 4, " B ", 1, BUTTON_FLAT, window.get());
     button_focus(b);
     window_open(window.get());
     EXPECT_EQ(window_focused_control(window.get()), -1);
@@ -194,8 +197,8 @@ TEST_F(DialogTest, OpenRemembersFocusAndDeactivateRemovesIt) {
 }
 
 TEST_F(DialogTest, ButtonPaletteStatesAndShadow) {
-    window = window_create(1, 1, 30, 6, 3, 3, "", false, false, nullptr);
-    PushButton* b = button_create(4, 2, "  OK  ", 2, true, window.get());
+    window = window_create({1, 1, 30, 6}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
+    PushButton* b = button_create(4, 2, "  OK  ", 2, BUTTON_SHADOW, window.get());
     EXPECT_EQ(b->hot_key, 0x18);
     auto attr_at = [&](int x) { return static_cast<uint8_t>(b->canvas.cells[static_cast<size_t>(x)] >> 8); };
     EXPECT_EQ(attr_at(0), 0x20);
@@ -224,14 +227,14 @@ TEST_F(DialogTest, ButtonPaletteStatesAndShadow) {
 
 TEST_F(DialogTest, MonochromeButtonPalette) {
     set_monochrome(true);
-    window = window_create(1, 1, 30, 6, 3, 3, "", false, false, nullptr);
-    PushButton* b = button_create(4, 2, "  OK  ", 2, false, window.get());
+    window = window_create({1, 1, 30, 6}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
+    PushButton* b = button_create(4, 2, "  OK  ", 2, BUTTON_FLAT, window.get());
     EXPECT_EQ(b->canvas.cells[0] >> 8, 0x07);
     EXPECT_EQ(b->canvas.cells[2] >> 8, 0x0F);
     button_focus(b);
     EXPECT_EQ(b->canvas.cells[0] >> 8, 0x70);
     set_monochrome(false);
-    PushButton* c = button_create(4, 4, "  No  ", 2, false, window.get());
+    PushButton* c = button_create(4, 4, "  No  ", 2, BUTTON_FLAT, window.get());
     EXPECT_EQ(c->canvas.cells[0] >> 8, 0x20);
 }
 
@@ -286,7 +289,7 @@ TEST_F(DialogTest, MenuBarHooks) {
     auto bar = std::make_unique<FakeMenuBar>();
     bar->enabled = 1;
     FakeMenuBar* menu = bar.get();
-    ASSERT_EQ(window_add_control(window.get(), KIND_MENU_BAR, std::move(bar)), 1);
+    ASSERT_TRUE(window_add_control(window.get(), KIND_MENU_BAR, std::move(bar)));
 
     DialogResult probe;
     EXPECT_EQ(window_find_hot_key(window.get(), 0x19, probe), 3);

@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         TaloxTest::SetUp();
         set_insert_mode(1);
-        window = window_create(1, 1, 40, 12, 3, 3, " Test ", true, false, nullptr);
+        window = window_create({1, 1, 40, 12}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG, .save_under = true},
+                               " Test ");
         ASSERT_TRUE(window);
     }
     void TearDown() override {
@@ -25,7 +26,8 @@ protected:
         TaloxTest::TearDown();
     }
 
-    EditField* make(int width, int max_length, const char* label = "Name", int mode = 0, CharFilter filter = nullptr) {
+    EditField* make(int width, int max_length, const char* label = "Name", LabelPlace mode = LABEL_ABOVE,
+                    CharFilter filter = nullptr) {
         EditField* f = edit_field_create({.x = 5,
                                           .y = 4,
                                           .width = width,
@@ -150,7 +152,7 @@ TEST_F(EditFieldTest, ScrollIndicatorFollowsTheShownPart) {
 }
 
 TEST_F(EditFieldTest, FiltersDecideWhatIsStored) {
-    EditField* f = make(9, 9, "Hex", 0, hex_digit_filter);
+    EditField* f = make(9, 9, "Hex", LABEL_ABOVE, hex_digit_filter);
     edit_field_focus(f);
     type_into(f, "g");
     EXPECT_EQ(text(f), "");
@@ -229,9 +231,15 @@ TEST_F(EditFieldTest, OutOfRangeLengthsGiveTwoHundredFiftyFive) {
 }
 
 TEST_F(EditFieldTest, LabelLeftOfTheFieldEndsTwoColumnsBefore) {
-    edit_field_create(
-        {.x = 10, .y = 4, .width = 6, .height = 1, .label = "Fill:", .hot_index = 0, .label_mode = 1, .max_length = 0},
-        window.get());
+    edit_field_create({.x = 10,
+                       .y = 4,
+                       .width = 6,
+                       .height = 1,
+                       .label = "Fill:",
+                       .hot_index = 0,
+                       .label_mode = LABEL_LEFT,
+                       .max_length = 0},
+                      window.get());
     window_open(window.get());
     EXPECT_EQ(screen_text(5, 5, 12), "Fill:       ");
     EXPECT_EQ(screen_attr(5, 5), 0x7E);  // the hot letter F
@@ -267,7 +275,7 @@ TEST_F(EditFieldTest, ARefusedCharacterRingsTheBellAndChangesNothing) {
         {"no hex digit", "1234", true, 'g', "1234", 1},
         {"no hex digit keeps the selection", "1234", false, 'g', "1234", 1},
     };
-    EditField* f = make(9, 9, "Start", 0, hex_digit_filter);
+    EditField* f = make(9, 9, "Start", LABEL_ABOVE, hex_digit_filter);
     edit_field_focus(f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -312,11 +320,11 @@ TEST_F(EditFieldTest, HotKeysAndTabSelectTheWholeTextOfTheFieldFocused) {
         {"no hot key: the field is full", {key_char('9')}, "12345678", "ABCD", 1},
         {"a refused letter keeps the selection", {key_alt('S'), key_char('g'), key_char('7')}, "7", "ABCD", 1},
     };
-    EditField* start = make(9, 9, "Start", 0, hex_digit_filter);
+    EditField* start = make(9, 9, "Start", LABEL_ABOVE, hex_digit_filter);
     EditField* end = edit_field_create(
         {.x = 5, .y = 7, .width = 9, .label = "End", .hot_index = 0, .max_length = 9, .filter = hex_digit_filter},
         window.get());
-    ASSERT_NE(button_create(20, 9, " OK ", 1, false, window.get()), nullptr);
+    ASSERT_NE(button_create(20, 9, " OK ", 1, BUTTON_FLAT, window.get()), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         edit_field_set_text(start, "12345678");

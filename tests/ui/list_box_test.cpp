@@ -28,7 +28,8 @@ protected:
     void SetUp() override {
         TaloxTest::SetUp();
         moved_calls = 0;
-        window = window_create(1, 1, 60, 20, 3, 3, " Test ", true, false, nullptr);
+        window = window_create({1, 1, 60, 20}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG, .save_under = true},
+                               " Test ");
         ASSERT_TRUE(window);
     }
     void TearDown() override {

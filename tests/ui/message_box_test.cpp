@@ -74,7 +74,7 @@ protected:
 TEST_F(MessageBoxTest, ShortTextGeometry) {
     const auto before = read_screen();
     photograph_then({KEY_ENTER});
-    EXPECT_EQ(message_box("Not found.", nullptr, 1), 0);
+    EXPECT_EQ(message_box("Not found.", nullptr, BUTTONS_OK), 0);
     ASSERT_FALSE(shot.empty());
     // Columns 21..60, rows 9..16.
     EXPECT_EQ(shot_char(21, 9), 0xC9);
@@ -93,7 +93,7 @@ TEST_F(MessageBoxTest, ShortTextGeometry) {
 TEST_F(MessageBoxTest, WideTextAndSecondLineGeometry) {
     const std::string fifty(50, 'x');
     photograph_then({KEY_ESC});
-    EXPECT_EQ(message_box(fifty.c_str(), nullptr, 2), -1);
+    EXPECT_EQ(message_box(fifty.c_str(), nullptr, BUTTONS_OK_CANCEL), -1);
     // 56 columns from column 13: OK at window column 33, Cancel at 42.
     EXPECT_EQ(shot_char(13, 9), 0xC9);
     EXPECT_EQ(shot_char(68, 9), 0xBB);
@@ -103,7 +103,7 @@ TEST_F(MessageBoxTest, WideTextAndSecondLineGeometry) {
 
     const std::string second(60, 'y');
     photograph_then({KEY_ENTER});
-    EXPECT_EQ(message_box("Cannot open file", second.c_str(), 1), 0);
+    EXPECT_EQ(message_box("Cannot open file", second.c_str(), BUTTONS_OK), 0);
     // 66 columns from column 8; the second line at window column 4.
     EXPECT_EQ(shot_char(8, 9), 0xC9);
     EXPECT_EQ(shot_char(73, 9), 0xBB);
@@ -116,7 +116,7 @@ TEST_F(MessageBoxTest, TextWiderThanScreenIsCutSoTheBoxShows) {
     const std::string long_text(100, 'a');
     const std::string long_path = "/home/user/projects/" + std::string(100, 'p') + "/image.hex";
     photograph_then({key_char('c')});
-    EXPECT_EQ(message_box(long_text.c_str(), long_path.c_str(), 3), 0);
+    EXPECT_EQ(message_box(long_text.c_str(), long_path.c_str(), BUTTONS_OK_NO_CANCEL), 0);
     ASSERT_FALSE(shot.empty());
     // The box takes the whole width; both lines end in "..." inside the frame.
     EXPECT_EQ(shot_char(1, 9), 0xC9);
@@ -131,7 +131,7 @@ TEST_F(MessageBoxTest, TextWiderThanScreenIsCutSoTheBoxShows) {
 }
 
 TEST_F(MessageBoxTest, ProgressBarFill) {
-    WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 40, 6}, {.frame = FRAME_DOUBLE_TOP, .scheme = SCHEME_PROGRESS}, "");
     ProgressBar* bar = progress_bar_create(4, 2, 32, 1, 0, 9, w.get());
     ASSERT_NE(bar, nullptr);
     auto filled = [&] {
@@ -171,7 +171,7 @@ TEST_F(MessageBoxTest, ProgressBarFill) {
 
 TEST_F(MessageBoxTest, MonochromeProgressBarGetsFrame) {
     set_monochrome(true);
-    WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 40, 6}, {.frame = FRAME_DOUBLE_TOP, .scheme = SCHEME_PROGRESS}, "");
     ProgressBar* bar = progress_bar_create(4, 2, 32, 1, 0, 9, w.get());
     EXPECT_EQ(bar->canvas.cells[0] >> 8, 0x0F);
     const Canvas& c = w->canvas;
@@ -183,7 +183,7 @@ TEST_F(MessageBoxTest, MonochromeProgressBarGetsFrame) {
 }
 
 TEST_F(MessageBoxTest, StaticTextCutsAndKeepsLastColumnBlank) {
-    WindowPtr w = window_create(1, 1, 30, 5, 3, 2, "", false, false, nullptr);
+    WindowPtr w = window_create({1, 1, 30, 5}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MESSAGE}, "");
     StaticText* text = static_text_create(2, 1, 10, 1, -1, w.get());
     StaticText* fixed = static_text_create(2, 2, 10, 1, 0x1E, w.get());
     ASSERT_NE(text, nullptr);
@@ -230,7 +230,7 @@ TEST_F(MessageBoxTest, ProgressWindowLayoutAndEscape) {
     window_destroy(w);
     EXPECT_EQ(read_screen(), before);
 
-    WindowPtr scan = progress_window_open(" Scanning ", 4, bar, false);
+    WindowPtr scan = progress_window_open(" Scanning ", 4, bar, WITHOUT_ESC_ROW);
     EXPECT_EQ(scan->canvas.height, 5);
     EXPECT_FALSE(screen_contains("Press ESC Key To Abort"));
 }
@@ -261,9 +261,9 @@ TEST_F(MessageBoxTest, ProgressWindowShowsEveryPercentageAndCellOfItsSteps) {
 TEST_F(MessageBoxTest, ReporterGetsButtonsInRangeAndATextAlways) {
     Recorder& recorder = recorder_install();
     recorder.answers = {2, -1};
-    EXPECT_EQ(message_box("Overwrite?", "/tmp/x.hex", 7), 2);
-    EXPECT_EQ(message_box(nullptr, nullptr, 0), -1);
-    EXPECT_EQ(message_box("Done.", nullptr, 1), 0) << "no answer left";
+    EXPECT_EQ(message_box("Overwrite?", "/tmp/x.hex", static_cast<Buttons>(7)), 2);
+    EXPECT_EQ(message_box(nullptr, nullptr, static_cast<Buttons>(0)), -1);
+    EXPECT_EQ(message_box("Done.", nullptr, BUTTONS_OK), 0) << "no answer left";
     EXPECT_EQ(recorder.messages,
               (std::vector<RecordedMessage>{{"Overwrite?", "/tmp/x.hex", 3, 2}, {"", "", 1, -1}, {"Done.", "", 1, 0}}));
 }
@@ -320,7 +320,7 @@ TEST_F(MessageBoxTest, StandardErrorGetsEachLineInOneWrite) {
     reporter_set(stderr_reporter());
     PacketStderr err;
     ASSERT_TRUE(err.ok()) << "no packet pipe: errno " << errno;
-    message_box("Unable to open:", "/tmp/x\x1b.hex", 1);
+    message_box("Unable to open:", "/tmp/x\x1b.hex", BUTTONS_OK);
     {
         ProgressWindow progress(" Loading ", 21);
         for (int step = 1; step < 21; ++step) progress.set(step);

@@ -23,11 +23,12 @@ protected:
     void SetUp() override {
         TaloxTest::SetUp();
         for (int i = 0; i < 12; ++i) std::snprintf(names[static_cast<size_t>(i)].text, 12, "Name %02d", i);
-        window = window_create(1, 1, 70, 22, 3, 3, " Test ", true, false, nullptr);
+        window = window_create({1, 1, 70, 22}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG, .save_under = true},
+                               " Test ");
         ASSERT_TRUE(window);
         Window* w = window.get();
-        ok = button_create(4, 19, "  OK  ", 2, true, w);                                 // control 0
-        cancel = button_create(20, 19, "  Cancel  ", 2, true, w);                        // 1
+        ok = button_create(4, 19, "  OK  ", 2, BUTTON_SHADOW, w);                        // control 0
+        cancel = button_create(20, 19, "  Cancel  ", 2, BUTTON_SHADOW, w);               // 1
         box = check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0}, w);  // 2
         group = option_group_create({.x = 30,
                                      .y = 2,

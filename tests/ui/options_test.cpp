@@ -15,7 +15,8 @@ protected:
 
     void SetUp() override {
         TaloxTest::SetUp();
-        window = window_create(1, 1, 60, 16, 3, 3, " Test ", true, false, nullptr);
+        window = window_create({1, 1, 60, 16}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG, .save_under = true},
+                               " Test ");
         ASSERT_TRUE(window);
     }
     void TearDown() override {
@@ -36,9 +37,8 @@ protected:
                                              window.get());
         const char* labels[] = {"Binary", "Intel", "Motorola", "External"};
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(option_group_add(
-                          {.x = 1, .y = i, .label = labels[i], .hot_index = i == 3 ? 1 : 0, .style = RADIO_STYLE}, g),
-                      1);
+            EXPECT_TRUE(option_group_add(
+                {.x = 1, .y = i, .label = labels[i], .hot_index = i == 3 ? 1 : 0, .style = RADIO_STYLE}, g));
         option_group_disable_item(g, 3);
         return g;
     }
@@ -106,7 +106,7 @@ TEST_F(OptionsTest, ToggleShowsLabelAndOneOfTwoTexts) {
 }
 
 TEST_F(OptionsTest, SpaceOnAStandaloneBoxEndsTheDialogWithoutChangingIt) {
-    button_create(30, 10, "   OK   ", 3, false, window.get());
+    button_create(30, 10, "   OK   ", 3, BUTTON_FLAT, window.get());
     CheckBox* box =
         check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, window.get());
     window_open(window.get());
@@ -128,10 +128,10 @@ TEST_F(OptionsTest, SpaceOnAStandaloneBoxEndsTheDialogWithoutChangingIt) {
 }
 
 TEST_F(OptionsTest, DisabledBoxIsSkippedByTabAndHotKey) {
-    button_create(30, 10, "   OK   ", 3, false, window.get());
+    button_create(30, 10, "   OK   ", 3, BUTTON_FLAT, window.get());
     CheckBox* box =
         check_box_create({.x = 4, .y = 2, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, window.get());
-    button_create(40, 10, " Cancel ", 1, false, window.get());
+    button_create(40, 10, " Cancel ", 1, BUTTON_FLAT, window.get());
     check_box_disable(box);
     window_open(window.get());
     window_activate(window.get());
@@ -187,8 +187,8 @@ TEST_F(OptionsTest, EnterSelectsInExclusiveAndTogglesInIndependentGroups) {
         window.get());
     option_group_add({.x = 1, .y = 0, .label = "Swap", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags);
     option_group_add({.x = 1, .y = 1, .label = "Verify", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags);
-    EXPECT_EQ(option_group_add({.x = 1, .y = 2, .label = "More", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags),
-              0);  // full
+    EXPECT_FALSE(option_group_add({.x = 1, .y = 2, .label = "More", .hot_index = 0, .style = CHECK_BOX_STYLE}, flags))
+        << "full";
     EXPECT_EQ(flags->count, 2);
     option_group_set(flags, 0, 1);
     option_group_focus_item(flags, 1);
@@ -202,7 +202,7 @@ TEST_F(OptionsTest, EnterSelectsInExclusiveAndTogglesInIndependentGroups) {
 }
 
 TEST_F(OptionsTest, ItemHotKeyAnywhereFocusesTheGroupAndSelects) {
-    button_create(30, 10, "   OK   ", 3, false, window.get());
+    button_create(30, 10, "   OK   ", 3, BUTTON_FLAT, window.get());
     OptionGroup* g = formats();
     option_group_set(g, 0, 1);
     option_group_focus_item(g, 0);

@@ -48,7 +48,7 @@ std::string run_demo_dialog() {
     for (size_t i = 0; i < files.size(); ++i)
         std::snprintf(files[i].text, sizeof files[i].text, "FILE%02d.HEX", static_cast<int>(i % 100));
 
-    WindowPtr window = window_create(0, 0, 60, 18, 3, 3, " Demo ", true, true, nullptr);
+    WindowPtr window = window_create({0, 0, 60, 18}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " Demo ");
     if (!window) return "no window";
     Window* w = window.get();
     EditField* address = edit_field_create({.x = 3,
@@ -97,8 +97,8 @@ std::string run_demo_dialog() {
                                        .label = "Names",
                                        .hot_index = 0},
                                       w);
-    PushButton* ok = button_create(14, 15, "   OK   ", 3, true, w);
-    PushButton* cancel = button_create(34, 15, " Cancel ", 1, true, w);
+    PushButton* ok = button_create(14, 15, "   OK   ", 3, BUTTON_SHADOW, w);
+    PushButton* cancel = button_create(34, 15, " Cancel ", 1, BUTTON_SHADOW, w);
     if (!list || !grid || !ok || !cancel) return "no controls";
     const int16_t verify_index = 1;
     const int16_t cancel_index = 6;

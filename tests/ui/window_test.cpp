@@ -59,7 +59,8 @@ TEST_F(WindowTest, CentresWhenXOrYBelowOne) {
         {10, 0, 40, 5, 21, 11}, {7, 4, 40, 5, 7, 4},
     };
     for (const Case& c : cases) {
-        WindowPtr w = window_create(c.x, c.y, c.width, c.height, 3, 3, "", false, false, nullptr);
+        WindowPtr w =
+            window_create({c.x, c.y, c.width, c.height}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, "");
         ASSERT_TRUE(w);
         EXPECT_EQ(w->x, c.want_x) << c.width << "x" << c.height;
         EXPECT_EQ(w->y, c.want_y) << c.width << "x" << c.height;
@@ -67,7 +68,7 @@ TEST_F(WindowTest, CentresWhenXOrYBelowOne) {
 }
 
 TEST_F(WindowTest, FrameStyleZeroLeavesBlankOuterColumns) {
-    WindowPtr w = window_create(0, 0, 40, 6, 0, 1, "", false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 40, 6}, {.frame = FRAME_DOUBLE_TOP, .scheme = SCHEME_PROGRESS}, "");
     const Canvas& c = w->canvas;
     const uint8_t frame = scheme_table[1][1];
     for (int y = 0; y < 6; ++y) {
@@ -89,7 +90,7 @@ TEST_F(WindowTest, FrameStyleZeroLeavesBlankOuterColumns) {
 }
 
 TEST_F(WindowTest, FrameStyleThreeOnTheEdges) {
-    WindowPtr w = window_create(0, 0, 10, 3, 3, 2, "", false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 10, 3}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MESSAGE}, "");
     EXPECT_EQ(row_text(w->canvas, 0, 0, 10), "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB");
     EXPECT_EQ(row_text(w->canvas, 0, 1, 10), "\xBA        \xBA");
     EXPECT_EQ(row_text(w->canvas, 0, 2, 10), "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC");
@@ -97,7 +98,7 @@ TEST_F(WindowTest, FrameStyleThreeOnTheEdges) {
 
 TEST_F(WindowTest, LongTitleIsCutAndCentred) {
     const char* title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";  // 40 characters
-    WindowPtr w = window_create(0, 0, 30, 5, 3, 3, title, false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 30, 5}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, title);
     EXPECT_STREQ(w->title, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(row_text(w->canvas, 2, 0, 26), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(attr(w->canvas, 2, 0), scheme_table[3][2]);
@@ -106,7 +107,7 @@ TEST_F(WindowTest, LongTitleIsCutAndCentred) {
 }
 
 TEST_F(WindowTest, NewTitleErasesOldAndEmptyTitleKeepsIt) {
-    WindowPtr w = window_create(0, 0, 30, 5, 3, 3, " Long Title Here ", false, false, nullptr);
+    WindowPtr w = window_create({0, 0, 30, 5}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_DIALOG}, " Long Title Here ");
     window_set_title(w.get(), " Hi ");
     EXPECT_EQ(
         row_text(w->canvas, 0, 0, 30),
@@ -118,7 +119,7 @@ TEST_F(WindowTest, NewTitleErasesOldAndEmptyTitleKeepsIt) {
 }
 
 TEST_F(WindowTest, TitleRowReachesScreenOnlyWhenShown) {
-    WindowPtr w = window_create(1, 1, 30, 5, 3, 4, " A ", false, false, nullptr);
+    WindowPtr w = window_create({1, 1, 30, 5}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN}, " A ");
     window_open(w.get());
     window_set_title(w.get(), " File.bin ");
     EXPECT_FALSE(screen_contains(" File.bin "));
@@ -133,7 +134,7 @@ TEST_F(WindowTest, TitleRowReachesScreenOnlyWhenShown) {
 TEST_F(WindowTest, MonochromeHasNoShadowAndMonoColours) {
     set_monochrome(true);
     EXPECT_EQ(video_mode, 7);
-    WindowPtr w = window_create(0, 0, 40, 6, 3, 2, " T ", true, true, nullptr);
+    WindowPtr w = window_create({0, 0, 40, 6}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " T ");
     EXPECT_TRUE(w->shadow.cells.empty());
     EXPECT_TRUE(w->shadow_saved.empty());
     EXPECT_EQ(attr(w->canvas, 5, 3), 0x0F);
@@ -161,7 +162,7 @@ TEST_F(WindowTest, ForcedMonochromeOnColourDisplayAndBackToColour) {
 
 TEST_F(WindowTest, ShadowDarkensStripsAndCloseRestoresScreen) {
     const auto before = paint_screen();
-    WindowPtr w = window_create(10, 5, 20, 6, 3, 2, " T ", true, true, nullptr);
+    WindowPtr w = window_create({10, 5, 20, 6}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " T ");
     window_open(w.get());
     // The window itself.
     EXPECT_EQ(screen_char(10, 5), 0xC9);
@@ -181,8 +182,8 @@ TEST_F(WindowTest, ShadowDarkensStripsAndCloseRestoresScreen) {
 
 TEST_F(WindowTest, StackedOverlappingWindowsRestoreInReverseOrder) {
     const auto before = paint_screen();
-    WindowPtr a = window_create(5, 3, 30, 10, 3, 2, " A ", true, true, nullptr);
-    WindowPtr b = window_create(20, 8, 30, 10, 3, 3, " B ", true, true, nullptr);
+    WindowPtr a = window_create({5, 3, 30, 10}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " A ");
+    WindowPtr b = window_create({20, 8, 30, 10}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " B ");
     window_open(a.get());
     const auto with_a = read_screen();
     window_open(b.get());
@@ -195,7 +196,7 @@ TEST_F(WindowTest, StackedOverlappingWindowsRestoreInReverseOrder) {
 
 TEST_F(WindowTest, CloseOfClosedWindowAndDestroyOfNullDoNothing) {
     const auto before = paint_screen();
-    WindowPtr w = window_create(0, 0, 20, 5, 3, 2, "", true, true, nullptr);
+    WindowPtr w = window_create({0, 0, 20, 5}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), "");
     window_close(w.get());
     EXPECT_EQ(read_screen(), before);
     WindowPtr none;
@@ -206,7 +207,7 @@ TEST_F(WindowTest, CloseOfClosedWindowAndDestroyOfNullDoNothing) {
 
 TEST_F(WindowTest, ShadowPastScreenEdgeIsNotDrawnButWindowIs) {
     const auto before = paint_screen();
-    WindowPtr w = window_create(70, 20, 11, 6, 3, 2, "", true, true, nullptr);
+    WindowPtr w = window_create({70, 20, 11, 6}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), "");
     window_open(w.get());
     EXPECT_EQ(screen_char(70, 20), 0xC9);
     window_close(w.get());
@@ -214,13 +215,13 @@ TEST_F(WindowTest, ShadowPastScreenEdgeIsNotDrawnButWindowIs) {
 }
 
 TEST_F(WindowTest, RedrawOnlyWhileShown) {
-    WindowPtr w = window_create(1, 1, 20, 4, 3, 2, "", false, false, nullptr);
-    canvas_text_at(w->canvas, 2, 1, 0, "HELLO");
+    WindowPtr w = window_create({1, 1, 20, 4}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MESSAGE}, "");
+    canvas_text_at(w->canvas, 2, 1, TEXT_AT_X, "HELLO");
     window_redraw(w.get());
     EXPECT_FALSE(screen_contains("HELLO"));
     window_open(w.get());
     EXPECT_EQ(screen_text(3, 2, 5), "HELLO");
-    canvas_text_at(w->canvas, 2, 1, 0, "WORLD");
+    canvas_text_at(w->canvas, 2, 1, TEXT_AT_X, "WORLD");
     EXPECT_EQ(screen_text(3, 2, 5), "HELLO");
     window_redraw(w.get());
     EXPECT_EQ(screen_text(3, 2, 5), "WORLD");
@@ -264,29 +265,31 @@ TEST_F(WindowTest, CanvasTextAttrWritesAttributesOfWrittenCellsOnly) {
 
 TEST_F(WindowTest, CanvasTextAtClipsAndCentres) {
     struct Case {
-        int x, centre;
+        int x;
+        TextPlace place;
         const char* text;
         const char* want;
     } cases[] = {
-        {0, 1, "AB", "....AB...."},           {0, 1, "ABC", "...ABC...."}, {7, 0, "ABCDE", ".......ABC"},
-        {0, 1, "ABCDEFGHIJKL", "ABCDEFGHIJ"}, {10, 0, "A", ".........."},  {3, 1, "", ".........."},
+        {0, TEXT_CENTRED, "AB", "....AB...."}, {0, TEXT_CENTRED, "ABC", "...ABC...."},
+        {7, TEXT_AT_X, "ABCDE", ".......ABC"}, {0, TEXT_CENTRED, "ABCDEFGHIJKL", "ABCDEFGHIJ"},
+        {10, TEXT_AT_X, "A", ".........."},    {3, TEXT_CENTRED, "", ".........."},
     };
     for (const Case& c : cases) {
         Canvas canvas = make_canvas(10, 1, '.');
-        canvas_text_at(canvas, c.x, 0, c.centre, c.text);
+        canvas_text_at(canvas, c.x, 0, c.place, c.text);
         EXPECT_EQ(row_text(canvas, 0, 0, 10), c.want) << c.text;
     }
     Canvas canvas = make_canvas(10, 1, '.');
-    canvas_text_attr_at(canvas, 0, 0, 0x1E, 1, "AB");
+    canvas_text_attr_at(canvas, 0, 0, 0x1E, TEXT_CENTRED, "AB");
     EXPECT_EQ(attr(canvas, 4, 0), 0x1E);
     EXPECT_EQ(attr(canvas, 3, 0), 0x07);
 }
 
 TEST_F(WindowTest, SetAttrModesAndRunsAcrossRows) {
     Canvas canvas = make_canvas(4, 3, 'x');
-    canvas_set_attr(canvas, 0, 0, 1, 0x5A, 0);
-    canvas_set_attr(canvas, 1, 0, 1, 0x5A, 1);
-    canvas_set_attr(canvas, 2, 0, 1, 0x5A, 2);
+    canvas_set_attr(canvas, 0, 0, 1, 0x5A, ATTR_WHOLE);
+    canvas_set_attr(canvas, 1, 0, 1, 0x5A, ATTR_FOREGROUND);
+    canvas_set_attr(canvas, 2, 0, 1, 0x5A, ATTR_BACKGROUND);
     EXPECT_EQ(attr(canvas, 0, 0), 0x5A);
     EXPECT_EQ(attr(canvas, 1, 0), 0x0A);
     EXPECT_EQ(attr(canvas, 2, 0), 0x57);
