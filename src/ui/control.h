@@ -123,7 +123,7 @@ struct DialogResult {
 // mouse(control, event): acts on the report (after the focus moved). Its
 //   result is read as the key operation's is for a list box, and
 //   MOUSE_AS_ENTER goes on as the Enter key does.
-// mouse_elsewhere(control, event): offered to the focused control when the
+// mouse_elsewhere(control): offered to the focused control when the
 //   report is not on it; nonzero ends the dialog with that code and the report
 //   is read again afterwards (an open menu closes as by Esc).
 struct ControlOps {

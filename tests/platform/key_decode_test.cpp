@@ -231,7 +231,7 @@ TEST(MouseDecode, MalformedReportsAreDroppedAndTheKeysAroundThemKept) {
         {"wheel left", "\x1b[<66;5;5M"},      {"button 8", "\x1b[<128;5;5M"},
         {"two parameters", "\x1b[<0;5M"},     {"four parameters", "\x1b[<0;5;5;5M"},
         {"empty parameter", "\x1b[<0;;5M"},   {"row 0", "\x1b[<0;5;0M"},
-        {"other final byte", "\x1b[<0;5;5~"},
+        {"other final byte", "\x1b[<0;5;5~"}, {"too long", "\x1b[<" + std::string(30, '0') + ";5;5M"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -142,7 +142,13 @@ Step sgr_mouse(std::string_view s, bool final) {
     bool malformed = false;
     for (size_t i = 3; i < s.size(); ++i) {
         const char c = s[i];
-        if (i > LONGEST) return Step{Status::Drop, i};
+        if (i > LONGEST) {
+            // No report is this long: it goes whole, up to its final byte where that has come.
+            size_t end = i;
+            while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';')) ++end;
+            if (end < s.size() && (s[end] == 'M' || s[end] == 'm')) ++end;
+            return Step{Status::Drop, end};
+        }
         if (c >= '0' && c <= '9') {
             if (count < 3) params[count] = std::min(params[count] * 10 + (c - '0'), 100000);
             digits = true;
