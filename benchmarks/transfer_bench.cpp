@@ -159,20 +159,20 @@ void print_memory() {
 
 int load(const std::string& dir, const std::string& file) {
     if (!start(dir)) return 1;
-    const int16_t result = load_file(file);
+    const LoadResult result = load_file(load_request_from_settings(file));
     print_memory();
-    return result == 1 ? 0 : 1;
+    return result == LoadResult::Loaded ? 0 : 1;
 }
 
 int save(const std::string& dir, int16_t format, const std::string& file) {
     if (!start(dir)) return 1;
-    file_format = format;
-    save_from = 0;
-    save_to = memory_kb * 1024u - 1;
-    std::snprintf(file_path, sizeof file_path, "%s", file.c_str());
-    const int16_t result = save_range();
+    SaveRequest request = save_request_from_settings(file);
+    request.format = format;
+    request.from = 0;
+    request.to = memory_kb * 1024u - 1;
+    const SaveResult result = save_range(request);
     print_memory();
-    return result == 1 ? 0 : 1;
+    return result == SaveResult::Saved ? 0 : 1;
 }
 
 int check(const std::string& dir, const std::string& file) {
@@ -207,15 +207,14 @@ struct Fixture {
             .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
         if (setup(dir, BENCH_KB, FORMAT_BINARY) != 0) std::abort();
         // The record files are the engine's own saves of the image.
-        load_file(dir + "/image.bin");
-        save_from = 0;
-        save_to = BENCH_KB * 1024u - 1;
+        load_file(load_request_from_settings(dir + "/image.bin"));
         for (auto [format, name] : {std::pair{FORMAT_INTEL, "image.hex"}, {FORMAT_MOTOROLA, "image.s28"}}) {
-            file_format = format;
-            std::snprintf(file_path, sizeof file_path, "%s/%s", dir.c_str(), name);
-            if (save_range() != 1) std::abort();
+            SaveRequest request = save_request_from_settings(dir + "/" + name);
+            request.format = format;
+            request.from = 0;
+            request.to = BENCH_KB * 1024u - 1;
+            if (save_range(request) != SaveResult::Saved) std::abort();
         }
-        verify_load = 1;
     }
     ~Fixture() {
         std::error_code ignored;
@@ -230,10 +229,12 @@ Fixture& fixture() {
 
 void load_benchmark(benchmark::State& state, int16_t format, const char* name) {
     Fixture& f = fixture();
-    file_format = format;
     const std::string file = f.dir + "/" + name;
+    LoadRequest request = load_request_from_settings(file);
+    request.format = format;
+    request.verify = true;
     for (auto _ : state) {
-        if (load_file(file) != 1) state.SkipWithError("load failed");
+        if (load_file(request) != LoadResult::Loaded) state.SkipWithError("load failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.image.size()));
     state.counters["file_MB"] = static_cast<double>(file_size(file)) / (1 << 20);
@@ -241,12 +242,12 @@ void load_benchmark(benchmark::State& state, int16_t format, const char* name) {
 
 void save_benchmark(benchmark::State& state, int16_t format) {
     Fixture& f = fixture();
-    file_format = format;
-    std::snprintf(file_path, sizeof file_path, "%s/out", f.dir.c_str());
-    save_from = 0;
-    save_to = BENCH_KB * 1024u - 1;
+    SaveRequest request = save_request_from_settings(f.dir + "/out");
+    request.format = format;
+    request.from = 0;
+    request.to = BENCH_KB * 1024u - 1;
     for (auto _ : state) {
-        if (save_range() != 1) state.SkipWithError("save failed");
+        if (save_range(request) != SaveResult::Saved) state.SkipWithError("save failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.image.size()));
 }

@@ -98,7 +98,7 @@ void BM_FindHexWholeScope(benchmark::State& state) {
         std::memcpy(search_pattern, ABSENT, sizeof ABSENT);
         search_length = sizeof ABSENT;
         search_pages_start();
-        if (search_run() != -1) state.SkipWithError("the pattern was found");
+        if (search_run(false) != -1) state.SkipWithError("the pattern was found");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
 }

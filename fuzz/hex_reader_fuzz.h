@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
-using Reader = int16_t (*)(const std::string&, const std::string&, std::string*);
+#include "state/transfer_request.h"
+
+using Reader = int16_t (*)(const std::string&, const std::string&, const RecordOptions&, std::string*);
 
 int fuzz_reader(Reader reader, const uint8_t* data, size_t size);

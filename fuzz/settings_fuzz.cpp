@@ -51,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The engines run on what was read: the scope and a load of one page.
     // Binary only (no converter program is run) and without blank fill, which
     // would only repeat the same page writes over the whole memory.
-    file_format = FORMAT_BINARY;
-    blank_fill = 0;
-    const std::string& page = page_file();
+    LoadRequest request = load_request_from_settings(page_file());
+    request.format = FORMAT_BINARY;
+    request.blank_fill = false;
     scope_set(memory_kb);
-    load_file(page);
+    load_file(request);
     return 0;
 }

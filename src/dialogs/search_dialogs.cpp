@@ -81,7 +81,7 @@ int32_t search_from(Window* window, uint16_t cursor_offset) {
         search_offset = cursor_offset;
     }
     window_close(window);
-    return search_run();
+    return search_run(ignore_case != 0);
 }
 
 }  // namespace
@@ -193,7 +193,7 @@ int32_t search_command(ListBox* view, int16_t item) {
         // Nothing to continue from: the pattern and position are stale or cleared.
         if (!search_found) return -1;
         ++search_offset;
-        r = search_run();
+        r = search_run(ignore_case != 0);
         break;
     case SEARCH_GO_TO: r = goto_dialog(); break;
     default: return -1;

@@ -49,10 +49,13 @@ const char* const CONVENTIONAL_LINES[] = {
     "  --report                       after a HEX or S-record load, the ranges",
     "                                 its records covered",
     "  --watch                        load the source again whenever it changes",
+    "  --strict                       a load that cuts data at the end of memory,",
+    "                                 folds records onto other data or finds no",
+    "                                 data records exits with status 4",
     "",
     "Exit status: 0 done, 1 an action failed (a load failed, was aborted or its",
     "address was out of range; the emulator could not be opened), 2 command-line",
-    "error, 3 --compare found differences.",
+    "error, 3 --compare found differences, 4 with --strict a load lost data.",
 };
 
 bool iequals(const std::string& a, const char* b) {
@@ -231,6 +234,8 @@ private:
             s.report = true;
         } else if (arg == "--watch") {
             s.watch = true;
+        } else if (arg == "--strict") {
+            s.strict = true;
         } else if (arg == "--reset") {
             s.reset = true;
         } else if (arg.compare(0, 8, "--reset=") == 0) {
@@ -277,8 +282,8 @@ private:
             fail("\"--from\" must not be above \"--to\"");
         } else if ((s.save_format >= 0 || s.save_swap) && !s.save) {
             fail("--save-format and --swap go with --save");
-        } else if ((s.watch || s.report) && !line_.source_given) {
-            fail(std::string(s.watch ? "--watch" : "--report") + " needs a source file");
+        } else if ((s.watch || s.report || s.strict) && !line_.source_given) {
+            fail(std::string(s.watch ? "--watch" : s.report ? "--report" : "--strict") + " needs a source file");
         }
     }
 

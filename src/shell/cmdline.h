@@ -11,6 +11,7 @@ constexpr int EXIT_OK = 0;
 constexpr int EXIT_BATCH_FAILED = 1;  // batch load failed, aborted or out of range; no board
 constexpr int EXIT_USAGE = 2;         // command-line error, or no terminal for an interactive run
 constexpr int EXIT_DIFFERENT = 3;     // --compare found differences
+constexpr int EXIT_LOST_DATA = 4;     // --strict: a load cut or folded data, or found no data records
 
 // Actions for build scripts, run in this order whatever their order on the
 // command line: fill, load (the source), compare, save, crc, reset, watch.
@@ -28,6 +29,7 @@ struct ScriptActions {
     unsigned reset_ms = 100;
     bool report = false;
     bool watch = false;
+    bool strict = false;  // a load that loses data fails with EXIT_LOST_DATA
     // --from/--to: the range of save, fill and crc (fill and crc default to all memory).
     bool has_from = false;
     bool has_to = false;

@@ -19,6 +19,7 @@
 #include "platform/system/watch.h"
 #include "state/hex.h"
 #include "state/settings.h"
+#include "state/transfer_request.h"
 #include "state/work_block.h"
 #include "transfer/fill.h"
 #include "transfer/format_detect.h"
@@ -44,6 +45,9 @@ std::string hex(uint32_t value, int leading_zeros = 0) {
 
 // At most this many differing runs or overwritten ranges are listed.
 constexpr size_t LISTED_MAX = 20;
+
+// While --watch runs: the exit status it ends with, else -1.
+int watch_status = -1;
 
 // Result lines go to standard output; while the screen owns the terminal they
 // wait for it to close.
@@ -72,20 +76,6 @@ uint32_t memory_crc(uint32_t from, uint32_t to) {
     return crc;
 }
 
-// The stored settings an action borrows for itself, given back when it ends.
-template <typename T>
-class Borrow {
-public:
-    Borrow(T& setting, T value) : setting_(setting), saved_(setting) { setting_ = value; }
-    ~Borrow() { setting_ = saved_; }
-    Borrow(const Borrow&) = delete;
-    Borrow& operator=(const Borrow&) = delete;
-
-private:
-    T& setting_;
-    T saved_;
-};
-
 bool range_inside_memory(const ScriptActions& s) {
     if (!s.has_from || s.to < memory_bytes()) return true;
     message_box(("--from " + hex(s.from) + "h --to " + hex(s.to) + "h is outside memory.").c_str(),
@@ -94,13 +84,15 @@ bool range_inside_memory(const ScriptActions& s) {
 }
 
 bool fill(const ScriptActions& s) {
-    Borrow<uint8_t> value(blank_value, s.fill_value);
-    ProgressWindow progress(" Filling ", memory_kb);
-    const uint32_t from = s.has_from ? s.from : 0;
-    const uint32_t to = s.has_from ? s.to : memory_bytes() - 1;
-    const int16_t result = fill_pages(from, to - from + 1, progress, 0);
+    FillRequest request = fill_request_from_settings();
+    request.value = s.fill_value;
+    if (s.has_from) {
+        request.from = s.from;
+        request.length = s.to - s.from + 1;
+    }
+    const FillResult result = fill_memory(request);
     pages_load(view_block);
-    return result == 1;
+    return result == FillResult::Filled;
 }
 
 // The format to load the source in: by content for -f auto, else as set, with
@@ -119,11 +111,12 @@ int16_t load_format(const CommandLine& line) {
 }
 
 bool save(const ScriptActions& s) {
-    Borrow<uint32_t> from(save_from, s.from);
-    Borrow<uint32_t> to(save_to, s.to);
-    Borrow<int16_t> format(file_format, s.save_format >= 0 ? s.save_format : file_format);
-    Borrow<int16_t> swap(swap_bytes, s.save_swap ? int16_t{1} : swap_bytes);
-    return save_range(s.save_path) == 1;
+    SaveRequest request = save_request_from_settings(s.save_path);
+    request.from = s.from;
+    request.to = s.to;
+    if (s.save_format >= 0) request.format = s.save_format;
+    if (s.save_swap) request.swap = true;
+    return save_range(request) == SaveResult::Saved;
 }
 
 void crc(const ScriptActions& s) {
@@ -155,7 +148,8 @@ struct Difference {
 // writing memory. 1 equal, 0 different, -1 when there is no image.
 int compare(const CommandLine& line) {
     const std::string& path = line.script.compare_path;
-    Borrow<int16_t> format(file_format, format_for(line, path));
+    LoadRequest request = load_request_from_settings(path);
+    request.format = format_for(line, path);
     if (!file_exists(path)) {
         message_box("Unable to find:", path.c_str(), BUTTONS_OK);
         return -1;
@@ -166,7 +160,7 @@ int compare(const CommandLine& line) {
     }
     std::unique_ptr<File> source;
     TempFile temp;
-    File* image = load_image_open(path, source, temp);
+    File* image = load_image_open(request, source, temp);
     if (!image) return -1;
 
     const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(image->size(), memory_bytes() - load_start));
@@ -213,40 +207,43 @@ int compare(const CommandLine& line) {
 // What the records of a HEX or S-record load covered, told by the reader.
 class RecordReport {
 public:
-    RecordReport() {
-        record_observer_set([this](uint32_t address, uint32_t count) { records_.push_back({address, count}); });
-    }
-    ~RecordReport() { record_observer_set(nullptr); }
+    RecordReport() = default;
     RecordReport(const RecordReport&) = delete;
     RecordReport& operator=(const RecordReport&) = delete;
 
+    RecordObserver observer() {
+        return [this](uint32_t address, uint32_t count) { records_.push_back({address, count}); };
+    }
+
     void print() const {
-        // Coverage depth changes at each record's ends; a sweep gives the
-        // covered ranges (depth >= 1) and the overwritten ones (depth >= 2).
-        std::vector<std::pair<uint64_t, int>> edges;
+        // Coverage depth changes at each record's ends; a sweep over the record
+        // addresses gives the covered ranges (depth >= 1), one over where the
+        // address mask puts them in memory the overwritten ones (depth >= 2),
+        // records folded onto others included.
+        uint64_t mask = 1;
+        while (mask < memory_bytes()) mask <<= 1;
+        std::vector<std::pair<uint64_t, int>> edges, masked;
         uint64_t data = 0, cut = 0;
         for (const auto& [address, count] : records_) {
             if (count == 0) continue;
             edges.push_back({address, 1});
             edges.push_back({static_cast<uint64_t>(address) + count, -1});
+            const uint64_t target = address & (mask - 1);
+            masked.push_back({target, 1});
+            masked.push_back({target + count, -1});
             data += count;
             cut += cut_bytes(address, count);
         }
-        std::sort(edges.begin(), edges.end());
         std::vector<std::pair<uint64_t, uint64_t>> covered, overwritten;
         uint64_t overwritten_bytes = 0;
-        int depth = 0;
-        for (size_t i = 0; i < edges.size(); ++i) {
-            const uint64_t at = edges[i].first;
-            depth += edges[i].second;
-            if (i + 1 < edges.size() && edges[i + 1].first == at) continue;  // all edges at one place first
-            const uint64_t next = i + 1 < edges.size() ? edges[i + 1].first : at;
+        sweep(edges, [&](uint64_t at, uint64_t next, int depth) {
             if (depth >= 1) extend(covered, at, next);
-            if (depth >= 2) {
-                extend(overwritten, at, next);
-                overwritten_bytes += (next - at) * static_cast<uint64_t>(depth - 1);
-            }
-        }
+        });
+        sweep(masked, [&](uint64_t at, uint64_t next, int depth) {
+            if (depth < 2) return;
+            extend(overwritten, at, next);
+            overwritten_bytes += (next - at) * static_cast<uint64_t>(depth - 1);
+        });
         out_line("Records cover: " + ranges_text(covered, covered.size()));
         out_line("Data bytes: " + std::to_string(data));
         std::string line = "Overwritten by a later record: " + std::to_string(overwritten_bytes) + " bytes";
@@ -256,6 +253,20 @@ public:
     }
 
 private:
+    // Calls take(at, next, depth) for each stretch between edges, in order.
+    template <typename Take>
+    static void sweep(std::vector<std::pair<uint64_t, int>>& edges, Take take) {
+        std::sort(edges.begin(), edges.end());
+        int depth = 0;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const uint64_t at = edges[i].first;
+            depth += edges[i].second;
+            if (i + 1 < edges.size() && edges[i + 1].first == at) continue;  // all edges at one place first
+            const uint64_t next = i + 1 < edges.size() ? edges[i + 1].first : at;
+            take(at, next, depth);
+        }
+    }
+
     // Adds from..to (exclusive) to ranges, joining it to the last one when they meet.
     static void extend(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t from, uint64_t to) {
         if (from >= to) return;
@@ -312,7 +323,8 @@ std::string local_time() {
     return text;
 }
 
-// Loads the source again each time it changes, until a quit signal.
+// Loads the source again each time it changes, until a quit signal. The
+// format is decided again each time: the file may have been rewritten in another.
 int watch(const CommandLine& line, FileWatch& watcher) {
     std::string error;
     for (;;) {
@@ -326,7 +338,15 @@ int watch(const CommandLine& line, FileWatch& watcher) {
             return EXIT_BATCH_FAILED;
         }
         uint32_t loaded = 0;
-        if (load_file(line.source_path, &loaded) != 1) continue;
+        LoadRequest request = load_request_from_settings(line.source_path);
+        request.format = load_format(line);
+        const LoadResult result = load_file(request, &loaded);
+        // A converter the signal was passed on to has ended without its output.
+        if (signal_quit_pending()) {
+            message_box(("Reload stopped by " + signal_name(signal_quit_claim()) + ".").c_str(), nullptr, BUTTONS_OK);
+            return EXIT_OK;
+        }
+        if (result != LoadResult::Loaded) continue;
         std::string text =
             local_time() + " " + path_basename(line.source_path) + " " + std::to_string(loaded) + " bytes";
         if (loaded > 0) text += " CRC-32 " + hex(memory_crc(load_start, load_start + loaded - 1), 1);
@@ -349,6 +369,17 @@ bool memory_refused(const CommandLine& line) {
 
 }  // namespace
 
+int batch_load(const LoadRequest& request, LoadWarnings* warnings) {
+    if (request.start / 1024 < request.memory_kb) {
+        const LoadResult result = load_file(request, nullptr, warnings);
+        scope_set(memory_kb);
+        return result == LoadResult::Loaded ? 0 : 1;
+    }
+    message_box("Load address out of range.", nullptr, BUTTONS_OK);
+    load_start = 0;
+    return 1;
+}
+
 int script_run(const CommandLine& line) {
     const ScriptActions& s = line.script;
     if (memory_refused(line)) return EXIT_BATCH_FAILED;
@@ -366,15 +397,17 @@ int script_run(const CommandLine& line) {
     }
     if (s.fill && !fill(s)) return EXIT_BATCH_FAILED;
     int status = EXIT_OK;
-    {
-        Borrow<int16_t> format(file_format, line.source_given ? load_format(line) : file_format);
-        if (line.source_given) {
-            std::unique_ptr<RecordReport> report;
-            if (s.report) report = std::make_unique<RecordReport>();
-            status = batch_load();
-            if (status != EXIT_OK) return status;
-            if (report && (file_format == FORMAT_INTEL || file_format == FORMAT_MOTOROLA)) report->print();
-        }
+    bool lost_data = false;
+    if (line.source_given) {
+        LoadRequest request = load_request_from_settings(line.source_path);
+        request.format = load_format(line);
+        RecordReport report;
+        if (s.report) request.observer = report.observer();
+        LoadWarnings warnings;
+        status = batch_load(request, &warnings);
+        if (status != EXIT_OK) return status;
+        if (s.strict && warnings.any()) lost_data = true;
+        if (s.report && (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA)) report.print();
     }
     if (s.compare) {
         const int same = compare(line);
@@ -384,13 +417,17 @@ int script_run(const CommandLine& line) {
     if (s.save && !save(s)) return EXIT_BATCH_FAILED;
     if (s.crc) crc(s);
     if (s.reset) reset_target(s.reset_ms);
+    if (lost_data && status == EXIT_OK) status = EXIT_LOST_DATA;
     if (s.watch) {
-        Borrow<int16_t> format(file_format, load_format(line));
+        watch_status = status;
         const int watched = watch(line, watcher);
+        watch_status = -1;
         return watched == EXIT_OK ? status : watched;
     }
     return status;
 }
+
+int script_watch_status() { return watch_status; }
 
 void script_output_flush() {
     for (const std::string& text : held_lines) std::fputs((text + "\n").c_str(), stdout);

@@ -135,9 +135,12 @@ int shutdown(int status, bool interactive) {
 // A quit signal ends the run at once, through the same sequence.
 void on_quit_signal() {
     std::function<void(int)> leave = run.leave;
+    // A watch ends on a signal as it is meant to, even in the middle of a reload.
+    const int watching = script_watch_status();
+    const std::string what = watching >= 0 ? "Reload stopped by " : "Stopped by ";
     // Without the screen the last line would otherwise be a progress line.
-    reporter().ending((std::string("Stopped by ") + signal_name(signal_quit_taken()) + ".").c_str());
-    const int status = shutdown(run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
+    reporter().ending((what + signal_name(signal_quit_taken()) + ".").c_str());
+    const int status = shutdown(watching >= 0 ? watching : run.batch ? EXIT_BATCH_FAILED : EXIT_OK, false);
     if (leave) leave(status);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "state/transfer_request.h"  // the FORMAT_ values of file_format
+
 constexpr int TEXT_FIELD = 80;  // fixed text fields of the configuration file
 constexpr int CONFIG_FILE_BYTES = 397;
 
@@ -61,12 +63,6 @@ extern int16_t remain_after_load;
 extern int16_t source_given;
 extern std::string source_path;  // any length: it is never stored
 extern std::string inf_path;
-
-// File formats of file_format.
-constexpr int16_t FORMAT_BINARY = 0;
-constexpr int16_t FORMAT_INTEL = 1;
-constexpr int16_t FORMAT_MOTOROLA = 2;
-constexpr int16_t FORMAT_EXTERNAL = 3;
 
 // The mouse setting lives in bit 0 of reserved_a (set: the mouse is off), so
 // the file keeps its layout; the word's other bits are carried as they are.

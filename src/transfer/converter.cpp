@@ -22,7 +22,7 @@ void add_words(std::vector<std::string>& args, const std::string& text) {
 
 }  // namespace
 
-void run_converter(const std::string& program, const std::string& switch_text, const std::string& input,
+int run_converter(const std::string& program, const std::string& switch_text, const std::string& input,
                    const std::string& output) {
     std::vector<std::string> args;
     add_words(args, switch_text);
@@ -38,9 +38,16 @@ void run_converter(const std::string& program, const std::string& switch_text, c
     own.cursor_column = static_cast<int16_t>(column);
     own.cursor_row = static_cast<int16_t>(row);
 
-    program_run(program, args);
+    const int status = program_run(program, args);
 
     if (saved) video_write(1, 1, video.columns, video.rows, own.cells);
     video_cursor_set(own.cursor_column, own.cursor_row);
     video_flush();
+    return status;
+}
+
+std::string converter_outcome(const std::string& program, int status) {
+    if (program.empty()) return "No converter program is set.";
+    if (status < 0) return program + " could not be started.";
+    return program + " exited with status " + std::to_string(status) + ".";
 }

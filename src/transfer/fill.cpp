@@ -4,25 +4,24 @@
 
 #include "hardware/memory.h"
 #include "report/report.h"
-#include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/transfer_files.h"
 
-int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, uint32_t kilobytes) {
-    std::memset(transfer_buffer, blank_value, BLOCK_BYTES);
-    int16_t result = 1;
+FillResult fill_pages(const FillRequest& request, ProgressWindow& progress, uint32_t kilobytes) {
+    std::memset(transfer_buffer, request.value, BLOCK_BYTES);
+    FillResult result = FillResult::Filled;
     bool aborted = false;
-    PageSteps steps(start, length, kilobytes);
+    PageSteps steps(request.from, request.length, kilobytes);
     PageStep step;
     while (!aborted && steps.next(step)) {
         if (progress_escape()) {
             aborted = true;
-            result = -1;
+            result = FillResult::Stopped;
         }
         progress.set(static_cast<int>(step.kilobytes));
-        if (!page_put(step.page, step.offset, transfer_buffer, step.length, verify_load != 0)) {
+        if (!page_put(step.page, step.offset, transfer_buffer, step.length, request.verify)) {
             aborted = true;
-            result = -1;
+            result = FillResult::Stopped;
             progress.hide();
             message_box(address_text(" Fill error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
         }
@@ -30,7 +29,7 @@ int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, ui
     return result;
 }
 
-int16_t fill_memory() {
-    ProgressWindow progress(" Filling ", memory_kb);
-    return fill_pages(0, memory_kb * 1024u, progress, 0);
+FillResult fill_memory(const FillRequest& request) {
+    ProgressWindow progress(" Filling ", static_cast<int>(request.memory_kb));
+    return fill_pages(request, progress, 0);
 }

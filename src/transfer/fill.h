@@ -1,13 +1,16 @@
 #pragma once
-// Filling emulation memory with blank_value.
+// Filling emulation memory with one byte value.
 #include <cstdint>
 
-// Every byte of memory_kb; verified when verify_load is set.
-// 1 filled, -1 aborted by ESC or stopped by a verify error.
-int16_t fill_memory();
+#include "state/transfer_request.h"
+
+enum class FillResult { Filled, Stopped };
+
+// request.length bytes from request.from, verified when request.verify is set.
+// Stopped: aborted by ESC or stopped by a verify error.
+FillResult fill_memory(const FillRequest& request);
 
 class ProgressWindow;
-// Fills length bytes from start, in page steps, going on with the progress
-// count from kilobytes; a verify difference shows " Fill error at " and the
-// page. 1 done, -1 aborted or stopped.
-int16_t fill_pages(uint32_t start, uint32_t length, ProgressWindow& progress, uint32_t kilobytes);
+// The same in page steps, going on with the progress count from kilobytes; a
+// verify difference shows " Fill error at " and the page.
+FillResult fill_pages(const FillRequest& request, ProgressWindow& progress, uint32_t kilobytes);

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// FORMAT_INTEL when every line of the file is a valid Intel HEX record,
-// FORMAT_MOTOROLA when every line is a valid S-record, else FORMAT_BINARY
-// (also for an empty or unreadable file).
+// FORMAT_INTEL when every line of the file begins as an Intel HEX record and
+// at least as many of them are valid records as are not, FORMAT_MOTOROLA the
+// same for S-records, else FORMAT_BINARY (also for an empty or unreadable
+// file). A record file with some bad lines is so read, and its reader names the
+// first bad line.
 int16_t source_format_detect(const std::string& path);

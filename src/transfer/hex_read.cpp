@@ -7,16 +7,7 @@
 
 #include "platform/system/file.h"
 #include "report/report.h"
-#include "state/settings.h"
 #include "transfer/hex_decode.h"
-
-namespace {
-
-RecordObserver record_observer;
-
-}  // namespace
-
-void record_observer_set(RecordObserver observer) { record_observer = std::move(observer); }
 
 namespace {
 
@@ -186,17 +177,18 @@ private:
 // The state of one conversion: placing records into the image.
 class Conversion {
 public:
-    explicit Conversion(ImageWriter& image)
+    Conversion(ImageWriter& image, const RecordOptions& options)
         : image_(image),
-          size_(static_cast<uint64_t>(memory_kb) * 1024),
+          observer_(options.observer),
+          size_(static_cast<uint64_t>(options.memory_kb) * 1024),
           mask_(static_cast<uint32_t>(std::bit_ceil(size_) - 1)),
-          fill_(blank_fill ? blank_value : 0) {}
+          fill_(options.gap_value) {}
 
     // Places count bytes at record address (masked); false when a write failed.
     // A memory size that is not a power of two masks with the next one, so
     // addresses within the memory stay where they are.
     bool place(uint32_t address, const uint8_t* data, size_t count) {
-        if (record_observer) record_observer(address, static_cast<uint32_t>(count));
+        if (observer_) observer_(address, static_cast<uint32_t>(count));
         const uint64_t target = address & mask_;
         if (target >= size_) return true;
         bool ok = true;
@@ -219,6 +211,7 @@ public:
 
 private:
     ImageWriter& image_;
+    const RecordObserver& observer_;
     uint64_t size_;
     uint32_t mask_;
     uint8_t fill_;
@@ -307,13 +300,13 @@ std::unique_ptr<File> source_open(const std::string& source_path) {
     return file_is_regular(source_path) ? File::open(source_path) : nullptr;
 }
 
-int16_t convert(Format format, File& source, File& temp, std::string* detail) {
+int16_t convert(Format format, File& source, File& temp, const RecordOptions& options, std::string* detail) {
     const uint64_t source_length = source.size();
     // Never an existing file's contents.
     if (temp.size() != 0) return CONVERT_NO_TEMP;
 
     ImageWriter image(temp);
-    Conversion conversion(image);
+    Conversion conversion(image, options);
     LineReader reader(source, source_length);
     int16_t code = CONVERT_OK;
     {
@@ -348,14 +341,16 @@ int16_t convert(Format format, File& source, File& temp, std::string* detail) {
     return code;
 }
 
-int16_t convert_file(Format format, const std::string& source_path, File& image, std::string* detail) {
+int16_t convert_file(Format format, const std::string& source_path, File& image, const RecordOptions& options,
+                     std::string* detail) {
     if (detail) detail->clear();
     const std::unique_ptr<File> source = source_open(source_path);
     if (!source) return CONVERT_NO_SOURCE;
-    return convert(format, *source, image, detail);
+    return convert(format, *source, image, options, detail);
 }
 
-int16_t convert_path(Format format, const std::string& source_path, const std::string& temp_path, std::string* detail) {
+int16_t convert_path(Format format, const std::string& source_path, const std::string& temp_path,
+                     const RecordOptions& options, std::string* detail) {
     if (detail) detail->clear();
     const std::unique_ptr<File> source = source_open(source_path);
     if (!source) return CONVERT_NO_SOURCE;
@@ -363,23 +358,27 @@ int16_t convert_path(Format format, const std::string& source_path, const std::s
     const std::unique_ptr<File> temp =
         file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
     if (!temp) return CONVERT_NO_TEMP;
-    return convert(format, *source, *temp, detail);
+    return convert(format, *source, *temp, options, detail);
 }
 
 }  // namespace
 
-int16_t convert_intel_hex(const std::string& source_path, File& image, std::string* detail) {
-    return convert_file(Format::Intel, source_path, image, detail);
+int16_t convert_intel_hex(const std::string& source_path, File& image, const RecordOptions& options,
+                          std::string* detail) {
+    return convert_file(Format::Intel, source_path, image, options, detail);
 }
 
-int16_t convert_s_records(const std::string& source_path, File& image, std::string* detail) {
-    return convert_file(Format::Motorola, source_path, image, detail);
+int16_t convert_s_records(const std::string& source_path, File& image, const RecordOptions& options,
+                          std::string* detail) {
+    return convert_file(Format::Motorola, source_path, image, options, detail);
 }
 
-int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    return convert_path(Format::Intel, source_path, temp_path, detail);
+int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, const RecordOptions& options,
+                          std::string* detail) {
+    return convert_path(Format::Intel, source_path, temp_path, options, detail);
 }
 
-int16_t convert_s_records(const std::string& source_path, const std::string& temp_path, std::string* detail) {
-    return convert_path(Format::Motorola, source_path, temp_path, detail);
+int16_t convert_s_records(const std::string& source_path, const std::string& temp_path, const RecordOptions& options,
+                          std::string* detail) {
+    return convert_path(Format::Motorola, source_path, temp_path, options, detail);
 }

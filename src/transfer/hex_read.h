@@ -1,9 +1,9 @@
 #pragma once
 // Intel HEX and Motorola S-record files to a flat binary image.
 //
-// Byte k of the image stands for record address k AND the memory size, rounded
-// up to a power of two, less one; what lands past the memory is cut off.
-// Gaps are filled with blank_value when blank_fill is set, else 00h; a later
+// Byte k of the image stands for record address k AND the memory size
+// (options.memory_kb), rounded up to a power of two, less one; what lands past
+// the memory is cut off. Gaps hold options.gap_value; a later
 // record overwrites an earlier one. Every record's checksum is verified: a bad
 // checksum, a short data field, a count too small for its address field or a
 // non-hex character gives CONVERT_BAD_FORMAT and detail names the line and the
@@ -15,20 +15,20 @@
 // window, polls ESC once per line and shows no message. On any code but
 // CONVERT_OK the caller deletes the temporary file.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/system/file.h"
+#include "state/transfer_request.h"
 #include "transfer/conversion.h"
 
 // Returns a CONVERT_* code. detail, when given, receives the second line for the
-// message of CONVERT_BAD_FORMAT (empty for the other codes).
-int16_t convert_intel_hex(const std::string& source_path, File& image, std::string* detail = nullptr);
-int16_t convert_s_records(const std::string& source_path, File& image, std::string* detail = nullptr);
-int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, std::string* detail = nullptr);
-int16_t convert_s_records(const std::string& source_path, const std::string& temp_path, std::string* detail = nullptr);
-
-// Told of every data record a conversion places, with its record address (not
-// masked) and its byte count, in file order. Null stops it.
-using RecordObserver = std::function<void(uint32_t address, uint32_t count)>;
-void record_observer_set(RecordObserver observer);
+// message of CONVERT_BAD_FORMAT (empty for the other codes). options.observer,
+// when set, is told of every data record placed.
+int16_t convert_intel_hex(const std::string& source_path, File& image, const RecordOptions& options,
+                          std::string* detail = nullptr);
+int16_t convert_s_records(const std::string& source_path, File& image, const RecordOptions& options,
+                          std::string* detail = nullptr);
+int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, const RecordOptions& options,
+                          std::string* detail = nullptr);
+int16_t convert_s_records(const std::string& source_path, const std::string& temp_path, const RecordOptions& options,
+                          std::string* detail = nullptr);

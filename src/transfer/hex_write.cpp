@@ -9,7 +9,6 @@
 #endif
 
 #include "platform/system/file.h"
-#include "state/settings.h"
 
 namespace {
 
@@ -130,7 +129,7 @@ bool OutputStream::flush() {
     return true;
 }
 
-int write_s_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address) {
+int write_s_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address, uint32_t memory_kb) {
     if (stream.position() == 0 && append(stream, S_RECORD_HEADER) != 0) return 1;
 
     unsigned type;
@@ -169,7 +168,8 @@ int write_s_records(OutputStream& stream, const uint8_t* data, uint16_t length, 
     return stream.good() ? 0 : 1;
 }
 
-int write_intel_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address) {
+int write_intel_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address,
+                        uint32_t memory_kb) {
     uint32_t upper = address >> 16;
     uint32_t last = upper;
     if (memory_kb > 64 && (stream.position() == 0 || (address & 0xFFFF) == 0)) last = ~upper;

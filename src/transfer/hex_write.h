@@ -1,7 +1,7 @@
 #pragma once
 // Blocks of emulation memory to Intel HEX and Motorola S-record lines.
 // Upper-case digits, CR LF line ends, at most 32 data bytes a record; the
-// address width follows memory_kb.
+// address width follows the memory size, memory_kb.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,8 +58,9 @@ private:
 
 // Append the records of length bytes of data, the first at address, to the
 // output. 0 when every line was taken, 1 when a write fell short.
-int write_intel_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address);
-int write_s_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address);
+int write_intel_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address,
+                        uint32_t memory_kb);
+int write_s_records(OutputStream& stream, const uint8_t* data, uint16_t length, uint32_t address, uint32_t memory_kb);
 
 // The end lines above: 0 when taken, 1 when a write fell short.
 int write_intel_end(OutputStream& stream);

@@ -1,13 +1,14 @@
 #include "transfer/load.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
 #include "report/report.h"
-#include "state/settings.h"
+#include "state/hex.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/fill.h"
@@ -30,6 +31,14 @@ public:
         data = buffer_.get() + at_;
         at_ += n;
         return n;
+    }
+
+    // The next byte, left to be taken; false at the end of the file.
+    bool peek(uint8_t& byte) {
+        if (at_ == have_ && !at_end_) refill();
+        if (at_ == have_) return false;
+        byte = buffer_[at_];
+        return true;
     }
 
 private:
@@ -60,18 +69,20 @@ private:
 };
 
 // Turns the source into the binary image in temp; false when that failed
-// (with its message shown, unless ESC ended it).
-bool convert(const std::string& path, TempFile& temp) {
+// (with its message shown, unless ESC ended it). converter_status receives the
+// exit status of an External converter.
+bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) {
+    const std::string& path = request.path;
     int16_t code = CONVERT_OK;
     std::string detail;
     if (!temp.create(path, true)) {
         code = CONVERT_NO_TEMP;
-    } else if (file_format == FORMAT_INTEL) {
-        code = convert_intel_hex(path, *temp.file(), &detail);
-    } else if (file_format == FORMAT_MOTOROLA) {
-        code = convert_s_records(path, *temp.file(), &detail);
+    } else if (request.format == FORMAT_INTEL) {
+        code = convert_intel_hex(path, *temp.file(), request.records(), &detail);
+    } else if (request.format == FORMAT_MOTOROLA) {
+        code = convert_s_records(path, *temp.file(), request.records(), &detail);
     } else {
-        run_converter(ext_load_program, ext_switch, path, temp.path());
+        converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     }
     if (code == CONVERT_OK) return true;
     if (code != CONVERT_ABORTED) {
@@ -80,55 +91,189 @@ bool convert(const std::string& path, TempFile& temp) {
     return false;
 }
 
+// Adjacent bytes of the image swapped into out, paired from the load's first
+// byte whatever the page steps: relative is where data starts in the image,
+// previous the byte before it, next the one after it (null at the end of what
+// is loaded, where a last byte without its partner stays).
+void swap_into(uint8_t* out, const uint8_t* data, uint32_t n, uint32_t relative, uint8_t previous,
+               const uint8_t* next) {
+    if ((relative & 1) == 0 && (n & 1) == 0) {
+        std::memcpy(out, data, n);
+        swap_pairs(out, n);
+        return;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t partner = (relative + i) ^ 1;
+        if (partner < relative) {
+            out[i] = previous;
+        } else if (partner - relative < n) {
+            out[i] = data[partner - relative];
+        } else {
+            out[i] = next ? *next : data[i];
+        }
+    }
+}
+
+// Adds from..to (exclusive) to ranges, joining it to the last one when they meet.
+void extend(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t from, uint64_t to) {
+    if (from >= to) return;
+    if (!ranges.empty() && ranges.back().second >= from) {
+        ranges.back().second = std::max(ranges.back().second, to);
+    } else {
+        ranges.push_back({from, to});
+    }
+}
+
+// The bytes of the records that do not reach memory: the reader keeps a record
+// from its masked address to the end of memory, and the load puts the image
+// from start on.
+uint64_t records_cut(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t size, uint64_t start) {
+    const uint64_t mask = std::bit_ceil(size) - 1;
+    uint64_t cut = 0;
+    for (const auto& [address, count] : records) {
+        const uint64_t target = address & mask;
+        const uint64_t kept_in_image = target < size ? std::min<uint64_t>(count, size - target) : 0;
+        const uint64_t room = target + start < size ? size - target - start : 0;
+        cut += count - std::min(kept_in_image, room);
+    }
+    return cut;
+}
+
+std::string hex_text(uint64_t value) {
+    char digits[9];
+    u32_to_hex(static_cast<uint32_t>(value), digits, 0);
+    return std::string(digits) + "h";
+}
+
+void warnings_show(const LoadWarnings& w) {
+    if (w.no_data_records) message_box("No data records.", nullptr, BUTTONS_OK);
+    if (w.cut_bytes > 0) {
+        message_box((std::to_string(w.cut_bytes) + " bytes cut at the end of memory.").c_str(), nullptr, BUTTONS_OK);
+    }
+    if (w.folded_bytes > 0) {
+        std::string ranges;
+        for (size_t i = 0; i < w.folded.size() && i < 4; ++i) {
+            if (i > 0) ranges += ", ";
+            ranges += hex_text(w.folded[i].first) + "-" + hex_text(w.folded[i].second - 1);
+        }
+        if (w.folded.size() > 4) ranges += ", ... " + std::to_string(w.folded.size() - 4) + " more";
+        message_box((std::to_string(w.folded_bytes) + " bytes folded by the address mask onto other data:").c_str(),
+                    ranges.c_str(), BUTTONS_OK);
+    }
+}
+
 }  // namespace
 
-File* load_image_open(const std::string& path, std::unique_ptr<File>& source, TempFile& temp) {
+LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes) {
+    const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
+    // Where two or more records land (a sweep over their masked ends), then
+    // the parts of it that a folded record covers.
+    std::vector<std::pair<uint64_t, int>> edges;
+    std::vector<std::pair<uint64_t, uint64_t>> folded_pieces;
+    for (const auto& [address, count] : records) {
+        const uint64_t target = address & mask;
+        if (count == 0 || target >= memory_bytes) continue;
+        const uint64_t end = std::min<uint64_t>(target + count, memory_bytes);
+        edges.push_back({target, 1});
+        edges.push_back({end, -1});
+        if (address > mask) folded_pieces.push_back({target, end});
+    }
+    LoadWarnings w;
+    if (folded_pieces.empty()) return w;
+    std::sort(edges.begin(), edges.end());
+    std::vector<std::pair<uint64_t, uint64_t>> shared;
+    int depth = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        depth += edges[i].second;
+        if (i + 1 < edges.size() && edges[i + 1].first == edges[i].first) continue;
+        if (depth >= 2 && i + 1 < edges.size()) extend(shared, edges[i].first, edges[i + 1].first);
+    }
+    std::sort(folded_pieces.begin(), folded_pieces.end());
+    for (const auto& [from, to] : folded_pieces) {
+        for (const auto& [s_from, s_to] : shared) {
+            const uint64_t a = std::max(from, s_from);
+            const uint64_t b = std::min(to, s_to);
+            if (a < b) extend(w.folded, a, b);
+        }
+    }
+    for (const auto& [from, to] : w.folded) w.folded_bytes += to - from;
+    return w;
+}
+
+File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source, TempFile& temp) {
+    const std::string& path = request.path;
     if (!file_is_directory(path)) source = File::open(path);
     if (!source) {
         message_box("Unable to open:", path.c_str(), BUTTONS_OK);
         return nullptr;
     }
-    if (file_format == FORMAT_BINARY) return source.get();
+    if (request.format == FORMAT_BINARY) return source.get();
     source.reset();
-    if (!convert(path, temp)) return nullptr;
+    int converter_status = 0;
+    if (!convert(request, temp, converter_status)) return nullptr;
     // The image is read through the descriptor it was made with.
     File* image = temp.file();
     // A converter that wrote nothing leaves the empty file it was given.
-    if (!image->seek(0) || (file_format == FORMAT_EXTERNAL && image->size() == 0)) {
+    if (request.format == FORMAT_EXTERNAL && image->size() == 0) {
+        message_box("Converter produced no file.",
+                    converter_outcome(request.converter.program, converter_status).c_str(), BUTTONS_OK);
+        return nullptr;
+    }
+    if (!image->seek(0)) {
         message_box("Unable to open:", temp.path().c_str(), BUTTONS_OK);
         return nullptr;
     }
     return image;
 }
 
-int16_t load_file(const std::string& path, uint32_t* loaded_out) {
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out) {
+    const std::string& path = request.path;
+    const uint32_t size = request.memory_kb * 1024u;
     if (!file_exists(path)) {
         message_box("Unable to find:", path.c_str(), BUTTONS_OK);
-        return 0;
+        return LoadResult::Nothing;
     }
-    if (load_start >= memory_kb * 1024u) {
+    if (request.start >= size) {
         message_box("Load address out of range.", nullptr, BUTTONS_OK);
-        return 0;
+        return LoadResult::Nothing;
     }
+    // The records placed, for what the load loses.
+    std::vector<std::pair<uint32_t, uint32_t>> records;
+    LoadRequest watched = request;
+    watched.observer = [&records, &request](uint32_t address, uint32_t count) {
+        records.push_back({address, count});
+        if (request.observer) request.observer(address, count);
+    };
     std::unique_ptr<File> source;
     TempFile temp;
-    File* file = load_image_open(path, source, temp);
-    if (!file) return 0;
+    File* file = load_image_open(watched, source, temp);
+    if (!file) return LoadResult::Nothing;
+    const uint64_t image_size = file->size();
 
-    ProgressWindow progress(" Loading ", memory_kb);
-    int16_t result = 1;
+    LoadWarnings warnings;
+    const bool record_format = request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA;
+    if (record_format) {
+        warnings = records_folded(records, size);
+        warnings.cut_bytes = records_cut(records, size, request.start);
+        warnings.no_data_records = records.empty();
+    } else if (image_size > size - request.start) {
+        warnings.cut_bytes = image_size - (size - request.start);
+    }
+
+    ProgressWindow progress(" Loading ", static_cast<int>(request.memory_kb));
+    LoadResult result = LoadResult::Loaded;
     bool aborted = false;
-    const uint32_t size = memory_kb * 1024u;
-    uint32_t loaded = size - load_start;
+    uint32_t loaded = size - request.start;
     bool wrote = false;
-    PageSteps steps(load_start, size - load_start);
+    PageSteps steps(request.start, size - request.start);
     PageStep step;
     ImageReader image(*file);
+    uint8_t previous = 0;  // the image byte before this step's, for the swap
 
     while (!aborted && steps.next(step)) {
         if (progress_escape()) {
             aborted = true;
-            result = -1;
+            result = LoadResult::Aborted;
         }
         progress.set(static_cast<int>(step.kilobytes));
         const uint8_t* data = nullptr;
@@ -137,44 +282,43 @@ int16_t load_file(const std::string& path, uint32_t* loaded_out) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
             message_box("Unable to read:", file->path().c_str(), BUTTONS_OK);
-            return wrote ? -1 : 0;
+            return wrote ? LoadResult::Aborted : LoadResult::Nothing;
         }
         const uint32_t r = static_cast<uint32_t>(got);
         if (r > 0) {
             wrote = true;
-            if (swap_bytes) {
-                std::memcpy(transfer_buffer, data, r);
-                swap_pairs(transfer_buffer, r);
+            if (request.swap) {
+                const uint32_t relative = step.page * BLOCK_BYTES + step.offset - request.start;
+                uint8_t next = 0;
+                const bool more = r == step.length && relative + r < size - request.start;
+                const bool has_next = ((relative + r) & 1) != 0 && more && image.peek(next);
+                swap_into(transfer_buffer, data, r, relative, previous, has_next ? &next : nullptr);
+                previous = data[r - 1];
                 data = transfer_buffer;
             }
-            if (!page_put(step.page, step.offset, data, r, verify_load != 0)) {
+            if (!page_put(step.page, step.offset, data, r, request.verify)) {
                 aborted = true;
-                result = -1;
+                result = LoadResult::Aborted;
                 progress.hide();
                 message_box(address_text(" Load error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
             }
         }
         if (r != step.length) {
-            loaded = step.page * BLOCK_BYTES + step.offset + r - load_start;
+            loaded = step.page * BLOCK_BYTES + step.offset + r - request.start;
             steps.stop();
         }
     }
 
     if (loaded_out) *loaded_out = loaded;
-    if (!aborted && blank_fill) {
-        const uint32_t fill_start = load_start + loaded;
-        result = fill_pages(fill_start, size - fill_start, progress, steps.kilobytes());
+    if (!aborted && request.blank_fill) {
+        const uint32_t fill_start = request.start + loaded;
+        const FillRequest fill{fill_start, size - fill_start, request.blank_value, request.verify, request.memory_kb};
+        if (fill_pages(fill, progress, steps.kilobytes()) != FillResult::Filled) result = LoadResult::Aborted;
+    }
+    if (result == LoadResult::Loaded) {
+        progress.hide();
+        warnings_show(warnings);
+        if (warnings_out) *warnings_out = warnings;
     }
     return result;
-}
-
-int batch_load() {
-    if (load_start / 1024 < memory_kb) {
-        const int16_t result = load_file(source_path);
-        scope_set(memory_kb);
-        return result == 1 ? 0 : 1;
-    }
-    message_box("Load address out of range.", nullptr, BUTTONS_OK);
-    load_start = 0;
-    return 1;
 }

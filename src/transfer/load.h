@@ -1,23 +1,42 @@
 #pragma once
-// The load engine: one file into emulation memory from load_start on.
+// The load engine: one file into emulation memory from the request's start on.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-// 1 loaded (verified and filled as set); 0 nothing loaded, memory unchanged;
-// -1 ESC or a verify error after memory was partly written. loaded, when
-// given, receives the bytes of the file's image put into memory (not the fill).
-int16_t load_file(const std::string& path, uint32_t* loaded = nullptr);
+#include "state/transfer_request.h"
+
+// Loaded: verified and filled as asked. Nothing: nothing loaded, memory
+// unchanged. Aborted: ESC or a verify error after memory was partly written.
+enum class LoadResult { Loaded, Nothing, Aborted };
+
+// What a load lost without failing: bytes cut at the end of memory, records
+// the address mask folded onto other data (the memory ranges, end exclusive),
+// and a record file without a data record.
+struct LoadWarnings {
+    uint64_t cut_bytes = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> folded;
+    uint64_t folded_bytes = 0;
+    bool no_data_records = false;
+
+    bool any() const { return cut_bytes > 0 || folded_bytes > 0 || no_data_records; }
+};
+
+// The masked memory ranges where records fell onto other data, and how many
+// bytes were so replaced, of records given as (address, count) for a memory
+// of memory_bytes.
+LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes);
+
+// loaded, when given, receives the bytes of the file's image put into memory
+// (not the fill). A load that loses data says so once it is done (a message
+// each), and warnings, when given, receives what was lost.
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded = nullptr, LoadWarnings* warnings = nullptr);
 
 class File;
 class TempFile;
-// The image loading path gives, read from its start: the source itself for a
-// binary load (kept in source), else the image its conversion made in temp.
-// Null, with the message shown (none after ESC), when there is none.
-File* load_image_open(const std::string& path, std::unique_ptr<File>& source, TempFile& temp);
-
-// The batch use of the command line: loads source_path at load_start (or shows
-// "Load address out of range." and sets load_start to 0), then recomputes the
-// scope. Returns the exit status: 0 when the file was loaded, 1 when the load
-// failed, was aborted or the address was out of range.
-int batch_load();
+// The image loading request.path gives, read from its start: the source itself
+// for a binary load (kept in source), else the image its conversion made in
+// temp. Null, with the message shown (none after ESC), when there is none.
+File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source, TempFile& temp);

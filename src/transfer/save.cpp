@@ -2,12 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hardware/memory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "report/report.h"
-#include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
 #include "transfer/hex_write.h"
@@ -23,13 +23,20 @@ bool target_writable(const std::string& path) {
     return file_is_regular(path) && File::open(path, File::Mode::ReadWrite) != nullptr;
 }
 
-// Writes save_from..save_to into file; false when aborted or stopped.
-bool write_range(File& file) {
+enum class Written { Done, Stopped, Failed };
+
+// Writes request.from..request.to into file. Stopped: by ESC or a verify
+// error (its message shown); Failed: a write fell short.
+Written write_range(const SaveRequest& request, File& file) {
     OutputStream out(file);
-    ProgressWindow progress(" Saving ", memory_kb);
-    PageSteps steps(save_from, save_to - save_from + 1);
+    // Swapped bytes pair from the range's first byte: a step that ends within
+    // a pair holds its last byte back for the next one.
+    std::vector<uint8_t> chunk(request.swap ? BLOCK_BYTES + 1 : 0);
+    size_t held = 0;
+    ProgressWindow progress(" Saving ", static_cast<int>(request.memory_kb));
+    PageSteps steps(request.from, request.to - request.from + 1);
     PageStep step;
-    uint32_t address = save_from;
+    uint32_t address = request.from;
     bool aborted = false;
     while (!aborted && steps.next(step)) {
         aborted = progress_escape();
@@ -37,40 +44,53 @@ bool write_range(File& file) {
         progress.set(static_cast<int>(step.kilobytes));
         block_read(page_buffer, step.page, 0);
         std::memcpy(transfer_buffer, page_buffer + step.offset, n);
-        if (verify_save) {
+        if (request.verify) {
             block_read(page_buffer, step.page, 0);
             if (std::memcmp(page_buffer + step.offset, transfer_buffer, n) != 0) {
                 progress.hide();
                 message_box(address_text(" Save error at ", step.page * BLOCK_BYTES).c_str(), nullptr, BUTTONS_OK);
-                return false;
+                return Written::Stopped;
             }
         }
-        if (swap_bytes) swap_pairs(transfer_buffer, n);
-        const uint16_t length = static_cast<uint16_t>(n);
-        if (file_format == FORMAT_INTEL) {
-            if (write_intel_records(out, transfer_buffer, length, address) != 0) return false;
-        } else if (file_format == FORMAT_MOTOROLA) {
-            if (write_s_records(out, transfer_buffer, length, address) != 0) return false;
-        } else if (!out.write(transfer_buffer, n)) {
-            return false;
+        const uint8_t* data = transfer_buffer;
+        size_t count = n;
+        uint32_t at = address;
+        if (request.swap) {
+            std::memcpy(chunk.data() + held, transfer_buffer, n);
+            const size_t total = held + n;
+            at = address - static_cast<uint32_t>(held);
+            const bool last = address + n > request.to;
+            held = !last && (total & 1) != 0 ? 1 : 0;
+            count = total - held;
+            swap_pairs(chunk.data(), count);
+            data = chunk.data();
         }
+        const uint16_t length = static_cast<uint16_t>(count);
+        if (request.format == FORMAT_INTEL) {
+            if (write_intel_records(out, data, length, at, request.memory_kb) != 0) return Written::Failed;
+        } else if (request.format == FORMAT_MOTOROLA) {
+            if (write_s_records(out, data, length, at, request.memory_kb) != 0) return Written::Failed;
+        } else if (!out.write(data, count)) {
+            return Written::Failed;
+        }
+        if (held) chunk[0] = chunk[count];
         address += n;
     }
-    if (aborted) return false;
-    if (file_format == FORMAT_INTEL && write_intel_end(out) != 0) return false;
-    if (file_format == FORMAT_MOTOROLA && write_s_end(out) != 0) return false;
-    return out.flush();
+    if (aborted) return Written::Stopped;
+    if (request.format == FORMAT_INTEL && write_intel_end(out) != 0) return Written::Failed;
+    if (request.format == FORMAT_MOTOROLA && write_s_end(out) != 0) return Written::Failed;
+    return out.flush() ? Written::Done : Written::Failed;
 }
 
 // Runs the save converter on the binary image and puts its output in place.
-bool convert_into(TempFile& image, const WriteTarget& target) {
+bool convert_into(const ConverterRequest& converter, TempFile& image, const WriteTarget& target) {
     TempFile converted;
     if (!converted.create(target.path, false)) {
         cannot_create(target.path);
         return false;
     }
     converted.close();
-    run_converter(ext_save_program, ext_switch, image.path(), converted.path());
+    run_converter(converter.program, converter.switch_text, image.path(), converted.path());
     image.remove();
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
         message_box("Converter produced no file.", target.path.c_str(), BUTTONS_OK);
@@ -83,44 +103,49 @@ bool convert_into(TempFile& image, const WriteTarget& target) {
     return true;
 }
 
-int16_t save_to_file(const WriteTarget& written) {
-    const std::string& target = written.path;
-    const uint32_t size = memory_kb * 1024u;
+SaveResult save_to_file(const SaveRequest& request, const WriteTarget& destination) {
+    const std::string& target = destination.path;
+    const uint32_t size = request.memory_kb * 1024u;
     // The last range may predate a change of the memory size.
-    if (save_from >= size || save_to >= size) {
+    if (request.from >= size || request.to >= size) {
         message_box(address_text("Valid range: 0h - ", size - 1).c_str(), nullptr, BUTTONS_OK);
-        return 0;
+        return SaveResult::NotSaved;
     }
-    if (save_from > save_to) {
+    if (request.from > request.to) {
         message_box("\"From:\" must be less than \"To:\".", nullptr, BUTTONS_OK);
-        return 0;
+        return SaveResult::NotSaved;
     }
     TempFile image;
     if (file_is_directory(target) || !target_writable(target) || !image.create(target, false)) {
         cannot_create(target);
-        return 0;
+        return SaveResult::NotSaved;
     }
-    if (!write_range(*image.file())) return 0;
-    if (file_format == FORMAT_EXTERNAL) return convert_into(image, written) ? 1 : 0;
-    if (!image.commit(written)) {
+    const Written written = write_range(request, *image.file());
+    if (written == Written::Failed) {
+        // The reason is the system's, from the write that fell short.
+        message_box("Unable to write:", (target + ": " + file_error_text()).c_str(), BUTTONS_OK);
+    }
+    if (written != Written::Done) return SaveResult::NotSaved;
+    if (request.format == FORMAT_EXTERNAL) {
+        return convert_into(request.converter, image, destination) ? SaveResult::Saved : SaveResult::NotSaved;
+    }
+    if (!image.commit(destination)) {
         cannot_create(target);
-        return 0;
+        return SaveResult::NotSaved;
     }
-    return 1;
+    return SaveResult::Saved;
 }
 
 }  // namespace
 
-int16_t save_range() { return save_range(file_path); }
-
-int16_t save_range(const std::string& path) {
+SaveResult save_range(const SaveRequest& request) {
     // Saving through a link replaces the file it names, not the link.
     WriteTarget target;
-    if (!write_target_find(path, target)) {
-        message_box("Unable to write:", (path + ": " + file_error_text()).c_str(), BUTTONS_OK);
-        return 0;
+    if (!write_target_find(request.path, target)) {
+        message_box("Unable to write:", (request.path + ": " + file_error_text()).c_str(), BUTTONS_OK);
+        return SaveResult::NotSaved;
     }
-    const int16_t result = save_to_file(target);
+    const SaveResult result = save_to_file(request, target);
     pages_load(view_block);
     return result;
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The save engine: save_from..save_to of emulation memory into file_path.
+// The save engine: request.from..request.to of emulation memory into request.path.
 #include <cstdint>
 #include <string>
 
-// 1 saved; 0 not saved. A failed or aborted save leaves the file that was
-// there before untouched and no partial output behind.
-int16_t save_range();
-// The same into path, which need not fit file_path's 80 bytes.
-int16_t save_range(const std::string& path);
+#include "state/transfer_request.h"
+
+enum class SaveResult { Saved, NotSaved };
+
+// A failed or aborted save leaves the file that was there before untouched and
+// no partial output behind.
+SaveResult save_range(const SaveRequest& request);

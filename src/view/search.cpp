@@ -9,7 +9,6 @@
 #include "hardware/memory.h"
 #include "report/report.h"
 #include "state/hex.h"
-#include "state/settings.h"
 #include "state/work_block.h"
 
 namespace {
@@ -93,7 +92,7 @@ bool sift_scan(const uint8_t* pages, int& p, int limit, int& found) {
 
 // First match at or after search_offset up to limit in the search pages; false
 // leaves search_offset past limit.
-bool scan_pages(int limit) {
+bool scan_pages(int limit, bool ignore_case) {
     const uint8_t* pages = search_pages;
     const bool fold = search_kind == SEARCH_KIND_TEXT && ignore_case;
     int p = search_offset;
@@ -131,7 +130,7 @@ int16_t hex_pattern(const char* text, uint8_t* pattern) {
     return n;
 }
 
-int32_t search_run() {
+int32_t search_run(bool ignore_case) {
     const int limit = scope_bytes - search_length;
     bool found = false;
     {
@@ -139,7 +138,7 @@ int32_t search_run() {
         int k = search_block;
         do {
             progress.set(k);
-            found = scan_pages(limit);
+            found = scan_pages(limit, ignore_case);
             // The last pass already held the scope's last block: nothing beyond it is read.
             if (!found && last_block > 1 && k + 1 < last_block) {
                 search_pages_next();

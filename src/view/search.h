@@ -2,7 +2,7 @@
 // The search over the emulation memory, walked block by block through the
 // search pages. The search state (search_kind, search_pattern, search_length,
 // search_offset, search_block, search_found) is declared with the pages in
-// hardware/memory.h; ignore_case is a setting.
+// hardware/memory.h.
 #include <cstdint>
 
 // search_kind values.
@@ -13,10 +13,11 @@ constexpr int16_t SEARCH_KIND_TEXT = 2;
 inline uint8_t search_upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 32) : ch; }
 
 // Searches from search_offset in search_pages (block search_block) to the end
-// of the scope with a progress window, Esc looked for once per block. Found:
+// of the scope with a progress window, Esc looked for once per block; with
+// ignore_case a text pattern (held in upper case) matches either case. Found:
 // search_found = 1, search_block and search_offset on the match, the result is
 // its address. Not found or Esc: "Not found.", search_found = 0, -1.
-int32_t search_run();
+int32_t search_run(bool ignore_case);
 
 // The pattern bytes of a Find Hex text (upper-case hex digits, as its field
 // holds them): pairs of digits, an odd last digit giving the high nibble.

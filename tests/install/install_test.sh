@@ -51,7 +51,7 @@ completion)
     check "--format= " talox --fo
     check "intel " talox -f in
     check "auto " talox -f au
-    check "--save-format= --save= --swap " talox --s
+    check "--save-format= --save= --strict --swap " talox --s
     check "motorola " talox --save-format=mo
     check "--watch " talox --wa
     check "motorola " talox --format=mo

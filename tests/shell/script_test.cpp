@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -18,7 +19,9 @@
 
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
+#include "hardware/registers.h"
 #include "platform/system/clock.h"
+#include "platform/system/signals.h"
 #include "shell/cmdline.h"
 #include "shell/program_runner.h"
 #include "shell/script.h"
@@ -55,6 +58,7 @@ TEST(ScriptLine, ActionsThatCannotRunAreCommandLineErrors) {
         {{"--reset=60001"}, "Invalid reset time - 60001 (0 to 60000 milliseconds)"},
         {{"--watch"}, "--watch needs a source file"},
         {{"--report"}, "--report needs a source file"},
+        {{"--strict"}, "--strict needs a source file"},
         {{"--save"}, "Missing file after --save"},
     };
     for (const BadLine& c : cases) {
@@ -178,6 +182,29 @@ TEST_F(Script, RecordsLoadedAsBinaryAreNamedAndAutoReadsThem) {
     EXPECT_EQ(read_bytes(config_file())[155], 0);
 }
 
+struct DamagedRecords {
+    const char* name;
+    std::string text;
+    const char* line;  // the reader's second line
+};
+
+TEST_F(Script, AutoTakesADamagedRecordFileForRecordsAndNamesTheBadLine) {
+    const DamagedRecords cases[] = {
+        {"bad.hex", ":0400000011223344AA\n:00000001FF\n", "Line 1: checksum error."},
+        {"cut.hex", ":0400100001020304E2\n:0400200001", "Line 2: record shorter than its count."},
+        {"bad.s19", "S107002001020304CE\nS1070024010203XXCE\nS9030000FC\n", "Line 2: invalid character."},
+    };
+    for (const DamagedRecords& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(talox({"--fill=5A"}).status, EXIT_OK);
+        std::ofstream(path(c.name), std::ios::binary) << c.text;
+        Result r = talox({"-f", "auto", c.name});
+        EXPECT_EQ(r.status, EXIT_BATCH_FAILED) << r.err;
+        EXPECT_NE(r.err.find(std::string("Invalid file format.\n") + c.line + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(memory("0", "800"), Bytes(0x800, 0x5A));
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -266,8 +293,12 @@ public:
     const std::string& out() const { return out_text_; }
     const std::string& err() const { return err_text_; }
 
+    void signal(int sig) const { kill(pid_, sig); }
     int stop(int sig) {
-        kill(pid_, sig);
+        signal(sig);
+        return wait();
+    }
+    int wait() {
         int status = 0;
         waitpid(pid_, &status, 0);
         waited_ = true;
@@ -366,6 +397,87 @@ TEST_F(Script, WatchReloadsOnRenameAndOnAFinishedWriteAndKeepsMemoryOnABadFile) 
         EXPECT_EQ(entry.path().filename().string().find("TEMP~~"), std::string::npos) << entry.path();
 }
 
+struct SignalMoment {
+    std::vector<std::string> args;
+    const char* progress;  // on standard error when the signal is sent
+    int sig;
+};
+
+// A quit signal ends an action through the shutdown, which writes the
+// settings: they must be the stored ones, not the action's own values.
+TEST_F(Script, QuitSignalDuringAnActionLeavesTheSettingsFileAsItWas) {
+    settings_defaults();
+    memory_kb = 2048;
+    slot_config[0] = 10;  // the bench's 2 MB card, RAM mode
+    slot_config[1] = SLOT_OFF;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
+    const Bytes stored = read_bytes(config_file());
+    const std::vector<std::string> save = {"--save=out.s28", "--from=0", "--to=1FFFFF", "--save-format=motorola",
+                                           "--swap"};
+    const SignalMoment moments[] = {
+        {save, "Saving", SIGTERM},
+        {save, "Saving", SIGINT},
+        {save, "Saving 50%", SIGTERM},
+        {save, "Saving 50%", SIGHUP},
+        {{"--fill=33"}, "Filling", SIGINT},
+        {{"--fill=33"}, "Filling 50%", SIGTERM},
+        {{"--fill=33", "--from=0", "--to=1FFFFF"}, "Filling", SIGHUP},
+    };
+    for (const SignalMoment& m : moments) {
+        SCOPED_TRACE(std::string(m.progress) + ", signal " + std::to_string(m.sig));
+        Running run(dir(), m.args);
+        ASSERT_TRUE(run.wait_for(false, m.progress)) << run.err();
+        run.stop(m.sig);
+        EXPECT_EQ(read_bytes(config_file()), stored) << run.err();
+    }
+}
+
+TEST_F(Script, WatchWithAutoDecidesTheFormatAtEachReload) {
+    write_text(path("fw.hex"), intel_file(std::vector<uint8_t>(16, 0x11)));
+    Running run(dir(), {"-f", "auto", "fw.hex", "--watch"});
+    ASSERT_TRUE(run.wait_for(false, "Loading 100%")) << run.err();
+    write_text(path("fw.tmp"), "S107002001020304CE\nS9030000FC\n");
+    std::filesystem::rename(path("fw.tmp"), path("fw.hex"));
+    ASSERT_TRUE(run.wait_for(true, "\n")) << run.err();
+    EXPECT_NE(run.out().find(" fw.hex 36 bytes CRC-32 "), std::string::npos) << run.out();
+    EXPECT_EQ(memory("20", "4"), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(run.stop(SIGTERM), EXIT_OK) << run.err();
+}
+
+// The README promises status 0 for a watch ended by a signal, whenever it comes.
+TEST_F(Script, WatchEndsWithStatusZeroWhenASignalStopsAReload) {
+    // Once block exists, the converter waits for a line on the FIFO and ends without output.
+    const std::string conv = path("conv");
+    write_text(conv, "#!/bin/sh\nif [ -e block ]; then echo converting >&2; read x < fifo; exit 0; fi\ncat \"$1\" > \"$2\"\n");
+    std::filesystem::permissions(conv, std::filesystem::perms::owner_all);
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        settings_defaults();
+        ASSERT_TRUE(text_field_set(ext_load_program, conv));
+        ASSERT_EQ(settings_write(config_file()), 1);
+        std::filesystem::remove(path("block"));
+        write_bytes(path("fw.x"), Bytes(16, 0x11));
+        Running run(dir(), {"-f", "external", "fw.x", "--watch"});
+        ASSERT_TRUE(run.wait_for(false, "Loading 100%")) << run.err();
+        write_text(path("block"), "");
+        write_bytes(path("fw.tmp"), Bytes(16, 0x22));
+        std::filesystem::rename(path("fw.tmp"), path("fw.x"));
+        ASSERT_TRUE(run.wait_for(false, "converting")) << run.err();
+        run.signal(sig);
+        // The signal may have ended the converter already; nobody reads the FIFO then.
+        const int fifo = open(path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+        if (fifo >= 0) {
+            EXPECT_EQ(write(fifo, "\n", 1), 1);
+            close(fifo);
+        }
+        EXPECT_EQ(run.wait(), EXIT_OK) << run.err();
+        ASSERT_TRUE(run.wait_for(false, "Reload stopped by " + signal_name(sig) + ".")) << run.err();
+        EXPECT_EQ(memory("0", "10"), Bytes(16, 0x11));
+    }
+}
+
 TEST_F(Script, WatchInADirectoryThatCannotBeWatchedFailsBeforeWriting) {
     ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
     write_text(path("fw.hex"), intel_file(std::vector<uint8_t>(16, 0x77)));
@@ -403,6 +515,39 @@ std::string run_output(const std::string& command) {
     while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
     pclose(pipe);
     return out;
+}
+
+// The 2 KB memory masks addresses with 7FFh: a record at 10010h lands on 10h.
+TEST_F(Script, LostDataIsSaidAndStrictMakesItStatusFour) {
+    const std::string folded = intel_line(0x10, {1, 2, 3, 4}) + ":020000021000EC\n" + intel_line(0x10, {7, 7}) +
+                               ":00000001FF\n";
+    write_text(path("folded.hex"), folded);
+    write_text(path("fw.s19"), "S107002001020304CE\nS9030000FC\n");
+    write_bytes(path("big.bin"), Bytes(0x810, 0x33));
+    struct Loss {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Loss cases[] = {
+        {{"-f", "intel", "folded.hex"}, "2 bytes folded by the address mask onto other data:\n10h-11h\n"},
+        {{"-f", "intel", "fw.s19"}, "No data records.\n"},
+        {{"big.bin"}, "16 bytes cut at the end of memory.\n"},
+    };
+    for (const Loss& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Result plain = talox(c.args);
+        EXPECT_EQ(plain.status, EXIT_OK) << plain.err;
+        EXPECT_NE(plain.err.find(c.said), std::string::npos) << plain.err;
+        std::vector<std::string> strict = c.args;
+        strict.push_back("--strict");
+        Result failed = talox(strict);
+        EXPECT_EQ(failed.status, EXIT_LOST_DATA) << failed.err;
+        EXPECT_NE(failed.err.find(c.said), std::string::npos) << failed.err;
+    }
+    Result clean = talox({"-f", "intel", "folded.hex", "--report"});
+    EXPECT_NE(clean.out.find("Overwritten by a later record: 2 bytes (10h-11h)\n"), std::string::npos) << clean.out;
+    write_text(path("fine.hex"), intel_line(0x10, {1, 2}) + ":00000001FF\n");
+    EXPECT_EQ(talox({"-f", "intel", "fine.hex", "--strict"}).status, EXIT_OK);
 }
 
 TEST_F(Script, ReportAgreesWithSrecInfoAndCountsOverwrittenAndCutBytes) {

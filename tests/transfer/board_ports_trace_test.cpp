@@ -42,11 +42,11 @@ protected:
         EXPECT_EQ(cards_detect(0, codes), 1);
         EXPECT_EQ(codes[0], CARD_PXC);
         load_start = 0x1234;
-        EXPECT_EQ(load_file(path("image.bin")), 1);
+        EXPECT_EQ(load_file(load_request_from_settings(path("image.bin"))), LoadResult::Loaded);
         std::snprintf(file_path, sizeof file_path, "%s", path(out).c_str());
         save_from = 0x1000;
         save_to = 0x6FFF;
-        EXPECT_EQ(save_range(), 1);
+        EXPECT_EQ(save_range(save_request_from_settings(file_path)), SaveResult::Saved);
         ScriptRun run;
         run.saved = read_bytes(path(out));
         return run;

@@ -46,11 +46,15 @@ public:
     using EngineTest::write_script;
     using EngineTest::write_text;
 
-    int16_t load(const std::string& p) { return load_file(p); }
+    // The engines' results as the dialogs return them: 1 done, 0 nothing done, -1 stopped.
+    int16_t load(const std::string& p) {
+        const LoadResult r = load_file(load_request_from_settings(p));
+        return r == LoadResult::Loaded ? 1 : r == LoadResult::Aborted ? -1 : 0;
+    }
     int16_t save(uint32_t from, uint32_t to) {
         save_from = from;
         save_to = to;
-        return save_range();
+        return save_range(save_request_from_settings(file_path)) == SaveResult::Saved ? 1 : 0;
     }
     void set_target(const std::string& p) { std::snprintf(file_path, sizeof file_path, "%s", p.c_str()); }
     void set_program(char (&field)[80], const std::string& p) { std::snprintf(field, sizeof field, "%s", p.c_str()); }
@@ -112,8 +116,18 @@ const FailureCase CASES[] = {
          return t.load(t.write_file("app.x", t.pattern(0x100)));
      },
      0,
-     "Unable to open:",
-     "{dir}/TEMP~~*",
+     "Converter produced no file.",
+     "{dir}/conv exited with status 0.",
+     {}},
+    {"LoadThroughAConverterThatFailsWithoutOutput",
+     [](FailurePathTest& t) {
+         file_format = FORMAT_EXTERNAL;
+         t.set_program(ext_load_program, t.write_script("conv", "exit 3\n"));
+         return t.load(t.write_file("app.x", t.pattern(0x100)));
+     },
+     0,
+     "Converter produced no file.",
+     "{dir}/conv exited with status 3.",
      {}},
     {"ConversionOfABadIntelChecksum",
      [](FailurePathTest& t) {
@@ -196,6 +210,16 @@ const FailureCase CASES[] = {
      "Unable to create:",
      "{dir}/missing/out.bin",
      {}},
+    {"SaveOntoAFullDisk",
+     [](FailurePathTest& t) {
+         t.set_target(t.path("out.bin"));
+         const FileSizeLimit full(1000);
+         return t.save(0, 0xFFFF);
+     },
+     0,
+     "Unable to write:",
+     "{dir}/out.bin: File too large",
+     {" Saving "}},
     {"SaveVerifyError",
      [](FailurePathTest& t) {
          t.set_target(t.path("out.bin"));
@@ -223,7 +247,7 @@ const FailureCase CASES[] = {
      [](FailurePathTest& t) {
          t.stick_bit(0x4000, 0x4000, 3, 1);
          blank_value = 0;
-         return fill_memory();
+         return fill_memory(fill_request_from_settings()) == FillResult::Filled ? int16_t{1} : int16_t{-1};
      },
      -1,
      " Fill error at 4000h.",

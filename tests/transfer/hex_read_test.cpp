@@ -36,12 +36,12 @@ protected:
     int16_t intel(const std::string& text) {
         source(text);
         file_delete(image_);
-        return convert_intel_hex(source_, image_, &detail_);
+        return convert_intel_hex(source_, image_, record_options_from_settings(), &detail_);
     }
     int16_t motorola(const std::string& text) {
         source(text);
         file_delete(image_);
-        return convert_s_records(source_, image_, &detail_);
+        return convert_s_records(source_, image_, record_options_from_settings(), &detail_);
     }
     Bytes image() {
         Bytes result;
@@ -306,10 +306,10 @@ TEST_F(HexReadTest, FilesOfAnotherToolReadIntoTheirBinary) {
     };
     const Bytes binary = read_all("sample.bin");
     ASSERT_EQ(binary.size(), 1500u);
-    ASSERT_EQ(convert_intel_hex(std::string(TALOX_TEST_DATA) + "/sample.hex", image_, &detail_), CONVERT_OK) << detail_;
+    ASSERT_EQ(convert_intel_hex(std::string(TALOX_TEST_DATA) + "/sample.hex", image_, record_options_from_settings(), &detail_), CONVERT_OK) << detail_;
     EXPECT_TRUE(image() == filled(0xFF40, 0) + binary);
     file_delete(image_);
-    ASSERT_EQ(convert_s_records(std::string(TALOX_TEST_DATA) + "/sample.s28", image_, &detail_), CONVERT_OK) << detail_;
+    ASSERT_EQ(convert_s_records(std::string(TALOX_TEST_DATA) + "/sample.s28", image_, record_options_from_settings(), &detail_), CONVERT_OK) << detail_;
     EXPECT_TRUE(image() == filled(0x12345, 0) + binary);
 }
 
@@ -374,19 +374,19 @@ TEST(ConversionMessages, TextOfEveryCode) {
 }
 
 TEST_F(HexReadTest, MissingSourceIsCodeOne) {
-    EXPECT_EQ(convert_intel_hex(path("missing.hex"), image_, &detail_), CONVERT_NO_SOURCE);
+    EXPECT_EQ(convert_intel_hex(path("missing.hex"), image_, record_options_from_settings(), &detail_), CONVERT_NO_SOURCE);
     EXPECT_FALSE(file_exists(image_));
     // Without an end these would be read for ever.
-    EXPECT_EQ(convert_s_records("/dev/zero", image_), CONVERT_NO_SOURCE);
-    EXPECT_EQ(convert_intel_hex(dir(), image_), CONVERT_NO_SOURCE);
+    EXPECT_EQ(convert_s_records("/dev/zero", image_, record_options_from_settings()), CONVERT_NO_SOURCE);
+    EXPECT_EQ(convert_intel_hex(dir(), image_, record_options_from_settings()), CONVERT_NO_SOURCE);
     EXPECT_FALSE(file_exists(image_));
 }
 
 TEST_F(HexReadTest, TemporaryFileThatCannotBeMadeIsCodeTwo) {
     source(GOOD_INTEL);
-    EXPECT_EQ(convert_intel_hex(source_, path("no/such/dir/image.qor")), CONVERT_NO_TEMP);
+    EXPECT_EQ(convert_intel_hex(source_, path("no/such/dir/image.qor"), record_options_from_settings()), CONVERT_NO_TEMP);
     // An existing file with contents is never written over.
-    EXPECT_EQ(convert_s_records(source_, source_), CONVERT_NO_TEMP);
+    EXPECT_EQ(convert_s_records(source_, source_, record_options_from_settings()), CONVERT_NO_TEMP);
     auto file = File::open(source_);
     EXPECT_EQ(file->size(), GOOD_INTEL.size());
 }
@@ -395,17 +395,17 @@ TEST_F(HexReadTest, CallersEmptyTemporaryFileIsUsed) {
     source(GOOD_S1);
     std::string made;
     ASSERT_NE(temp_file_create(dir(), ".QOR", made), nullptr);
-    EXPECT_EQ(convert_s_records(source_, made), CONVERT_OK);
+    EXPECT_EQ(convert_s_records(source_, made, record_options_from_settings()), CONVERT_OK);
     EXPECT_EQ(file_size(made), 1u);
 }
 
 TEST_F(HexReadTest, FullDiskIsCodeFour) {
     if (!file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     source(GOOD_INTEL);
-    EXPECT_EQ(convert_intel_hex(source_, "/dev/full"), CONVERT_WRITE_FAILED);
+    EXPECT_EQ(convert_intel_hex(source_, "/dev/full", record_options_from_settings()), CONVERT_WRITE_FAILED);
     // Only a gap, written when the file is finished.
     source(":00010000FF\n");
-    EXPECT_EQ(convert_intel_hex(source_, "/dev/full"), CONVERT_WRITE_FAILED);
+    EXPECT_EQ(convert_intel_hex(source_, "/dev/full", record_options_from_settings()), CONVERT_WRITE_FAILED);
 }
 
 TEST_F(HexReadTest, EscStopsAfterTheCurrentLine) {
@@ -462,7 +462,7 @@ TEST_F(HexReadTest, EscDuringConversionLoadsNothingAndLeavesNoTemporaryFile) {
     source(s_record(1, 0, {1}) + s_record(1, 1, {2}));
     const std::string before = screen_dump();
     keys({KEY_ESC});
-    EXPECT_EQ(load_file(source_), 0);
+    EXPECT_EQ(load_file(load_request_from_settings(source_)), LoadResult::Nothing);
     EXPECT_EQ(screen_dump(), before) << "no message";
     std::vector<DirEntry> entries;
     ASSERT_TRUE(dir_list(dir(), entries));
@@ -476,7 +476,7 @@ TEST_F(HexReadTest, FaultyFileShowsTheLineInTheMessage) {
     source(GOOD_INTEL + GOOD_INTEL + ":0100010005FA\n");
     std::string seen;
     key_source_set(std::make_unique<SnapshotKeys>(seen, false));
-    EXPECT_EQ(load_file(source_), 0);
+    EXPECT_EQ(load_file(load_request_from_settings(source_)), LoadResult::Nothing);
     EXPECT_NE(seen.find("Invalid file format."), std::string::npos) << seen;
     EXPECT_NE(seen.find("Line 3: checksum error."), std::string::npos) << seen;
 }
@@ -486,14 +486,14 @@ TEST_F(HexReadTest, ProgressWindowIsShownAndRemoved) {
     key_source_set(std::make_unique<SnapshotKeys>(seen, true));
     source(s_record(1, 0, {1}) + s_record(1, 1, {2}));
     const std::string before = screen_dump();
-    EXPECT_EQ(convert_s_records(source_, image_), CONVERT_ABORTED);
+    EXPECT_EQ(convert_s_records(source_, image_, record_options_from_settings()), CONVERT_ABORTED);
     EXPECT_NE(seen.find(" Processing Motorola "), std::string::npos) << seen;
     EXPECT_NE(seen.find("Press ESC Key To Abort"), std::string::npos) << seen;
     EXPECT_EQ(screen_dump(), before);
 
     seen.clear();
     source(intel_record(0, 0, {1}));
-    EXPECT_EQ(convert_intel_hex(source_, path("other.qor")), CONVERT_ABORTED);
+    EXPECT_EQ(convert_intel_hex(source_, path("other.qor"), record_options_from_settings()), CONVERT_ABORTED);
     EXPECT_NE(seen.find(" Processing Intel "), std::string::npos) << seen;
 }
 
@@ -606,7 +606,7 @@ TEST_F(HexLoadTest, EscAtTheEndRecordLoadsNothing) {
     poke_all(0x5A);
     const std::string source = write_text("end.hex", ":0100000005FA\n:00000001FF\n");
     key_source_set(std::make_unique<EscAtPoll>(2));  // the poll after the end record
-    EXPECT_EQ(load_file(source), 0);
+    EXPECT_EQ(load_file(load_request_from_settings(source)), LoadResult::Nothing);
     EXPECT_EQ(memory(0, 4), Bytes(4, 0x5A));
     EXPECT_TRUE(leftovers().empty());
 }

@@ -73,7 +73,7 @@ std::vector<uint8_t> counting(size_t n, uint8_t first = 0) {
 TEST_F(HexWriteTest, SRecordsOfSixteenBytes) {
     memory_kb = 64;
     const auto data = counting(16);
-    EXPECT_EQ(write_s_records(out(), data.data(), 16, 0), 0);
+    EXPECT_EQ(write_s_records(out(), data.data(), 16, 0, memory_kb), 0);
     EXPECT_EQ(write_s_end(out()), 0);
     EXPECT_EQ(text(), "S0030000FC\r\nS1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n");
 }
@@ -81,7 +81,7 @@ TEST_F(HexWriteTest, SRecordsOfSixteenBytes) {
 TEST_F(HexWriteTest, IntelOfSixteenBytes) {
     memory_kb = 64;
     const auto data = counting(16);
-    EXPECT_EQ(write_intel_records(out(), data.data(), 16, 0), 0);
+    EXPECT_EQ(write_intel_records(out(), data.data(), 16, 0, memory_kb), 0);
     EXPECT_EQ(write_intel_end(out()), 0);
     EXPECT_EQ(text(), ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n");
 }
@@ -89,8 +89,8 @@ TEST_F(HexWriteTest, IntelOfSixteenBytes) {
 TEST_F(HexWriteTest, SRecordHeaderOnlyIntoAnEmptyFile) {
     memory_kb = 64;
     const uint8_t byte = 0xAB;
-    EXPECT_EQ(write_s_records(out(), &byte, 1, 0x1234), 0);
-    EXPECT_EQ(write_s_records(out(), &byte, 1, 0x1235), 0);
+    EXPECT_EQ(write_s_records(out(), &byte, 1, 0x1234, memory_kb), 0);
+    EXPECT_EQ(write_s_records(out(), &byte, 1, 0x1235, memory_kb), 0);
     EXPECT_EQ(lines(), (std::vector<std::string>{"S0030000FC", "S1041234AB0A", "S1041235AB09"}));
 }
 
@@ -109,7 +109,7 @@ class SRecordWidth : public HexWriteTest, public ::testing::WithParamInterface<W
 TEST_P(SRecordWidth, AddressWidthFollowsMemorySize) {
     memory_kb = GetParam().memory_kb;
     const uint8_t byte = 0xAB;
-    EXPECT_EQ(write_s_records(out(), &byte, 1, GetParam().address), 0);
+    EXPECT_EQ(write_s_records(out(), &byte, 1, GetParam().address, memory_kb), 0);
     const auto got = lines();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1], GetParam().line);
@@ -138,14 +138,14 @@ std::vector<int> record_sizes(const std::vector<std::string>& lines, size_t over
 TEST_F(HexWriteTest, HundredBytesAsThreeFullRecordsAndOneOfFour) {
     memory_kb = 64;
     const auto data = counting(100);
-    EXPECT_EQ(write_s_records(out(), data.data(), 100, 0x100), 0);
+    EXPECT_EQ(write_s_records(out(), data.data(), 100, 0x100, memory_kb), 0);
     const auto s_lines = lines();
     EXPECT_EQ(record_sizes(s_lines, 3), (std::vector<int>{32, 32, 32, 4}));
     EXPECT_EQ(s_lines[2].substr(4, 4), "0120");
     EXPECT_EQ(s_lines[4].substr(4, 4), "0160");
 
     reopen();
-    EXPECT_EQ(write_intel_records(out(), data.data(), 100, 0x100), 0);
+    EXPECT_EQ(write_intel_records(out(), data.data(), 100, 0x100, memory_kb), 0);
     const auto i_lines = lines();
     EXPECT_EQ(record_sizes(i_lines, 0), (std::vector<int>{32, 32, 32, 4}));
     EXPECT_EQ(i_lines[3].substr(3, 4), "0160");
@@ -155,7 +155,7 @@ TEST_F(HexWriteTest, IntelAt128KbStartsWithExtendedAddressAndChangesAt64Kb) {
     memory_kb = 128;
     std::vector<uint8_t> page(16384, 0x5A);
     for (uint32_t address = 0; address < 128 * 1024; address += 16384)
-        ASSERT_EQ(write_intel_records(out(), page.data(), 16384, address), 0);
+        ASSERT_EQ(write_intel_records(out(), page.data(), 16384, address, memory_kb), 0);
     const auto got = lines();
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.front(), ":020000040000FA");
@@ -172,16 +172,16 @@ TEST_F(HexWriteTest, IntelAt128KbStartsWithExtendedAddressAndChangesAt64Kb) {
 TEST_F(HexWriteTest, IntelAt64KbHasNoExtendedAddress) {
     memory_kb = 64;
     std::vector<uint8_t> page(16384, 0);
-    ASSERT_EQ(write_intel_records(out(), page.data(), 16384, 0), 0);
+    ASSERT_EQ(write_intel_records(out(), page.data(), 16384, 0, memory_kb), 0);
     for (const auto& line : lines()) EXPECT_EQ(line.substr(7, 2), "00") << line;
 }
 
 TEST_F(HexWriteTest, IntelRecordSplitAtSegmentBoundary) {
     memory_kb = 128;
     const auto lead = counting(16, 0xE0);
-    ASSERT_EQ(write_intel_records(out(), lead.data(), 16, 0xFFE0), 0);
+    ASSERT_EQ(write_intel_records(out(), lead.data(), 16, 0xFFE0, memory_kb), 0);
     const auto data = counting(32);
-    ASSERT_EQ(write_intel_records(out(), data.data(), 32, 0xFFF0), 0);
+    ASSERT_EQ(write_intel_records(out(), data.data(), 32, 0xFFF0, memory_kb), 0);
     const auto got = lines();
     ASSERT_EQ(got.size(), 5u);
     EXPECT_EQ(got[0], ":020000040000FA");
@@ -193,8 +193,8 @@ TEST_F(HexWriteTest, IntelRecordSplitAtSegmentBoundary) {
 TEST_F(HexWriteTest, IntelBlockAtSegmentStartRepeatsExtendedAddress) {
     memory_kb = 256;
     const uint8_t byte = 1;
-    ASSERT_EQ(write_intel_records(out(), &byte, 1, 0x1FFFF), 0);
-    ASSERT_EQ(write_intel_records(out(), &byte, 1, 0x20000), 0);
+    ASSERT_EQ(write_intel_records(out(), &byte, 1, 0x1FFFF, memory_kb), 0);
+    ASSERT_EQ(write_intel_records(out(), &byte, 1, 0x20000, memory_kb), 0);
     EXPECT_EQ(lines(),
               (std::vector<std::string>{":020000040001F9", ":01FFFF000100", ":020000040002F8", ":0100000001FE"}));
 }
@@ -268,8 +268,8 @@ TEST_P(LargeBlock, IsWrittenRecordByRecord) {
     memory_kb = c.memory_kb;
     std::vector<uint8_t> data(65535);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
-    const int result = c.intel ? write_intel_records(out(), data.data(), 65535, c.address)
-                               : write_s_records(out(), data.data(), 65535, c.address);
+    const int result = c.intel ? write_intel_records(out(), data.data(), 65535, c.address, memory_kb)
+                               : write_s_records(out(), data.data(), 65535, c.address, memory_kb);
     ASSERT_EQ(result, 0);
     const std::string head = c.intel ? "" : "S0030000FC\r\n";
     EXPECT_TRUE(text() == head + reference_records(c.intel, data, c.address, c.width));
@@ -295,8 +295,8 @@ TEST_F(HexWriteTest, LinesAcrossPiecesAfterExistingText) {
         const uint32_t start = 0x20000;
         for (size_t done = 0; done < data.size(); done += 16384) {
             const auto address = static_cast<uint32_t>(start + done);
-            ASSERT_EQ(intel ? write_intel_records(out(), data.data() + done, 16384, address)
-                            : write_s_records(out(), data.data() + done, 16384, address),
+            ASSERT_EQ(intel ? write_intel_records(out(), data.data() + done, 16384, address, memory_kb)
+                            : write_s_records(out(), data.data() + done, 16384, address, memory_kb),
                       0);
         }
         const std::string expected = lead + reference_records(intel, data, start, 3);
@@ -331,23 +331,23 @@ TEST_F(HexWriteTest, ShortWritesReportOne) {
         if (!full) GTEST_SKIP() << "no /dev/full";
         OutputStream stream(*full);
         const auto block = [&](uint32_t address) {
-            return intel ? write_intel_records(stream, page.data(), 16384, address)
-                         : write_s_records(stream, page.data(), 16384, address);
+            return intel ? write_intel_records(stream, page.data(), 16384, address, memory_kb)
+                         : write_s_records(stream, page.data(), 16384, address, memory_kb);
         };
         int result = 0;
         uint32_t address = 0;
         for (; result == 0 && address < 0x100000; address += 16384) result = block(address);
         EXPECT_EQ(result, 1);
         EXPECT_LT(address, 0x100000u) << "a piece is written long before 2.4 MB of lines";
-        EXPECT_EQ(write_s_records(stream, data.data(), 64, 0), 1);
-        EXPECT_EQ(write_intel_records(stream, data.data(), 64, 0x10), 1);
+        EXPECT_EQ(write_s_records(stream, data.data(), 64, 0, memory_kb), 1);
+        EXPECT_EQ(write_intel_records(stream, data.data(), 64, 0x10, memory_kb), 1);
         EXPECT_EQ(write_s_end(stream), 1);
         EXPECT_EQ(write_intel_end(stream), 1);
         EXPECT_FALSE(stream.write(data.data(), 64));
         EXPECT_FALSE(stream.flush());
 
         OutputStream held(*full);
-        EXPECT_EQ(intel ? write_intel_records(held, data.data(), 64, 0) : write_s_records(held, data.data(), 64, 0), 0);
+        EXPECT_EQ(intel ? write_intel_records(held, data.data(), 64, 0, memory_kb) : write_s_records(held, data.data(), 64, 0, memory_kb), 0);
         EXPECT_EQ(intel ? write_intel_end(held) : write_s_end(held), 0);
         EXPECT_FALSE(held.flush());
         EXPECT_EQ(held.room(), nullptr);
@@ -357,8 +357,8 @@ TEST_F(HexWriteTest, ShortWritesReportOne) {
 
 TEST_F(HexWriteTest, EmptyBlockWritesOnlyTheHeader) {
     memory_kb = 64;
-    EXPECT_EQ(write_s_records(out(), nullptr, 0, 0), 0);
-    EXPECT_EQ(write_intel_records(out(), nullptr, 0, 0), 0);
+    EXPECT_EQ(write_s_records(out(), nullptr, 0, 0, memory_kb), 0);
+    EXPECT_EQ(write_intel_records(out(), nullptr, 0, 0, memory_kb), 0);
     EXPECT_EQ(text(), "S0030000FC\r\n");
 }
 

@@ -14,10 +14,10 @@ namespace {
 
 class LoadTest : public EngineTest {
 protected:
-    int16_t load(const std::string& p) { return load_file(p); }
-    int16_t load_console(const std::string& p, std::string& out) {
-        int16_t result = 0;
-        out = console([&] { result = load_file(p); });
+    LoadResult load(const std::string& p) { return load_file(load_request_from_settings(p)); }
+    LoadResult load_console(const std::string& p, std::string& out) {
+        LoadResult result = LoadResult::Nothing;
+        out = console([&] { result = load(p); });
         return result;
     }
     size_t window_reads() const {
@@ -52,7 +52,7 @@ TEST_P(LoadPartialTest, KeepsBytesAroundTheDataAndFillsBehindIt) {
     load_start = c.start;
     blank_fill = c.fill;
     blank_value = 0xA5;
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     const auto mem = memory(0, memory_kb * 1024u);
     for (uint32_t a = 0; a < mem.size(); ++a) {
         uint8_t want = 0x55;
@@ -82,6 +82,7 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
     const Case cases[] = {
         {0, 1024u * 1024u, false},    {0x1234, 600u * 1024u + 6, false},      {0x3FFE, 0x40002, true},
         {0, 1024u * 1024u - 2, true}, {0x80000 + 1, 256u * 1024u + 1, false},
+        {0x3FFF, 0x8003, true},       {0xFBFFF, 0x4001, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "start " << c.start << "h, " << c.length << "h bytes"
@@ -91,7 +92,7 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
         const std::string p = write_file("many.bin", data);
         load_start = c.start;
         swap_bytes = c.swap;
-        ASSERT_EQ(load(p), 1);
+        ASSERT_EQ(load(p), LoadResult::Loaded);
         auto want = std::vector<uint8_t>(memory_kb * 1024u, 0x55);
         const uint32_t n = std::min<uint32_t>(c.length, memory_kb * 1024u - c.start);
         std::copy(data.begin(), data.begin() + n, want.begin() + c.start);
@@ -107,7 +108,7 @@ TEST_F(LoadTest, WholePagesAreWrittenWithoutReadingFirst) {
     const auto data = random_bytes(memory_kb * 1024u);
     const std::string p = write_file("full.bin", data);
     sim_->clear_trace();
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(window_reads(), 0u);
     EXPECT_EQ(window_writes(), 4u);
     EXPECT_EQ(memory(0, memory_kb * 1024u), data);
@@ -118,7 +119,7 @@ TEST_F(LoadTest, PartialPageIsReadBeforeItIsWritten) {
     load_start = 0x1234;
     const std::string p = write_file("small.bin", pattern(10));
     sim_->clear_trace();
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     const auto& trace = sim_->window_trace();
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_FALSE(trace[0].write);
@@ -130,23 +131,22 @@ TEST_F(LoadTest, FileLongerThanTheRoomIsCutWithoutAMessage) {
     const auto data = pattern(0x2000);
     const std::string p = write_file("long.bin", data);
     std::string out;
-    ASSERT_EQ(load_console(p, out), 1);
+    ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
     EXPECT_EQ(memory(0xF000, 0x1000), std::vector<uint8_t>(data.begin(), data.begin() + 0x1000));
     EXPECT_EQ(out.find("error"), std::string::npos) << out;
 }
 
-TEST_F(LoadTest, SwapCountsPairsFromEachBlockAndLeavesAnOddByte) {
+TEST_F(LoadTest, SwapPairsFromTheFirstByteAcrossBlocks) {
     load_start = 1;
     swap_bytes = 1;
-    const auto data = pattern(0x5000);
+    const auto data = pattern(0x5001);
     const std::string p = write_file("swap.bin", data);
-    ASSERT_EQ(load(p), 1);
-    // Blocks of 3FFFh and 1001h bytes, each swapped from its own first byte.
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     std::vector<uint8_t> want = data;
-    for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x1001}})
-        for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
-    EXPECT_EQ(want[0x3FFE], data[0x3FFE]);
-    EXPECT_EQ(memory(1, 0x5000), want);
+    for (size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
+    EXPECT_EQ(want[0x3FFE], data[0x3FFF]) << "3FFFh takes the byte the next block begins with";
+    EXPECT_EQ(want[0x5000], data[0x5000]) << "the last byte has no partner";
+    EXPECT_EQ(memory(1, 0x5001), want);
 }
 
 TEST_F(LoadTest, VerifyErrorReportsThePageAndStops) {
@@ -155,7 +155,7 @@ TEST_F(LoadTest, VerifyErrorReportsThePageAndStops) {
     const std::string p = write_file("zeros.bin", std::vector<uint8_t>(memory_kb * 1024u, 0));
     blank_fill = 1;
     std::string out;
-    EXPECT_EQ(load_console(p, out), -1);
+    EXPECT_EQ(load_console(p, out), LoadResult::Aborted);
     EXPECT_NE(out.find(" Load error at 8000h."), std::string::npos) << out;
     EXPECT_EQ(memory(0x4000, 4), std::vector<uint8_t>(4, 0));
     EXPECT_EQ(memory(0xC000, 4), std::vector<uint8_t>(4, 0x11)) << "nothing is written after the error";
@@ -172,7 +172,7 @@ TEST_F(LoadTest, VerifyErrorBoxReplacesTheProgressWindow) {
     });
     pause(100);
     keys({KEY_ENTER});
-    EXPECT_EQ(load(p), -1);
+    EXPECT_EQ(load(p), LoadResult::Aborted);
     EXPECT_TRUE(box) << screen_dump();
     EXPECT_FALSE(progress);
     EXPECT_FALSE(screen_contains("Loading"));
@@ -184,7 +184,7 @@ TEST_F(LoadTest, FillVerifyErrorReportsThePage) {
     blank_value = 0xFF;
     const std::string p = write_file("short.bin", pattern(0x100));
     std::string out;
-    EXPECT_EQ(load_console(p, out), -1);
+    EXPECT_EQ(load_console(p, out), LoadResult::Aborted);
     EXPECT_NE(out.find(" Fill error at 4000h."), std::string::npos) << out;
 }
 
@@ -194,7 +194,7 @@ TEST_F(LoadTest, EscapeStopsAfterTheCurrentPageAndSkipsTheFill) {
     const auto data = pattern(0x9000);
     const std::string p = write_file("data.bin", data);
     keys({KEY_ESC});
-    EXPECT_EQ(load(p), -1);
+    EXPECT_EQ(load(p), LoadResult::Aborted);
     EXPECT_EQ(memory(0, 0x4000), std::vector<uint8_t>(data.begin(), data.begin() + 0x4000));
     EXPECT_EQ(memory(0x4000, 0xC000), std::vector<uint8_t>(0xC000, 0x11));
 }
@@ -203,26 +203,27 @@ TEST_F(LoadTest, BarCountsTheRoomBehindTheStart) {
     std::string out;
     const std::string p = write_file("data.bin", pattern(0x10000));
     load_start = 0x8000;
-    ASSERT_EQ(load_console(p, out), 1);
-    EXPECT_EQ(out.substr(out.size() - 12), "Loading 50%\n") << out;
+    ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
+    const std::string end = "Loading 50%\n32768 bytes cut at the end of memory.\n";
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     load_start = 0;
-    ASSERT_EQ(load_console(p, out), 1);
+    ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
     EXPECT_EQ(out.substr(out.size() - 13), "Loading 100%\n") << out;
 }
 
 TEST_F(LoadTest, OtherKeysAreDropped) {
     const std::string p = write_file("data.bin", pattern(0x9000));
     keys({key_char('x')});
-    EXPECT_EQ(load(p), 1);
+    EXPECT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(keys_left(), 0u);
 }
 
 TEST_F(LoadTest, MissingAndUnreadableFilesLoadNothing) {
     poke_all(0x11);
     std::string out;
-    EXPECT_EQ(load_console(path("nope.bin"), out), 0);
+    EXPECT_EQ(load_console(path("nope.bin"), out), LoadResult::Nothing);
     EXPECT_EQ(out, "Unable to find:\n" + path("nope.bin") + "\n");
-    EXPECT_EQ(load_console(dir(), out), 0);
+    EXPECT_EQ(load_console(dir(), out), LoadResult::Nothing);
     EXPECT_EQ(out, "Unable to open:\n" + dir() + "\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
@@ -233,7 +234,7 @@ TEST_F(LoadTest, ReadErrorIsNotTakenForTheEndOfTheFile) {
     // Reading this file from offset 0 fails: nothing is mapped there.
     const std::string p = "/proc/self/mem";
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
     EXPECT_NE(out.find("Unable to read:\n" + p + "\n"), std::string::npos) << out;
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
@@ -243,7 +244,7 @@ TEST_F(LoadTest, StartBeyondMemoryLoadsNothing) {
     load_start = memory_kb * 1024u;
     blank_fill = 1;
     std::string out;
-    EXPECT_EQ(load_console(write_file("a.bin", pattern(4)), out), 0);
+    EXPECT_EQ(load_console(write_file("a.bin", pattern(4)), out), LoadResult::Nothing);
     EXPECT_EQ(out, "Load address out of range.\n");
     EXPECT_EQ(memory(0xFFFC, 4), std::vector<uint8_t>(4, 0x11));
 }
@@ -252,7 +253,7 @@ TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {
     file_format = FORMAT_INTEL;
     load_start = 0x100;
     const std::string p = write_text("app.hex", ":0400100001020304E2\r\n:00000001FF\r\n");
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(memory(0x110, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -260,7 +261,7 @@ TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {
 TEST_F(LoadTest, MotorolaFileIsLoaded) {
     file_format = FORMAT_MOTOROLA;
     const std::string p = write_text("app.s19", "S107200001020304CE\r\nS9030000FC\r\n");
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(memory(0x2000, 4), (std::vector<uint8_t>{1, 2, 3, 4}));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -270,7 +271,7 @@ TEST_F(LoadTest, BadRecordShowsTheMessageAndLeavesNoTemporaryFile) {
     file_format = FORMAT_INTEL;
     const std::string p = write_text("bad.hex", ":04001000010203FFFF\r\n");
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
     EXPECT_NE(out.find("Invalid file format.\nLine 1: checksum error.\n"), std::string::npos) << out;
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
@@ -302,7 +303,7 @@ TEST_F(LoadTest, ImageIsReadThroughItsOwnDescriptorWhateverItsNameComesToMean) {
                 ++swapped;
             }
         };
-        ASSERT_EQ(load(p), 1) << c.title;
+        ASSERT_EQ(load(p), LoadResult::Loaded) << c.title;
         EXPECT_EQ(swapped, 1) << c.title;
         EXPECT_EQ(memory(0, 4), (std::vector<uint8_t>{1, 2, 3, 4})) << c.title;
         EXPECT_EQ(read_bytes(victim), std::vector<uint8_t>(16, 0xEE)) << c.title;
@@ -318,7 +319,7 @@ TEST_F(LoadTest, EscapeDuringConversionLoadsNothingAndSaysNothing) {
     const std::string p = write_text("app.s19", text);
     keys({KEY_ESC});
     // A message box would wait for a key the script does not have.
-    EXPECT_EQ(load(p), 0);
+    EXPECT_EQ(load(p), LoadResult::Nothing);
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0x2000, 4), std::vector<uint8_t>(4, 0x11));
 }
@@ -336,7 +337,7 @@ TEST_F(LoadTest, QuitSignalDuringALoadLeavesNoTemporaryFile) {
                 signals_install();
                 quit_handler_set([] { std::exit(7); });
                 std::raise(SIGTERM);
-                load_file(p);
+                load(p);
             },
             ::testing::ExitedWithCode(7), "")
             << format;
@@ -352,7 +353,7 @@ TEST_F(LoadTest, ExternalConverterGetsSwitchSourceAndTemporaryPath) {
     std::snprintf(ext_switch, sizeof ext_switch, "%s", "/I -q");
     const auto data = pattern(0x100);
     const std::string p = write_file("app.x", data);
-    ASSERT_EQ(load(p), 1);
+    ASSERT_EQ(load(p), LoadResult::Loaded);
     EXPECT_EQ(memory(0, 0x100), data);
     const std::string args = read_text(path("args"));
     const std::string prefix = "/I\n-q\n" + p + "\n" + dir() + "/TEMP~~";
@@ -369,18 +370,21 @@ TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
     std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
-    EXPECT_EQ(out, "Unable to open:\n" + read_text(path("out")) + "\n");
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_EQ(out, "Converter produced no file.\n" + conv + " exited with status 0.\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
     EXPECT_TRUE(leftovers().empty());
 }
 
-TEST_F(LoadTest, MissingExternalProgramReportsTheTemporaryFile) {
+TEST_F(LoadTest, ExternalProgramThatCannotStartProducesNoFile) {
     file_format = FORMAT_EXTERNAL;
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
-    EXPECT_EQ(load_console(p, out), 0);
-    EXPECT_EQ(out.rfind("Unable to open:\n" + dir() + "/TEMP~~", 0), 0u) << out;
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_EQ(out, "Converter produced no file.\nNo converter program is set.\n");
+    std::snprintf(ext_load_program, sizeof ext_load_program, "%s", path("absent").c_str());
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_EQ(out, "Converter produced no file.\n" + path("absent") + " could not be started.\n");
     EXPECT_TRUE(leftovers().empty());
 }
 
@@ -393,10 +397,80 @@ TEST_F(LoadTest, SourceInADirectoryThatTakesNoFilesConvertsInTmpdir) {
     std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
     const std::string text = read_text(source);
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(load(source), 1);
+    EXPECT_EQ(load(source), LoadResult::Loaded);
     EXPECT_EQ(read_text(path("out")).rfind(path("tmp") + "/TEMP~~", 0), 0u) << read_text(path("out"));
     EXPECT_EQ(memory(0, 5), std::vector<uint8_t>(text.begin(), text.begin() + 5));
     EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// One Intel HEX record line of type type at address.
+std::string intel_record(uint16_t address, uint8_t type, const std::vector<uint8_t>& data) {
+    unsigned sum = static_cast<unsigned>(data.size()) + (address >> 8) + (address & 0xFF) + type;
+    char text[16];
+    std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(data.size()), address, type);
+    std::string line = text;
+    for (uint8_t b : data) {
+        std::snprintf(text, sizeof text, "%02X", b);
+        line += text;
+        sum += b;
+    }
+    std::snprintf(text, sizeof text, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    return line + text;
+}
+
+struct LossCase {
+    const char* name;
+    int16_t format;
+    std::string text;
+    std::string said;  // the warning lines, "" for none
+    uint64_t cut;
+    uint64_t folded;
+    bool no_data;
+};
+
+TEST_F(LoadTest, LoadThatLosesDataSaysSo) {
+    // 64 KB of memory: the address mask is FFFFh.
+    const std::string at_10 = intel_record(0x10, 0, {1, 2, 3, 4});
+    const std::string above = intel_record(0, 4, {0x00, 0x01});  // from 10000h on
+    const LossCase cases[] = {
+        {"ImageLargerThanMemory", FORMAT_BINARY, std::string(0x10100, 'x'), "256 bytes cut at the end of memory.\n",
+         256, 0, false},
+        {"RecordFoldedOntoOtherData", FORMAT_INTEL, at_10 + above + intel_record(0x12, 0, {9, 9, 9, 9}),
+         "2 bytes folded by the address mask onto other data:\n12h-13h\n", 0, 2, false},
+        {"RecordFoldedOntoNothing", FORMAT_INTEL, at_10 + above + intel_record(0x100, 0, {9, 9}), "", 0, 0, false},
+        {"RecordPastTheEnd", FORMAT_INTEL, intel_record(0xFFFE, 0, {1, 2, 3, 4}),
+         "2 bytes cut at the end of memory.\n", 2, 0, false},
+        {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "No data records.\n", 0, 0, true},
+        {"CleanRecords", FORMAT_INTEL, at_10 + ":00000001FF\n", "", 0, 0, false},
+    };
+    for (const LossCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_format = c.format;
+        const std::string p = write_text("fw.txt", c.text);
+        LoadWarnings warnings;
+        std::string out;
+        out = console([&] { EXPECT_EQ(load_file(load_request_from_settings(p), nullptr, &warnings), LoadResult::Loaded); });
+        EXPECT_EQ(out.substr(out.rfind("%\n") + 2), c.said) << out;
+        EXPECT_EQ(warnings.cut_bytes, c.cut);
+        EXPECT_EQ(warnings.folded_bytes, c.folded);
+        EXPECT_EQ(warnings.no_data_records, c.no_data);
+        EXPECT_EQ(warnings.any(), !c.said.empty());
+    }
+}
+
+// After an interactive load, the loss is shown in a box the user dismisses.
+TEST_F(LoadTest, LossAfterALoadOnTheScreenIsAMessageBox) {
+    const std::string p = write_file("big.bin", pattern(0x10010));
+    bool shown = false;
+    tick_handler_set([&] { shown = shown || screen_contains("16 bytes cut at the end of memory."); });
+    pause(100);
+    keys({KEY_ENTER});
+    EXPECT_EQ(load(p), LoadResult::Loaded);
+    EXPECT_TRUE(shown) << screen_dump();
 }
 
 }  // namespace

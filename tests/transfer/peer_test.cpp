@@ -78,8 +78,8 @@ TEST_P(ReadPeerFile, ImageIsWhatTheToolMakesOfIt) {
     ASSERT_TRUE(run("srec_cat peer.txt " + reading + " -o expected.bin -binary"));
 
     std::string detail;
-    const int16_t code = made.intel ? convert_intel_hex(path("peer.txt"), path("image.bin"), &detail)
-                                    : convert_s_records(path("peer.txt"), path("image.bin"), &detail);
+    const int16_t code = made.intel ? convert_intel_hex(path("peer.txt"), path("image.bin"), record_options_from_settings(), &detail)
+                                    : convert_s_records(path("peer.txt"), path("image.bin"), record_options_from_settings(), &detail);
     ASSERT_EQ(code, CONVERT_OK) << detail;
     const Bytes expected = load("expected.bin");
     ASSERT_FALSE(expected.empty());
@@ -123,7 +123,7 @@ TEST_F(PeerTest, GapsTakeTheBlankValueLikeTheToolsFill) {
     save("b.bin", random_bytes(900, 4));
     ASSERT_TRUE(run("srec_cat a.bin -binary -offset 0x300 b.bin -binary -offset 0x12000 -o peer.txt -intel"));
     ASSERT_TRUE(run("srec_cat peer.txt -intel -fill 0xA5 0 0x12384 -o expected.bin -binary"));
-    ASSERT_EQ(convert_intel_hex(path("peer.txt"), path("image.bin")), CONVERT_OK);
+    ASSERT_EQ(convert_intel_hex(path("peer.txt"), path("image.bin"), record_options_from_settings()), CONVERT_OK);
     EXPECT_TRUE(load("image.bin") == load("expected.bin"));
 }
 
@@ -157,8 +157,8 @@ TEST_P(WritePeerFile, ToolReadsBackTheInput) {
         while (done < data.size()) {
             const size_t room = 16384 - (address & 0x3FFF);
             const auto n = static_cast<uint16_t>(std::min(room, data.size() - done));
-            const int result = w.intel ? write_intel_records(out, data.data() + done, n, address)
-                                       : write_s_records(out, data.data() + done, n, address);
+            const int result = w.intel ? write_intel_records(out, data.data() + done, n, address, memory_kb)
+                                       : write_s_records(out, data.data() + done, n, address, memory_kb);
             ASSERT_EQ(result, 0);
             done += n;
             address += n;
@@ -188,18 +188,18 @@ TEST_F(PeerTest, WrittenFilesReadBackThroughOurReaders) {
             auto file = File::create(path("ours.txt"));
             ASSERT_NE(file, nullptr);
             OutputStream out(*file);
-            ASSERT_EQ(intel ? write_intel_records(out, data.data(), 16384, 0x1C000)
-                            : write_s_records(out, data.data(), 16384, 0x1C000),
+            ASSERT_EQ(intel ? write_intel_records(out, data.data(), 16384, 0x1C000, memory_kb)
+                            : write_s_records(out, data.data(), 16384, 0x1C000, memory_kb),
                       0);
-            ASSERT_EQ(intel ? write_intel_records(out, data.data() + 16384, 20000 - 16384, 0x20000)
-                            : write_s_records(out, data.data() + 16384, 20000 - 16384, 0x20000),
+            ASSERT_EQ(intel ? write_intel_records(out, data.data() + 16384, 20000 - 16384, 0x20000, memory_kb)
+                            : write_s_records(out, data.data() + 16384, 20000 - 16384, 0x20000, memory_kb),
                       0);
             ASSERT_EQ(intel ? write_intel_end(out) : write_s_end(out), 0);
             ASSERT_TRUE(out.flush());
         }
         file_delete(path("image.bin"));
-        ASSERT_EQ(intel ? convert_intel_hex(path("ours.txt"), path("image.bin"))
-                        : convert_s_records(path("ours.txt"), path("image.bin")),
+        ASSERT_EQ(intel ? convert_intel_hex(path("ours.txt"), path("image.bin"), record_options_from_settings())
+                        : convert_s_records(path("ours.txt"), path("image.bin"), record_options_from_settings()),
                   CONVERT_OK);
         Bytes expected(0x1C000, 0);
         expected.insert(expected.end(), data.begin(), data.end());

@@ -16,6 +16,7 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "transfer/hex_write.h"
+#include "transfer/load.h"
 
 namespace {
 
@@ -29,13 +30,13 @@ protected:
         set_target(target_);
     }
     void set_target(const std::string& p) { std::snprintf(file_path, sizeof file_path, "%s", p.c_str()); }
-    int16_t save(uint32_t from, uint32_t to) {
+    SaveResult save(uint32_t from, uint32_t to) {
         save_from = from;
         save_to = to;
-        return save_range();
+        return save_range(save_request_from_settings(file_path));
     }
-    int16_t save_console(uint32_t from, uint32_t to, std::string& out) {
-        int16_t result = 0;
+    SaveResult save_console(uint32_t from, uint32_t to, std::string& out) {
+        SaveResult result = SaveResult::NotSaved;
         out = console([&] { result = save(from, to); });
         return result;
     }
@@ -67,7 +68,7 @@ TEST_F(SaveTest, PathLongerThanTheSettingsFieldIsSavedTo) {
     const std::string target = dir + "/out.bin";
     save_from = 0x10;
     save_to = 0x1F;
-    ASSERT_EQ(save_range(target), 1);
+    ASSERT_EQ(save_range(save_request_from_settings(target)), SaveResult::Saved);
     EXPECT_EQ(read_bytes(target), image(0x10, 0x1F));
     EXPECT_FALSE(file_exists(target_)) << "not into the file file_path names";
 }
@@ -75,7 +76,7 @@ TEST_F(SaveTest, PathLongerThanTheSettingsFieldIsSavedTo) {
 TEST_F(SaveTest, BinaryRangesAcrossPages) {
     for (auto [from, to] :
          {std::pair<uint32_t, uint32_t>{0x10, 0x800F}, {0, 0xFFFF}, {0x1234, 0x1234}, {0x3FFF, 0x4000}}) {
-        ASSERT_EQ(save(from, to), 1) << from;
+        ASSERT_EQ(save(from, to), SaveResult::Saved) << from;
         EXPECT_EQ(read_bytes(target_), image(from, to)) << from;
     }
     EXPECT_TRUE(leftovers().empty());
@@ -83,7 +84,7 @@ TEST_F(SaveTest, BinaryRangesAcrossPages) {
 
 TEST_F(SaveTest, IntelBlocksFollowThePages) {
     file_format = FORMAT_INTEL;
-    ASSERT_EQ(save(0x10, 0x800F), 1);
+    ASSERT_EQ(save(0x10, 0x800F), SaveResult::Saved);
     const std::string text = read_text(target_);
     std::vector<int> want(511, 32);
     want.push_back(16);
@@ -96,7 +97,7 @@ TEST_F(SaveTest, IntelBlocksFollowThePages) {
 
 TEST_F(SaveTest, MotorolaHasHeaderRecordsAndEnd) {
     file_format = FORMAT_MOTOROLA;
-    ASSERT_EQ(save(0x10, 0x800F), 1);
+    ASSERT_EQ(save(0x10, 0x800F), SaveResult::Saved);
     const std::string text = read_text(target_);
     EXPECT_EQ(text.rfind("S0030000FC\r\n", 0), 0u);
     std::vector<int> want(511, 32);
@@ -107,29 +108,44 @@ TEST_F(SaveTest, MotorolaHasHeaderRecordsAndEnd) {
     EXPECT_EQ(text.substr(text.size() - 12), "S9030000FC\r\n");
 }
 
-TEST_F(SaveTest, SwapCountsPairsFromEachBlock) {
+TEST_F(SaveTest, SwapPairsFromTheRangesFirstByteAcrossBlocks) {
     swap_bytes = 1;
-    ASSERT_EQ(save(1, 0x7FFF), 1);
+    ASSERT_EQ(save(1, 0x7FFF), SaveResult::Saved);
     std::vector<uint8_t> want = image(1, 0x7FFF);
-    for (auto [from, n] : {std::pair<size_t, size_t>{0, 0x3FFF}, {0x3FFF, 0x4000}})
-        for (size_t i = 0; i + 1 < n; i += 2) std::swap(want[from + i], want[from + i + 1]);
+    for (size_t i = 0; i + 1 < want.size(); i += 2) std::swap(want[i], want[i + 1]);
     const auto got = read_bytes(target_);
     EXPECT_EQ(got, want);
-    EXPECT_EQ(got[0x3FFE], image_[0x3FFF]) << "address 3FFFh stays unswapped";
-    EXPECT_EQ(got[0x3FFF], image_[0x4001]) << "4000h pairs with 4001h";
+    EXPECT_EQ(got[0x3FFE], image_[0x4000]) << "3FFFh pairs with 4000h";
+    EXPECT_EQ(got[0x7FFE], image_[0x7FFF]) << "the last byte has no partner";
+}
+
+// What a swapped save wrote comes back as it was when loaded with swap at its address.
+TEST_F(SaveTest, SwappedSaveLoadsBackWithSwapToTheSameMemory) {
+    swap_bytes = 1;
+    file_format = FORMAT_BINARY;
+    for (auto [from, to] : {std::pair<uint32_t, uint32_t>{1, 0x7FFF}, {0x3FFF, 0xC000}, {0x2001, 0x6002}}) {
+        SCOPED_TRACE(from);
+        poke(0, image_);
+        ASSERT_EQ(save(from, to), SaveResult::Saved);
+        poke_all(0xEE);
+        LoadRequest request = load_request_from_settings(target_);
+        request.start = from;
+        ASSERT_EQ(load_file(request), LoadResult::Loaded);
+        EXPECT_EQ(memory(from, to - from + 1), image(from, to));
+    }
 }
 
 TEST_F(SaveTest, EscapeLeavesThePreviousFileAndNoOutput) {
     write_text("out.bin", "previous");
     keys({KEY_ESC});
-    EXPECT_EQ(save(0, 0xFFFF), 0);
+    EXPECT_EQ(save(0, 0xFFFF), SaveResult::NotSaved);
     EXPECT_EQ(read_text(target_), "previous");
     EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(SaveTest, EscapeWithoutAPreviousFileLeavesNone) {
     keys({KEY_ESC});
-    EXPECT_EQ(save(0, 0xFFFF), 0);
+    EXPECT_EQ(save(0, 0xFFFF), SaveResult::NotSaved);
     EXPECT_FALSE(std::filesystem::exists(target_));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -140,7 +156,7 @@ TEST_F(SaveTest, VerifyErrorReportsThePageAndKeepsThePreviousFile) {
     slot_config[0] = SLOT_OFF;
     units_configure(SLOTS_AS_DETECTED);
     std::string out;
-    EXPECT_EQ(save_console(0x8000, 0xFFFF, out), 0);
+    EXPECT_EQ(save_console(0x8000, 0xFFFF, out), SaveResult::NotSaved);
     EXPECT_EQ(out.find(" Save error at 8000h."), out.find(" Save error")) << out;
     EXPECT_NE(out.find(" Save error at 8000h."), std::string::npos) << out;
     EXPECT_EQ(read_text(target_), "previous");
@@ -151,7 +167,7 @@ TEST_F(SaveTest, SuccessReplacesThePreviousFile) {
     for (bool flush : {false, true}) {
         verify_flag_set(flush);
         write_text("out.bin", "previous");
-        ASSERT_EQ(save(0, 0x3F), 1);
+        ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
         EXPECT_EQ(read_bytes(target_), image(0, 0x3F));
     }
     EXPECT_TRUE(leftovers().empty());
@@ -167,18 +183,20 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousFile) {
     for (uint16_t format : {FORMAT_BINARY, FORMAT_INTEL, FORMAT_MOTOROLA}) {
         SCOPED_TRACE(format);
         file_format = format;
-        ASSERT_EQ(save(0, 0xFFFFF), 1);
+        ASSERT_EQ(save(0, 0xFFFFF), SaveResult::Saved);
         const uint64_t whole = file_size(target_);
         ASSERT_GE(whole, 4 * OutputStream::PIECE_BYTES);
         for (uint64_t limit : {uint64_t{100000}, whole - 300000, whole - 1}) {
             SCOPED_TRACE(limit);
             write_text("out.bin", "previous");
-            int16_t result;
+            SaveResult result;
+            std::string out;
             {
                 const FileSizeLimit full(limit);
-                result = save(0, 0xFFFFF);
+                result = save_console(0, 0xFFFFF, out);
             }
-            EXPECT_EQ(result, 0);
+            EXPECT_EQ(result, SaveResult::NotSaved);
+            EXPECT_NE(out.find("Unable to write:\n" + target_ + ": File too large\n"), std::string::npos) << out;
             EXPECT_EQ(read_text(target_), "previous");
             EXPECT_TRUE(leftovers().empty());
         }
@@ -188,14 +206,14 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousFile) {
 TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsual) {
     write_text("out.bin", "previous");
     ASSERT_EQ(chmod(target_.c_str(), 0640), 0);
-    ASSERT_EQ(save(0, 0x3F), 1);
+    ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
     struct stat st {};
     ASSERT_EQ(stat(target_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
     const mode_t mask = umask(022);
     set_target(path("new.bin"));
-    ASSERT_EQ(save(0, 0x3F), 1);
+    ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
     umask(mask);
     ASSERT_EQ(stat(path("new.bin").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
@@ -204,7 +222,7 @@ TEST_F(SaveTest, ReplacedFileKeepsItsPermissionsAndANewOneGetsTheUsual) {
 TEST_F(SaveTest, SavingThroughALinkReplacesTheFileItNames) {
     write_text("real.bin", "previous");
     ASSERT_EQ(symlink("real.bin", target_.c_str()), 0);
-    ASSERT_EQ(save(0, 0x3F), 1);
+    ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
     struct stat st {};
     ASSERT_EQ(lstat(target_.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -231,7 +249,7 @@ TEST_F(SaveTest, ReplacedFileKeepsItsOwnerAndHardLinks) {
             }
             ASSERT_EQ(chown(target_.c_str(), user, group), 0);
             ASSERT_EQ(chmod(target_.c_str(), 0600), 0);
-            ASSERT_EQ(save(0, 0x3F), 1);
+            ASSERT_EQ(save(0, 0x3F), SaveResult::Saved);
             struct stat st {};
             ASSERT_EQ(stat(target_.c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, user);
@@ -272,7 +290,7 @@ TEST_F(SaveTest, LinkLoopAndAsRootALinkOfAnotherUsersAreRefused) {
         SCOPED_TRACE(c.target);
         set_target(c.target);
         std::string out;
-        EXPECT_EQ(save_console(0, 0x3F, out), c.refused ? 0 : 1);
+        EXPECT_EQ(save_console(0, 0x3F, out), c.refused ? SaveResult::NotSaved : SaveResult::Saved);
         EXPECT_TRUE(std::filesystem::is_symlink(c.target));
         if (c.refused) {
             EXPECT_EQ(out, "Unable to write:\n" + c.target + ": " + c.reason + "\n");
@@ -303,7 +321,7 @@ TEST_F(SaveTest, UncreatableTargetsAreReported) {
     for (const std::string& p : {path("missing/out.bin"), path("adir")}) {
         set_target(p);
         std::string out;
-        EXPECT_EQ(save_console(0, 0xFF, out), 0);
+        EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
         EXPECT_EQ(out, "Unable to create:\n" + p + "\n");
     }
     EXPECT_TRUE(std::filesystem::is_directory(path("adir")));
@@ -312,11 +330,11 @@ TEST_F(SaveTest, UncreatableTargetsAreReported) {
 
 TEST_F(SaveTest, RangeOutsideMemoryIsRefused) {
     std::string out;
-    EXPECT_EQ(save_console(0, 0x10000, out), 0);
+    EXPECT_EQ(save_console(0, 0x10000, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
-    EXPECT_EQ(save_console(0x10000, 0x10, out), 0);
+    EXPECT_EQ(save_console(0x10000, 0x10, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
-    EXPECT_EQ(save_console(0x20, 0x10, out), 0);
+    EXPECT_EQ(save_console(0x20, 0x10, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "\"From:\" must be less than \"To:\".\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
 }
@@ -324,7 +342,7 @@ TEST_F(SaveTest, RangeOutsideMemoryIsRefused) {
 TEST_F(SaveTest, ViewPagesAreReloadedAfterTheSave) {
     pages_load(2);
     std::fill(view_pages, view_pages + 2 * BLOCK_BYTES, 0);
-    ASSERT_EQ(save(0, 0x7FFF), 1);
+    ASSERT_EQ(save(0, 0x7FFF), SaveResult::Saved);
     EXPECT_EQ(view_block, 2);
     EXPECT_TRUE(std::equal(view_pages, view_pages + 2 * BLOCK_BYTES, image_.begin() + 0x8000));
 }
@@ -337,7 +355,7 @@ TEST_F(SaveTest, ExternalConverterOrderAndOutputInPlace) {
     std::snprintf(ext_switch, sizeof ext_switch, "%s", "/O");
     write_text("out.bin", "previous");
     verify_flag_set(true);
-    ASSERT_EQ(save(0, 0xFF), 1);
+    ASSERT_EQ(save(0, 0xFF), SaveResult::Saved);
     auto want = image(0, 0xFF);
     want.insert(want.begin(), 'X');
     EXPECT_EQ(read_bytes(target_), want);
@@ -361,7 +379,7 @@ TEST_F(SaveTest, ExternalConverterWithoutOutputKeepsThePreviousFile) {
     std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
     write_text("out.bin", "previous");
     std::string out;
-    EXPECT_EQ(save_console(0, 0xFF, out), 0);
+    EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
     EXPECT_EQ(read_text(target_), "previous");
     EXPECT_TRUE(leftovers().empty());
@@ -372,7 +390,7 @@ TEST_F(SaveTest, ExternalConverterThatRemovesItsOutputKeepsThePreviousFile) {
     const std::string conv = write_script("conv", "rm -f \"$2\"\n");
     std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
     std::string out;
-    EXPECT_EQ(save_console(0, 0xFF, out), 0);
+    EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
     EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
     EXPECT_TRUE(leftovers().empty());

@@ -1,6 +1,6 @@
-#include "transfer/load.h"
-
-#include "engine_fixture.h"
+#include "shell/script.h"
+#include "state/transfer_request.h"
+#include "transfer/engine_fixture.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ class BatchTest : public EngineTest {
 protected:
     int run(std::string& out) {
         int status = -1;
-        out = console([&] { status = batch_load(); });
+        out = console([&] { status = batch_load(load_request_from_settings(source_path)); });
         return status;
     }
     void set_source(const std::string& p) {
