@@ -5,7 +5,7 @@ _talox() {
     _init_completion -n = || return
     case $prev in
         -f)
-            COMPREPLY=($(compgen -W "binary intel motorola external auto" -- "$cur"))
+            COMPREPLY=($(compgen -W "binary intel motorola external elf auto" -- "$cur"))
             return ;;
         -L | --from | --to | --fill)
             return ;;
@@ -15,7 +15,7 @@ _talox() {
     esac
     case $cur in
         --format=*)
-            COMPREPLY=($(compgen -W "binary intel motorola external auto" -- "${cur#--format=}"))
+            COMPREPLY=($(compgen -W "binary intel motorola external elf auto" -- "${cur#--format=}"))
             return ;;
         --save-format=*)
             COMPREPLY=($(compgen -W "binary intel motorola external" -- "${cur#--save-format=}"))
@@ -27,7 +27,7 @@ _talox() {
         --load-address=* | --from=* | --to=* | --fill=* | --reset=*)
             return ;;
         -*)
-            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain -h --help --version --
+            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain --no-mouse --mouse=on --mouse=off -h --help --version --
                 --fill= --compare= --save= --from= --to= --save-format= --swap --crc --reset --reset= --report
                 --watch --strict" -- "$cur"))
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace

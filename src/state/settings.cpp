@@ -174,7 +174,7 @@ void settings_sanitize() {
     if (!flags(slot_rom, 2)) slot_rom[0] = slot_rom[1] = 1;
     for (int16_t* lines : {out_gbit, out_reset, out_user})
         if (!flags(lines, 4)) std::fill(lines, lines + 4, int16_t{0});
-    if (file_format < 0 || file_format > 3) file_format = 0;
+    if (file_format < 0 || file_format > FORMAT_EXTERNAL) file_format = 0;
     // Auto-Split is offered only for two or four units.
     if (split_mode != 0 && !(split_mode == 1 && (unit_count == 2 || unit_count == 4))) split_mode = 0;
     if (reset_hold_ms < 0 || reset_hold_ms > 9999) reset_hold_ms = 1;
@@ -207,6 +207,12 @@ bool file_holds(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+bool mouse_setting_on() { return (reserved_a & MOUSE_OFF_BIT) == 0; }
+
+void mouse_setting_set(bool on) {
+    reserved_a = static_cast<int16_t>(on ? reserved_a & ~MOUSE_OFF_BIT : reserved_a | MOUSE_OFF_BIT);
+}
 
 bool text_field_set(char* field, const std::string& text) {
     if (text.size() > static_cast<size_t>(TEXT_FIELD - 1) || text.find('\0') != std::string::npos) return false;

@@ -1,10 +1,13 @@
 #pragma once
 // Terminal input bytes to BIOS key pairs. xterm, tmux, rxvt and the Linux
 // console sequences; Alt arrives as an Esc prefix. Keys without a BIOS pair
-// are dropped. A bracketed paste (ESC [ 200 ~ ... ESC [ 201 ~) becomes one
-// KEY_PASTE_EVENT, its text in paste(), whatever the text holds.
+// are dropped. Mouse reports (SGR, and the X10 form of terminals without it)
+// become KEY_MOUSE_EVENT, with the report in mouse(). A bracketed paste
+// (ESC [ 200 ~ ... ESC [ 201 ~) becomes one KEY_PASTE_EVENT, its text in
+// paste(), whatever the text holds.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/keys/keyboard.h"
 
@@ -29,6 +32,8 @@ public:
     }
     // The next complete key; false when none is complete yet.
     bool next(KeyCode& key);
+    // The report behind the last KEY_MOUSE_EVENT, in 0-based terminal cells.
+    const MouseEvent& mouse() const { return mouse_; }
     // The text of the last KEY_PASTE_EVENT, and whether it was cut to KEY_PASTE_MAX.
     const std::string& paste() const { return paste_; }
     bool paste_cut() const { return paste_cut_; }
@@ -47,7 +52,10 @@ private:
     std::string paste_;
     bool in_paste_ = false;
     bool paste_cut_ = false;
+    MouseEvent mouse_;
 };
 
 // Every key a byte string holds, as if the Esc delay passed at its end.
 std::basic_string<KeyCode> key_decode_all(const std::string& bytes);
+// Every mouse report a byte string holds, the same way.
+std::vector<MouseEvent> mouse_decode_all(const std::string& bytes);
