@@ -269,9 +269,7 @@ const char* journal_undo_name() {
     return journal.undo_count > 0 ? step_at(journal.undo_count - 1).name : journal.dropped_name;
 }
 
-const char* journal_redo_name() {
-    return journal_redo_count() > 0 ? step_at(journal.undo_count).name : nullptr;
-}
+const char* journal_redo_name() { return journal_redo_count() > 0 ? step_at(journal.undo_count).name : nullptr; }
 
 UndoCheck journal_undo_check() {
     if (journal.undo_count == 0) {
