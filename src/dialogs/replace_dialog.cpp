@@ -50,7 +50,9 @@ int ask_at(ListBox* view, uint32_t address) {
     list_box_select(view, record);
     list_box_show_from(view, view->top);
     view_place_cursor(view);
-    const std::string where = address_text("Replace the one at ", address);
+    char digits[9];
+    u32_to_hex(address, digits, 8);
+    const std::string where = std::string("Replace the match at ") + digits + "h?";
     const Answer answer = message_box(where.c_str(), nullptr, BUTTONS_OK_NO_CANCEL);
     if (answer == ANSWER_OK) return 1;
     if (answer == ANSWER_NO) return 0;
