@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/display/locale_text.h"
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
 #include "ui/label_row.h"
@@ -85,7 +86,7 @@ void write_cursor_text(GridList* g) {
     int x = cell_x(g, g->cursor_column) + 1;
     int y = cell_y(g, g->cursor_row);
     canvas_fill_chars(g->canvas, x, y, g->cell_width - 1, ' ');
-    canvas_text(g->canvas, x, y, grid_list_text(g, current(g)) + g->shift, g->cell_width);
+    canvas_name(g->canvas, x, y, grid_list_text(g, current(g)), g->cell_width - 1, NameCut::Mark, -1, g->shift);
 }
 
 bool cursor_shown(const GridList* g) { return g->cursor_column >= 0 && visible(g, g->cursor_column, g->cursor_row); }
@@ -101,10 +102,7 @@ void shift_by(GridList* g, int delta) {
     if (!cursor_shown(g)) return;
     if (delta > 0) {
         const char* text = grid_list_text(g, current(g));
-        if (static_cast<int>(std::strlen(text)) <= g->shift ||
-            static_cast<int>(std::strlen(text + g->shift + 1)) < g->cell_width - 1) {
-            return;
-        }
+        if (text_width_after(text, g->shift + 1) < g->cell_width - 1) return;
     } else if (g->shift <= 0) {
         return;
     }
@@ -422,7 +420,8 @@ void grid_list_show_from(GridList* grid, int index) {
 }
 
 void grid_list_paint_item(GridList* grid, int16_t column, int16_t row, int16_t index) {
-    if (index < grid->count) canvas_text(grid->canvas, column, row, grid_list_text(grid, index), grid->cell_width);
+    if (index < grid->count)
+        canvas_name(grid->canvas, column, row, grid_list_text(grid, index), grid->cell_width - 1, NameCut::Mark);
 }
 
 void grid_list_move_cursor(GridList* grid, int column, int row) {

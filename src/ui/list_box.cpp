@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/display/locale_text.h"
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
 #include "ui/label_row.h"
@@ -40,7 +41,7 @@ void paint_label(ListBox* l, uint8_t attr) { label_row_paint(*l, l->label_canvas
 // Rewrites the cursor row's text from position `shift`.
 void rewrite_row(ListBox* l) {
     canvas_fill_chars(l->canvas, 1, l->row, width_of(l) - 2, ' ');
-    canvas_text(l->canvas, 1, l->row, list_box_text(l, l->top + l->row) + l->shift, 0);
+    canvas_name(l->canvas, 1, l->row, list_box_text(l, l->top + l->row), width_of(l) - 2, NameCut::Mark, -1, l->shift);
     list_box_highlight(l, true);
     list_box_draw(l);
 }
@@ -113,8 +114,24 @@ void list_box_show_from(ListBox* list, int first) {
     list_box_draw(list);
 }
 
+void list_box_resize(ListBox* list, int height) {
+    if (height < 1) return;
+    const int width = width_of(list);
+    const int index = list->row >= 0 ? list->top + list->row : -1;
+    canvas_alloc(list->canvas, width, height);
+    if (list->owner) area_frame(list->owner, list->x, list->y, width, height);
+    limits(list);
+    int top = std::min<int>(list->top, list->max_top);
+    if (index >= 0) {
+        top = std::clamp(top, std::max(index - height + 1, 0), index);
+        list->row = static_cast<int16_t>(index - top);
+    }
+    list_box_show_from(list, top);
+    call_moved(list);
+}
+
 void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index) {
-    canvas_text(list->canvas, column, row, list_box_text(list, index), 0);
+    canvas_name(list->canvas, column, row, list_box_text(list, index), list->canvas.width - 1 - column, NameCut::Mark);
 }
 
 void list_box_highlight(ListBox* list, bool on) {
@@ -266,7 +283,7 @@ int16_t list_box_last(ListBox* list) {
 void list_box_shift_left(ListBox* list) {
     if (list->row < 0) return;
     const char* text = list_box_text(list, list->top + list->row);
-    if (static_cast<int>(std::strlen(text + list->shift)) < width_of(list) - 1) return;
+    if (text_width_after(text, list->shift) < width_of(list) - 1) return;
     ++list->shift;
     rewrite_row(list);
 }

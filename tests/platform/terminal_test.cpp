@@ -28,15 +28,26 @@ void put_text(int col, int row, const std::string& text, uint8_t attr) {
     }
 }
 
+// "prøve 日本|" on row 20: a character code page 437 lacks, and two wide ones.
+void put_names() {
+    const Cell cells[] = {cell_of('p', 0x07),          cell_of('r', 0x07),      cell_unicode(U'\u00F8', 0x07),
+                          cell_of('v', 0x07),          cell_of('e', 0x07),      cell_of(' ', 0x07),
+                          cell_unicode(U'\u65E5', 0x07), cell_wide_right(0x07), cell_unicode(U'\u672C', 0x07),
+                          cell_wide_right(0x07),       cell_of('|', 0x07)};
+    video_write(1, 20, 11, 20, cells);
+}
+
 // Run only by the tests below, inside tmux or a pseudo-terminal. Ctrl+B beeps,
 // Ctrl+K asks for the block cursor, Ctrl+X crashes, Ctrl+R runs a program,
-// Ctrl+P works like a long operation that only polls the keyboard.
+// Ctrl+P works like a long operation that only polls the keyboard, Ctrl+U shows
+// names beyond code page 437 and Ctrl+O overwrites the right half of a wide one.
 KeyCode ctrl(char letter) { return key_char(static_cast<uint8_t>(letter - 'a' + 1)); }
 
 TEST(TerminalChild, DISABLED_EchoKeys) {
     std::string error;
     ASSERT_TRUE(terminal_start(std::getenv("CHILD_MONO") != nullptr, error)) << error;
     put_text(1, 1, "Terminal ready \xC9\xCD\xBB", 0x1F);
+    put_text(60, 1, "underline", 0x01);
     std::string line;
     for (;;) {
         video_cursor_set(0, 24);
@@ -49,6 +60,8 @@ TEST(TerminalChild, DISABLED_EchoKeys) {
             put_text(1, 25, "polling", 0x07);
             while (!key_pressed()) clock_delay_ms(5);
         }
+        if (key == ctrl('u')) put_names();
+        if (key == ctrl('o')) put_text(10, 20, "x", 0x07);
         if (key == ctrl('r')) program_run("/bin/sh", {"-c", "echo converter ran; read line"});
         char code[8];
         std::snprintf(code, sizeof code, "%04X ", key);
@@ -129,6 +142,21 @@ TEST(Terminal, EveryKeyArrivesInEachTerminalType) {
     }
 }
 
+TEST(Terminal, CharactersBeyondCodePage437AndWideOnesAreShown) {
+    TMUX_REQUIRED();
+    TmuxSession session(child_command(), child_options(80, 25));
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    session.send_keys({"C-u"});
+    ASSERT_TRUE(session.wait_for("pr\u00F8ve"));
+    EXPECT_EQ(session.lines().at(19), "pr\u00F8ve \u65E5\u672C|") << session.capture();
+    // A wide character that lost its right half shows its stand-in.
+    session.send_keys({"C-o"});
+    ASSERT_TRUE(session.wait_for("x|"));
+    EXPECT_EQ(session.lines().at(19), "pr\u00F8ve \u65E5?x|") << session.capture();
+    session.send_keys({"q"});
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
 TEST(Terminal, SmallTerminalAsksForMoreRoomUntilResized) {
     TMUX_REQUIRED();
     TmuxSession session(child_command(), child_options(70, 20));
@@ -198,8 +226,11 @@ TEST(Terminal, MonochromeUsesNoColours) {
     TmuxSession session(child_command(), options);
     ASSERT_TRUE(session.wait_for("Terminal ready"));
     const std::string screen = session.capture(true);
-    EXPECT_EQ(screen.find("\x1b[4"), std::string::npos) << "a background colour in monochrome";
+    // 40 to 47 are the background colours; 4 alone underlines, 49 is the default background.
+    for (size_t at = screen.find("\x1b[4"); at != std::string::npos; at = screen.find("\x1b[4", at + 1))
+        EXPECT_FALSE(screen[at + 3] >= '0' && screen[at + 3] <= '7') << "a background colour in monochrome";
     EXPECT_NE(screen.find("\x1b[1m"), std::string::npos) << "bright text is not bold";
+    EXPECT_NE(screen.find("\x1b[4munderline"), std::string::npos) << "attribute 01h is not underlined\n" << screen;
     session.send_keys({"q"});
     EXPECT_EQ(session.wait_exit(), 0);
 }

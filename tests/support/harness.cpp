@@ -12,6 +12,7 @@
 
 #include "platform/board/board.h"
 #include "platform/display/cp437.h"
+#include "platform/display/locale_text.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
@@ -197,7 +198,17 @@ bool TaloxTest::screen_contains(const std::string& text) const {
 
 std::string TaloxTest::screen_dump() const {
     std::string out;
-    for (int row = 1; row <= video_info().rows; ++row) out += cp437_to_utf8(screen_text(row)) + "\n";
+    for (int row = 1; row <= video_info().rows; ++row) out += screen_utf8(1, row, video_info().columns) + "\n";
+    return out;
+}
+
+std::string TaloxTest::screen_utf8(int col, int row, int len) const {
+    std::string out;
+    for (int i = 0; i < len; ++i) {
+        Cell cell = 0;
+        EXPECT_TRUE(video_read(col + i, row, col + i, row, &cell)) << "cell " << col + i << "," << row;
+        if (const char32_t ch = cell_character(cell)) out += utf8_encode(ch);
+    }
     return out;
 }
 

@@ -79,6 +79,8 @@ public:
     uint8_t screen_attr(int col, int row) const;
     bool screen_contains(const std::string& text) const;  // on any one row
     std::string screen_dump() const;                      // the whole screen in UTF-8, for messages
+    // The cells as the terminal shows them, in UTF-8: a wide character once.
+    std::string screen_utf8(int col, int row, int len) const;
 
     const std::string& dir() const { return dir_; }   // the temporary directory
     std::string path(const std::string& name) const;  // a path inside it

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+#include <wchar.h>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -27,7 +29,13 @@
 
 namespace {
 
-constexpr char TOO_SMALL[] = "Talox needs a terminal of at least 80 x 25 characters.";
+// The notice shown while the terminal is smaller than the screen can be.
+std::string too_small_notice() {
+    int columns = 0, rows = 0;
+    video_minimum(columns, rows);
+    return "Talox needs a terminal of at least " + std::to_string(columns) + " x " + std::to_string(rows) +
+           " characters.";
+}
 
 // Loaded by terminal_start.
 const Curses* nc = nullptr;
@@ -61,6 +69,9 @@ public:
         nc->intrflush(window(), FALSE);
         nc->leaveok(window(), FALSE);
         nc->scrollok(window(), FALSE);
+        // Room for the tallest screen: a resize allocates nothing.
+        latest_.reserve(80 * SCREEN_MAX_ROWS);
+        shown_.reserve(80 * SCREEN_MAX_ROWS);
         cursor_style_ = capability("Ss");
         cursor_reset_ = capability("Se");
         monochrome_ = force_mono || !nc->has_colors();
@@ -123,17 +134,24 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        // The terminal may have changed size meanwhile: the next key wait lays the screen out for it.
+        resized = 1;
+    }
+
+    void terminal_size(int& columns, int& rows) const override {
+        columns = nc->getmaxx(window());
+        rows = nc->getmaxy(window());
     }
 
     // While the terminal is too small for the screen, only its notice is shown.
     bool too_small() const { return too_small_ && !suspended_; }
 
-    // After SIGWINCH: take the new size and show everything again.
+    // After SIGWINCH: take the new size, let the screen follow it and show everything again.
     void resize() {
         if (suspended_) return;
         fit_to_terminal();
         full_ = true;
-        draw();
+        video_terminal_changed();
     }
 
 private:
@@ -174,10 +192,18 @@ private:
         nc->endwin();
     }
 
-    void put(int y, int x, Cell cell) {
-        const auto ch = static_cast<uint8_t>(cell & 0xFF);
-        const auto attr = static_cast<uint8_t>(cell >> 8);
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(ch)), 0};
+    // The character a cell shows; a wide one only with its right half beside it.
+    static wchar_t shown_char(Cell cell, bool right_half_follows) {
+        if (cell_is_wide_right(cell)) return L' ';
+        const char32_t unicode = cell_code_point(cell);
+        if (unicode != 0 && (right_half_follows || wcwidth(static_cast<wchar_t>(unicode)) == 1))
+            return static_cast<wchar_t>(unicode);
+        return static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
+    }
+
+    void put(int y, int x, Cell cell, bool right_half_follows) {
+        const uint8_t attr = cell_attr(cell);
+        wchar_t text[2] = {shown_char(cell, right_half_follows), 0};
         attr_t look = A_NORMAL;
         int pair = 0;
         if (monochrome_) {
@@ -187,6 +213,8 @@ private:
                 text[0] = L' ';  // hidden
             } else {
                 if (bg == 7 && fg == 0) look |= A_REVERSE;
+                // The monochrome adapter's underline attribute.
+                if (bg == 0 && fg == 1) look |= A_UNDERLINE;
                 if (attr & 8) look |= A_BOLD;
             }
         } else {
@@ -204,6 +232,33 @@ private:
         nc->mvwadd_wch(window(), y, x, &out);
     }
 
+    static bool wide_pair(const std::vector<Cell>& cells, size_t i, size_t end) {
+        return i + 1 < end && cell_code_point(cells[i]) != 0 && cell_is_wide_right(cells[i + 1]);
+    }
+
+    // The changed cells of a row; a wide character, shown or to be shown, is
+    // sent with both its halves.
+    void draw_row(int y, int top, int left) {
+        const size_t begin = static_cast<size_t>(y) * columns_;
+        const size_t end = begin + columns_;
+        for (size_t i = begin; i < end; ++i) {
+            bool changed = full_ || shown_[i] != latest_[i];
+            if (!changed && i + 1 < end) {
+                changed = shown_[i + 1] != latest_[i + 1] && (wide_pair(shown_, i, end) || wide_pair(latest_, i, end));
+            }
+            if (!changed) continue;
+            const bool pair = wide_pair(latest_, i, end);
+            // The right half of a wide character no longer shown is sent again.
+            if (!pair && wide_pair(shown_, i, end)) shown_[i + 1] = ~latest_[i + 1];
+            put(top + y, left + static_cast<int>(i - begin), latest_[i], pair);
+            shown_[i] = latest_[i];
+            if (pair) {
+                ++i;
+                shown_[i] = latest_[i];
+            }
+        }
+    }
+
     void set_cursor_visible(bool visible) {
         if (cursor_visible_ == static_cast<int>(visible)) return;
         cursor_visible_ = visible;
@@ -217,8 +272,9 @@ private:
         const int width = nc->getmaxx(window());
         if (height < rows_ || width < columns_) {
             nc->werase(window());
-            const int length = std::min(static_cast<int>(sizeof TOO_SMALL) - 1, width);
-            nc->mvwaddnstr(window(), 0, 0, TOO_SMALL, length);
+            const std::string notice = too_small_notice();
+            const int length = std::min(static_cast<int>(notice.size()), width);
+            nc->mvwaddnstr(window(), 0, 0, notice.c_str(), length);
             set_cursor_visible(false);
             too_small_ = true;
             nc->wnoutrefresh(window());
@@ -234,14 +290,7 @@ private:
             left_ = left;
             full_ = true;
         }
-        for (int y = 0; y < rows_; ++y) {
-            for (int x = 0; x < columns_; ++x) {
-                const size_t i = static_cast<size_t>(y) * columns_ + x;
-                if (!full_ && shown_[i] == latest_[i]) continue;
-                put(top + y, left + x, latest_[i]);
-                shown_[i] = latest_[i];
-            }
-        }
+        for (int y = 0; y < rows_; ++y) draw_row(y, top, left);
         full_ = false;
         const bool visible =
             cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 && cursor_row_ < rows_;

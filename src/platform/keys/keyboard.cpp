@@ -62,6 +62,14 @@ bool key_pressed() {
     return k.held.has_value();
 }
 
+void key_drop_typed() {
+    Keyboard& k = keyboard();
+    k.held.reset();
+    KeyCode key = 0;
+    while (k.source && k.source->poll(key)) {
+    }
+}
+
 void tick_handler_set(std::function<void()> handler) { keyboard().tick = std::move(handler); }
 
 void key_source_set(std::unique_ptr<KeySource> source) {

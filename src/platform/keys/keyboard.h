@@ -15,6 +15,9 @@ constexpr uint8_t key_scan(KeyCode k) { return static_cast<uint8_t>(k >> 8); }
 KeyCode key_read();
 // True when a key is waiting (it stays waiting for key_read). Flushes the screen.
 bool key_pressed();
+// Drops the keys typed so far, without waiting: they were typed while nothing
+// asked for them, and must not answer what comes next.
+void key_drop_typed();
 
 // The periodic call made while key_read waits; empty to remove.
 void tick_handler_set(std::function<void()> handler);
