@@ -176,10 +176,14 @@ void delete_char(EditField* f) {
     repaint(f);
 }
 
+int16_t field_mouse(ControlHeader* c, const MouseEvent& event) {
+    return edit_field_mouse(static_cast<EditField*>(c), event);
+}
+
 void register_ops() {
-    control_ops_register(
-        KIND_EDIT_FIELD,
-        control_ops_of<EditField, edit_field_focus, edit_field_unfocus, edit_field_draw, edit_field_key>());
+    ControlOps ops = control_ops_of<EditField, edit_field_focus, edit_field_unfocus, edit_field_draw, edit_field_key>();
+    ops.mouse = field_mouse;
+    control_ops_register(KIND_EDIT_FIELD, ops);
 }
 }  // namespace
 
@@ -333,6 +337,16 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
         place_cursor(field);
     }
     if (!(insert_mode ? insert_char(field, ch) : overwrite_char(field, ch))) speaker_beep();
+    return Handled;
+}
+
+int16_t edit_field_mouse(EditField* field, const MouseEvent& event) {
+    int x = 0, y = 0;
+    if (event.action != MouseEvent::Action::Press || !control_cell(*field, event, x, y)) return NotHandled;
+    drop_selection(field);
+    field->column = static_cast<int16_t>(
+        std::max(0, std::min({x, static_cast<int>(field->max_column), field->length - field->scroll})));
+    place_cursor(field);
     return Handled;
 }
 

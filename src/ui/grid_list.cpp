@@ -309,10 +309,14 @@ int16_t movement(GridList* g, int16_t scan) {
 
 // The grid's own key callback, which a dialog may have replaced.
 int16_t grid_key(GridList* grid, int16_t ascii, int16_t scan) { return grid->key(grid, ascii, scan); }
+int16_t grid_mouse(ControlHeader* c, const MouseEvent& event) {
+    return grid_list_mouse(static_cast<GridList*>(c), event);
+}
 
 void register_ops() {
-    control_ops_register(KIND_GRID_LIST,
-                         control_ops_of<GridList, grid_list_focus, grid_list_unfocus, grid_list_draw, grid_key>());
+    ControlOps ops = control_ops_of<GridList, grid_list_focus, grid_list_unfocus, grid_list_draw, grid_key>();
+    ops.mouse = grid_mouse;
+    control_ops_register(KIND_GRID_LIST, ops);
 }
 }  // namespace
 
@@ -484,6 +488,28 @@ void grid_list_type_ahead(GridList* grid, int16_t ch) {
         }
     }
     grid_list_select(grid, grid->count - 1);
+}
+
+int16_t grid_list_mouse(GridList* grid, const MouseEvent& event) {
+    using Action = MouseEvent::Action;
+    if (grid->count <= 0) return Handled;
+    if (event.action == Action::WheelUp || event.action == Action::WheelDown) {
+        for (int i = 0; i < 3; ++i)
+            if (movement(grid, event.action == Action::WheelUp ? SCAN_UP : SCAN_DOWN) != Handled) break;
+        return Handled;
+    }
+    int x = 0, y = 0;
+    if (!control_cell(*grid, event, x, y)) return Handled;
+    // The separator column between cells belongs to neither.
+    if (x % (grid->cell_width + 1) == grid->cell_width) return Handled;
+    const int column = grid->first_column + x / (grid->cell_width + 1);
+    const int row = grid->first_row + y / grid->cell_height;
+    if (column >= grid->first_column + grid->visible_columns || row >= grid->first_row + grid->visible_rows ||
+        !holds_record(grid, column, row))
+        return Handled;
+    shift_reset(grid);
+    if (column != grid->cursor_column || row != grid->cursor_row) grid_list_move_cursor(grid, column, row);
+    return event.clicks == 2 ? MOUSE_AS_ENTER : int16_t{Handled};
 }
 
 int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan) {

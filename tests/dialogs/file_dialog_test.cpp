@@ -180,6 +180,21 @@ TEST_F(FileDialogTest, ParentFromTheDirectoryListKeepsTheNamePattern) {
     EXPECT_EQ(directories_, (Names{"..", "sub"}));
 }
 
+TEST_F(FileDialogTest, ADoubleClickEntersADirectoryAndChoosesAFile) {
+    path_ = work_ + "/*.hex";
+    double_click(FILE_X + 41, FILE_Y + 14);  // "sub", below ".." in the Directory list
+    look_lists();
+    click(FILE_X + 5, FILE_Y + 6);  // a single click on "inner.hex" only selects it
+    pause(DOUBLE_CLICK_MS + 1);
+    double_click(FILE_X + 5, FILE_Y + 6);
+    EXPECT_EQ(dialog(FILE_LOAD), 0);
+    EXPECT_EQ(keys_left(), 1u) << "only the second press's release is left";
+    EXPECT_EQ(files_, Names{"inner.hex"});
+    EXPECT_EQ(dir_current(), work_ + "/sub");
+    EXPECT_EQ(name_, "inner.hex");
+    EXPECT_EQ(path_, work_ + "/sub/inner.hex");
+}
+
 TEST_F(FileDialogTest, CancelLeavesTheProgramInTheDirectoryChosen) {
     path_ = work_ + "/*.*";
     keys({key_alt('R'), KEY_DOWN, KEY_ENTER, KEY_ESC});

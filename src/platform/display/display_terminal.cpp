@@ -37,6 +37,12 @@ std::string too_small_notice() {
            " characters.";
 }
 
+// xterm's button reporting (1000) in the SGR form (1006): presses, releases
+// and the wheel, no motion. Shift with a button stays the terminal's own, so
+// Shift+drag still selects text there.
+constexpr char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+
 // Loaded by terminal_start.
 const Curses* nc = nullptr;
 WINDOW* window() { return *nc->standard_window; }
@@ -125,6 +131,18 @@ public:
         suspended_ = true;
     }
 
+    void mouse_reporting(bool on) override {
+        if (on == mouse_) return;
+        mouse_ = on;
+        if (!suspended_) send(on ? MOUSE_ON : MOUSE_OFF);
+    }
+
+    // A report in terminal cells to the screen's cells, where the screen is shown.
+    void to_screen(MouseEvent& event) const {
+        event.column -= left_ < 0 ? 0 : left_;
+        event.row -= top_ < 0 ? 0 : top_;
+    }
+
     void resume() override {
         if (!suspended_) return;
         suspended_ = false;
@@ -134,6 +152,7 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        if (mouse_) send(MOUSE_ON);
         // The terminal may have changed size meanwhile: the next key wait lays the screen out for it.
         resized = 1;
     }
@@ -188,6 +207,7 @@ private:
     }
 
     void leave() {
+        if (mouse_) send(MOUSE_OFF);
         send(cursor_reset_);
         nc->endwin();
     }
@@ -327,6 +347,7 @@ private:
     bool full_ = true;
     bool too_small_ = false;
     bool suspended_ = false;
+    bool mouse_ = false;
     int top_ = -1;
     int left_ = -1;
     int cursor_column_ = 0;
@@ -375,12 +396,20 @@ public:
         return next_shown(key);
     }
 
+    MouseEvent mouse() const override { return mouse_; }
+
 private:
     // The next key, or false. Keys typed at the "too small" notice are
     // dropped: they would act on a screen the user cannot see.
     bool next_shown(KeyCode& key) {
-        while (decoder_.next(key))
-            if (!active_terminal || !active_terminal->too_small()) return true;
+        while (decoder_.next(key)) {
+            if (active_terminal && active_terminal->too_small()) continue;
+            if (key == KEY_MOUSE_EVENT) {
+                mouse_ = decoder_.mouse();
+                if (active_terminal) active_terminal->to_screen(mouse_);
+            }
+            return true;
+        }
         return false;
     }
 
@@ -423,6 +452,7 @@ private:
 
     int fd_;
     KeyDecoder decoder_;
+    MouseEvent mouse_;
     uint64_t esc_deadline_ = 0;
     uint64_t last_read_tick_ = 0;
     unsigned polls_unread_ = 0;
@@ -486,7 +516,8 @@ bool terminal_start(bool force_mono, std::string& error) {
     }
     nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
-    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se"));
+    signals_terminal_set(fd, saved,
+                         capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") + MOUSE_OFF);
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();

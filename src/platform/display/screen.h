@@ -91,10 +91,14 @@ public:
     virtual void resume() = 0;
     // The size of what the screen is shown on.
     virtual void terminal_size(int& columns, int& rows) const = 0;
+    // Mouse reports on or off; they stay off while suspended and at the end.
+    virtual void mouse_reporting(bool on) = 0;
 };
 
 // Installs the display; the virtual screen is cleared to the given size and
 // follows the terminal no more.
 void display_set(std::unique_ptr<Display> display, int columns = 80, int rows = 25);
 Display* display_get();
+// Asks the display for mouse reports, or stops them; no display, no effect.
+void display_mouse(bool on);
 void display_reset();
