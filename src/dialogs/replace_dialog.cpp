@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr int FIELD_CHARS = 64;
+// As long as the Find histories' room: 32 bytes as hex digits or characters.
+constexpr int HEX_CHARS = 2 * SEARCH_PATTERN_MAX;
+constexpr int TEXT_CHARS = SEARCH_PATTERN_MAX;
 constexpr int16_t CONTROL_FIND = 0;
 constexpr int16_t CONTROL_WITH = 1;
 constexpr int16_t CONTROL_ASK = 3;
@@ -48,7 +50,9 @@ int ask_at(ListBox* view, uint32_t address) {
     list_box_select(view, record);
     list_box_show_from(view, view->top);
     view_place_cursor(view);
-    const std::string where = address_text("Replace the one at ", address);
+    char digits[9];
+    u32_to_hex(address, digits, 8);
+    const std::string where = std::string("Replace the match at ") + digits + "h?";
     const Answer answer = message_box(where.c_str(), nullptr, BUTTONS_OK_NO_CANCEL);
     if (answer == ANSWER_OK) return 1;
     if (answer == ANSWER_NO) return 0;
@@ -59,16 +63,16 @@ int ask_at(ListBox* view, uint32_t address) {
 
 int32_t replace_dialog(ListBox* view, int16_t kind) {
     const bool hex = kind == SEARCH_KIND_HEX;
-    WindowPtr window =
-        window_create({0, 0, 50, 13}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), hex ? " Replace Hex " : " Replace Ascii ");
+    WindowPtr window = window_create({0, 0, 50, 13}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG),
+                                     hex ? " Replace Hex " : " Replace Ascii ");
     if (!window) return -1;
     window->focus_index = 0;
     const CharFilter filter = hex ? hex_digit_filter : nullptr;
+    const int chars = hex ? HEX_CHARS : TEXT_CHARS;
     EditField* find = edit_field_create(
-        {.x = 3, .y = 3, .width = 44, .label = "Find:", .max_length = FIELD_CHARS + 1, .filter = filter},
-        window.get());
+        {.x = 3, .y = 3, .width = 44, .label = "Find:", .max_length = chars + 1, .filter = filter}, window.get());
     EditField* with = edit_field_create(
-        {.x = 3, .y = 6, .width = 44, .label = "Replace with:", .max_length = FIELD_CHARS + 1, .filter = filter},
+        {.x = 3, .y = 6, .width = 44, .label = "Replace with:", .max_length = chars + 1, .filter = filter},
         window.get());
     OptionGroup* origin = option_group_create(
         {.x = 3, .y = 8, .width = 18, .height = 2, .capacity = 2, .exclusive = 1, .title = "Origin:"}, window.get());
@@ -134,7 +138,8 @@ int32_t replace_dialog(ListBox* view, int16_t kind) {
         search_offset = cursor;
     }
     const ReplaceQuestion ask = [view](uint32_t address) { return ask_at(view, address); };
-    const ReplaceResult result = replace_run(replacement, !hex && ignore_case, verify_load != 0, all ? ReplaceQuestion{} : ask);
+    const ReplaceResult result =
+        replace_run(replacement, !hex && ignore_case, verify_load != 0, all ? ReplaceQuestion{} : ask);
     search_found = 0;
     pages_load(view_block);
     if (result.verify_failed) {

@@ -43,8 +43,9 @@ Setup setup_now() {
     s.display_swap = display_swap;
     s.last_block = last_block;
     s.scope_bytes = scope_bytes;
-    s.slot_config[0] = slot_config[0];
-    s.slot_config[1] = slot_config[1];
+    // ROM or RAM mode leaves every block where it was.
+    s.slot_config[0] = slot_config[0] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
+    s.slot_config[1] = slot_config[1] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
     return s;
 }
 
@@ -269,9 +270,7 @@ const char* journal_undo_name() {
     return journal.undo_count > 0 ? step_at(journal.undo_count - 1).name : journal.dropped_name;
 }
 
-const char* journal_redo_name() {
-    return journal_redo_count() > 0 ? step_at(journal.undo_count).name : nullptr;
-}
+const char* journal_redo_name() { return journal_redo_count() > 0 ? step_at(journal.undo_count).name : nullptr; }
 
 UndoCheck journal_undo_check() {
     if (journal.undo_count == 0) {

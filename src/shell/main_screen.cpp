@@ -33,8 +33,8 @@
 #include "transfer/load.h"
 #include "transfer/range_ops.h"
 #include "transfer/transfer_files.h"
-#include "view/search.h"
 #include "ui/control.h"
+#include "view/search.h"
 
 WindowPtr main_window;
 MenuBar* main_menu = nullptr;
@@ -318,7 +318,8 @@ std::string address_range(uint32_t first, uint32_t last) {
 void undo_redo(bool redo) {
     write_back();
     if (!journal_active()) {
-        message_box("Undo is not available: no temporary", "file could be made in the temporary directory.", BUTTONS_OK);
+        message_box("Undo is not available: no temporary", "file could be made in the temporary directory.",
+                    BUTTONS_OK);
         return;
     }
     const char* name = redo ? journal_redo_name() : journal_undo_name();
@@ -340,7 +341,8 @@ void undo_redo(bool redo) {
     if (check.target_may_have_written) {
         const std::string line = (redo ? "Redo " : "Undo ") + std::string(name) + " writes over RAM at " +
                                  address_range(check.first_address, check.last_address) + ",";
-        if (message_box(line.c_str(), "which the target may have written since. Go on?", BUTTONS_OK_CANCEL) != ANSWER_OK)
+        if (message_box(line.c_str(), "which the target may have written since. Go on?", BUTTONS_OK_CANCEL) !=
+            ANSWER_OK)
             return;
     }
     uint32_t failed = 0;

@@ -13,7 +13,7 @@ using ReplaceQuestion = std::function<int(uint32_t address)>;
 struct ReplaceResult {
     uint32_t found = 0;
     uint32_t replaced = 0;
-    bool stopped = false;          // Esc, the question, or a verify difference
+    bool stopped = false;  // Esc, the question, or a verify difference
     bool verify_failed = false;
     uint32_t failed_address = 0;  // the block that read back wrong
 };

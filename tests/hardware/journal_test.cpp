@@ -144,6 +144,10 @@ TEST_F(Journal, ASetupChangeRefusesTheUndo) {
     EXPECT_TRUE(journal_undo_check().setup_changed);
     EXPECT_EQ(journal_undo(false), 0);
     display_swap = 0;
+    // The mode of a slot moves no block.
+    slot_config[0] |= SLOT_WRITE_PROTECT;
+    EXPECT_FALSE(journal_undo_check().setup_changed);
+    slot_config[0] &= static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
     EXPECT_EQ(journal_undo(false), 1);
 }
 

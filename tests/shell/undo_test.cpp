@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +35,7 @@ CommandResult fill_dialog() {
 }
 CommandResult load_dialog() {
     return load_file(load_request_from_settings(load_path)) == LoadResult::Loaded ? CommandResult::Done
-                                                                                   : CommandResult::Aborted;
+                                                                                  : CommandResult::Aborted;
 }
 
 std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
