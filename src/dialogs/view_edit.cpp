@@ -144,8 +144,8 @@ void mark_bytes(ListBox* view, int row, int index, bool on, bool all) {
 // The value inspector: the bytes from the cursor on as 8-, 16- and 32-bit
 // numbers, unsigned and signed; little-endian on the row above the label row,
 // big-endian in the label row. Bytes past memory or the view pages are "-".
-constexpr int INSPECTOR_LABEL_COLUMN = 12;
-constexpr int INSPECTOR_LABEL_WIDTH = 45;
+constexpr int INSPECTOR_LABEL_COLUMN = 10;
+constexpr int INSPECTOR_LABEL_WIDTH = 48;
 
 struct Inspected {
     int count = 0;  // bytes there are, up to 4
@@ -185,8 +185,8 @@ void show_inspector(ListBox* view) {
     // The row above the label row, inside the frame.
     Canvas& canvas = owner->canvas;
     const int y = view->y - 2;
-    const int x = view->x - 1;
-    const int width = view->canvas.width;
+    const int x = view->x;
+    const int width = view->canvas.width - 1;
     char line[96];
     std::snprintf(line, sizeof line, "%-*.*s", width, width, little.c_str());
     canvas_text(canvas, x, y, line, 0);
@@ -535,6 +535,9 @@ ListBox* view_edit_create(Window* window) {
     params.mouse = view_mouse;
     ListBox* view = list_box_create(params, window);
     if (!view) return nullptr;
+    // A new View/Edit starts without a mark or a comparison.
+    view_mark = {};
+    view_differences.clear();
     view_show_all_chars(view) = show_all_chars;
     show_position(view);
     return view;

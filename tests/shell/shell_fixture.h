@@ -23,6 +23,9 @@ public:
     // No type-ahead: a key is only ever given to a wait, so polls (ESC checks
     // of long operations) cannot swallow keys meant for the next dialog.
     bool poll(KeyCode&) override { return false; }
+    // Each KEY_PASTE_EVENT among the keys hands over the next of these texts.
+    std::vector<std::string> pastes;
+    const std::string& pasted() const override { return paste_; }
 
     // The screen as it was when key i was asked for.
     const std::vector<Cell>& screen(size_t i) const { return screens_.at(i); }
@@ -55,10 +58,13 @@ private:
             throw ScriptExhausted{};
         }
         key = keys_[next_++];
+        if (key == KEY_PASTE_EVENT && pastes_taken_ < pastes.size()) paste_ = pastes[pastes_taken_++];
         return true;
     }
 
     std::vector<KeyCode> keys_;
+    std::string paste_;
+    size_t pastes_taken_ = 0;
     size_t next_ = 0;
     std::vector<std::vector<Cell>> screens_;
 };
