@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
             libbenchmark-dev zlib1g-dev tmux srecord binutils python3 \
-            groff-base dpkg-dev fakeroot bash-completion
+            groff-base dpkg-dev fakeroot bash-completion xxd
 # The fuzz targets and the clang test build use whichever clang is installed
 # (clang when none is) and the sanitizer runtime of that clang's version.
 CLANGXX     ?= clang++
