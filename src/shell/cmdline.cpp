@@ -198,9 +198,10 @@ private:
     }
 
     // An address of an action: hexadecimal, at most eight significant digits.
-    bool action_address(const std::string& option, const std::string& text, uint32_t& value) {
+    bool action_address(const std::string& option, const std::string& text, uint32_t& value,
+                        const char* separator = " ") {
         const uint32_t saved = line_.load_start;
-        address(text, option + " ");
+        address(text, option + separator);
         value = line_.load_start;
         line_.load_start = saved;
         return line_.action == CommandLine::Action::Run;
@@ -284,8 +285,8 @@ private:
             fail("Invalid range - --dump=" + text + " (FROM-TO, in hexadecimal)");
             return;
         }
-        if (!action_address("--dump=", text.substr(0, dash), s.dump_from) ||
-            !action_address("--dump=" + text.substr(0, dash) + "-", text.substr(dash + 1), s.dump_to))
+        if (!action_address("--dump=", text.substr(0, dash), s.dump_from, "") ||
+            !action_address("--dump=" + text.substr(0, dash) + "-", text.substr(dash + 1), s.dump_to, ""))
             return;
         if (s.dump_from > s.dump_to) {
             fail("Invalid range - --dump=" + text + " (FROM must not be above TO)");
@@ -298,7 +299,7 @@ private:
     void poke(const std::string& text) {
         const size_t equals = text.find('=');
         Poke p;
-        if (equals == std::string::npos || !action_address("--poke=", text.substr(0, equals), p.address)) {
+        if (equals == std::string::npos || !action_address("--poke=", text.substr(0, equals), p.address, "")) {
             if (line_.action == CommandLine::Action::Run) fail("Invalid poke - --poke=" + text + " (ADDR=HEXBYTES)");
             return;
         }
