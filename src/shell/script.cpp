@@ -408,7 +408,7 @@ private:
 
 // The sources after the first are converted before anything is written, so
 // that a bad one changes no memory: the first is checked by its own load.
-bool merge_sources_readable(const CommandLine& line) {
+bool merge_sources_readable(const CommandLine& line, const std::vector<int16_t>& formats) {
     for (size_t i = 1; i < line.sources.size(); ++i) {
         const std::string& path = line.sources[i];
         if (!file_exists(path)) {
@@ -416,7 +416,7 @@ bool merge_sources_readable(const CommandLine& line) {
             return false;
         }
         LoadRequest request = load_request_from_settings(path);
-        request.format = load_format(line, path);
+        request.format = formats[i];
         std::unique_ptr<File> source;
         TempFile temp;
         if (!load_image_open(request, source, temp)) return false;
@@ -428,12 +428,15 @@ bool merge_sources_readable(const CommandLine& line) {
 // bytes one writes over an earlier one's are said in one line. Returns the
 // exit status; warnings gathers what the loads lost.
 int merge_sources(const CommandLine& line, const RecordObserver& observer, LoadWarnings& warnings) {
-    if (!merge_sources_readable(line)) return EXIT_BATCH_FAILED;
+    // Each format decided once, its warning said once.
+    std::vector<int16_t> formats;
+    for (const std::string& path : line.sources) formats.push_back(load_format(line, path));
+    if (!merge_sources_readable(line, formats)) return EXIT_BATCH_FAILED;
     MergeLedger ledger;
     for (size_t i = 0; i < line.sources.size(); ++i) {
         const std::string& path = line.sources[i];
         LoadRequest request = load_request_from_settings(path);
-        request.format = load_format(line, path);
+        request.format = formats[i];
         request.merge = true;
         request.observer = observer;
         LoadWarnings lost;
