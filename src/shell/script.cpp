@@ -558,7 +558,8 @@ void dump(uint32_t from, uint32_t to) {
 // memory they do not reach: nothing is written then.
 bool memory_refused(const CommandLine& line) {
     const ScriptActions& s = line.script;
-    if (memory_mismatch.empty() || !(s.fill || s.save || s.watch || line.source_given || !s.pokes.empty()))
+    if (memory_mismatch.empty() ||
+        !(s.fill || s.save || s.watch || line.source_given || !s.pokes.empty() || s.dump))
         return false;
     message_box(memory_mismatch_line().c_str(), nullptr, BUTTONS_OK);
     return true;
