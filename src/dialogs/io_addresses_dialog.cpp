@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/bench_settings.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
 #include "state/hex.h"
@@ -47,6 +48,7 @@ UnitTable table_save() {
 void table_restore(const UnitTable& t) {
     for (int u = 0; u < UNITS; ++u) io_base[u] = t.base[u];
     unit_count = t.count;
+    bench_follow_settings();
     window_addr = t.window;
 }
 
@@ -83,6 +85,7 @@ bool bases_detect(const int (&items)[UNITS]) {
         }
         const uint16_t old = io_base[u];
         io_base[u] = base;
+        bench_follow_settings();
         if (unit_detect(u) != UNIT_ABSENT) {
             ++unit_count;
             continue;
@@ -92,6 +95,7 @@ bool bases_detect(const int (&items)[UNITS]) {
         io_base[u] = old;
         all = false;
     }
+    bench_follow_settings();
     return all;
 }
 
@@ -103,6 +107,7 @@ void table_pack() {
         io_base[u] = 0;
         if (base != 0) io_base[next++] = base;
     }
+    bench_follow_settings();
 }
 
 // Whether the chosen set was accepted and brought up.
@@ -218,7 +223,7 @@ void info_box() {
     }
 
     canvas_text(canvas, 9, 8 + n + rows, "Other:", 0);
-    canvas_text(canvas, 16, 8 + n + rows, slot_doubler == 1 ? "Slot Doubler" : "...", 0);
+    canvas_text(canvas, 16, 8 + n + rows, slot_map().doubler == 1 ? "Slot Doubler" : "...", 0);
 
     PushButton* ok = button_create(17, n + rows + 10, "   OK   ", 3, BUTTON_SHADOW, window.get());
     if (ok) button_focus(ok);
