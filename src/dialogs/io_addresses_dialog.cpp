@@ -150,9 +150,9 @@ bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
 
 int base_item(uint16_t base) { return base == 0 ? BASE_NONE : (base & 0x30) >> 4; }
 
-int16_t io_addresses_dialog() {
+CommandResult io_addresses_dialog() {
     WindowPtr window = window_create({0, 0, 68, 12}, popup_style(FRAME_DOUBLE, SCHEME_DIALOG), " I/O Addresses ");
-    if (!window) return 0;
+    if (!window) return CommandResult::Nothing;
     button_create(56, 9, " Cancel ", 1, BUTTON_SHADOW, window.get());
     PushButton* ok = button_create(45, 9, "   OK   ", 3, BUTTON_SHADOW, window.get());
     OptionGroup* groups[UNITS] = {};
@@ -168,7 +168,7 @@ int16_t io_addresses_dialog() {
                                          .title = title,
                                          .hot_index = 5},
                                         window.get());
-        if (!groups[u]) return 0;
+        if (!groups[u]) return CommandResult::Nothing;
         for (int i = 0; i < BASE_CHOICE_COUNT; ++i)
             option_group_add({.x = 1, .y = i, .label = BASE_CHOICES[i].text, .style = RADIO_STYLE}, groups[u]);
         const int current = base_item(io_base[u]);
@@ -181,9 +181,9 @@ int16_t io_addresses_dialog() {
 
     for (;;) {
         const DialogResult r = dialog_run(window.get());
-        if (r.control < 0 || r.control == CONTROL_CANCEL) return 0;
+        if (r.control < 0 || r.control == CONTROL_CANCEL) return CommandResult::Nothing;
         if (r.control != CONTROL_OK) continue;
-        if (bases_apply(window.get(), groups)) return 1;
+        if (bases_apply(window.get(), groups)) return CommandResult::Done;
     }
 }
 

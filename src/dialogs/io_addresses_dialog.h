@@ -3,6 +3,8 @@
 // their window and the cards of unit 0.
 #include <cstdint>
 
+#include "dialogs/command_result.h"
+
 struct BaseChoice {
     const char* text;
     uint16_t base;  // 0: no unit
@@ -17,7 +19,7 @@ int base_item(uint16_t base);
 // 1 when a new set of bases was confirmed, detected, brought up and packed to
 // the front of io_base; 0 when cancelled. A refused set leaves the unit table
 // as it was and keeps the dialog open.
-int16_t io_addresses_dialog();
+CommandResult io_addresses_dialog();
 
 // The " Info " box, until OK or Esc.
 void info_box();

@@ -31,14 +31,14 @@ constexpr char SPLIT_RECORDS[2][11] = {"None      ", "Auto-Split"};
 
 }  // namespace
 
-int16_t load_setup_dialog() {
+CommandResult load_setup_dialog() {
     uint8_t codes[2] = {};
     if (cards_detect(0, codes) == 0) {
         message_box("Memory card not found.", nullptr, BUTTONS_OK);
-        return 0;
+        return CommandResult::Nothing;
     }
     WindowPtr window = setup_window_create(34, 17, " Load Setup ");
-    if (!window) return 0;
+    if (!window) return CommandResult::Nothing;
     Window* w = window.get();
     setup_buttons_create(w, 11, 14, 22, 14);
     EditField* start = address_field_create(w, 15, 2, "Start Load:", 6);
@@ -62,7 +62,7 @@ int16_t load_setup_dialog() {
                                       .label = "Split",
                                       .hot_index = 0},
                                      w);
-    if (!start || !fill || !value || !swap || !format || !split) return 0;
+    if (!start || !fill || !value || !swap || !format || !split) return CommandResult::Nothing;
     hex_mark(w, 25, 2);
     hex_mark(w, 25, 4);
 
@@ -78,7 +78,7 @@ int16_t load_setup_dialog() {
 
     for (;;) {
         const DialogResult r = dialog_run(w);
-        if (r.control < 0 || r.control == CONTROL_CANCEL) return 0;
+        if (r.control < 0 || r.control == CONTROL_CANCEL) return CommandResult::Nothing;
         if (r.control == CONTROL_FILL || r.control == CONTROL_SWAP) {
             check_box_flip(r.control == CONTROL_FILL ? fill : swap);
             continue;
@@ -102,13 +102,13 @@ int16_t load_setup_dialog() {
         file_format = format->selected;
 
         std::string path = last_path();
-        if (file_dialog(path, FILE_LOAD, display_name) != FILE_CHOSEN) return 0;
+        if (file_dialog(path, FILE_LOAD, display_name) != FILE_CHOSEN) return CommandResult::Nothing;
         last_path_set(path);
         switch (load_file(load_request_from_settings(path))) {
-        case LoadResult::Loaded: return 1;
-        case LoadResult::Nothing: return 0;
-        case LoadResult::Aborted: return -1;
+        case LoadResult::Loaded: return CommandResult::Done;
+        case LoadResult::Nothing: return CommandResult::Nothing;
+        case LoadResult::Aborted: return CommandResult::Aborted;
         }
-        return 0;
+        return CommandResult::Nothing;
     }
 }

@@ -3,7 +3,9 @@
 // byte swap, format and split, then the file dialog and the load.
 #include <cstdint>
 
+#include "dialogs/command_result.h"
+
 // The load's result (1, 0 or -1) when a file was chosen; 0 without a memory
 // card, on Cancel or Esc, or when the file dialog was cancelled. The settings
 // are stored once the address is valid, whatever the file dialog does.
-int16_t load_setup_dialog();
+CommandResult load_setup_dialog();

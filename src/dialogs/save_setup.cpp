@@ -27,16 +27,16 @@ void refocus(Window* window, int16_t ended_by, int16_t field) {
 
 }  // namespace
 
-int16_t save_setup_dialog() {
+CommandResult save_setup_dialog() {
     WindowPtr window = setup_window_create(31, 15, " Save Setup ");
-    if (!window) return 0;
+    if (!window) return CommandResult::Nothing;
     Window* w = window.get();
     setup_buttons_create(w, 19, 9, 19, 11);
     EditField* from = address_field_create(w, 9, 2, "From:", 0);
     EditField* to = address_field_create(w, 9, 4, "To:", 0);
     CheckBox* swap = check_box_create({.x = 3, .y = 6, .label = "Swap Adjacent Bytes  ", .hot_index = 1}, w);
     OptionGroup* format = format_group_create(w, ext_save_ready);
-    if (!from || !to || !swap || !format) return 0;
+    if (!from || !to || !swap || !format) return CommandResult::Nothing;
     hex_mark(w, 19, 2);
     hex_mark(w, 19, 4);
 
@@ -54,7 +54,7 @@ int16_t save_setup_dialog() {
 
     for (;;) {
         const DialogResult r = dialog_run(w);
-        if (r.control < 0 || r.control == CONTROL_CANCEL) return 0;
+        if (r.control < 0 || r.control == CONTROL_CANCEL) return CommandResult::Nothing;
         if (r.control == CONTROL_SWAP) {
             check_box_flip(swap);
             continue;
@@ -81,8 +81,8 @@ int16_t save_setup_dialog() {
         window_close(w);
 
         std::string path = last_path();
-        if (file_dialog(path, FILE_SAVE, display_name) != FILE_CHOSEN) return 0;
+        if (file_dialog(path, FILE_SAVE, display_name) != FILE_CHOSEN) return CommandResult::Nothing;
         last_path_set(path);
-        return save_range(save_request_from_settings(path)) == SaveResult::Saved ? 1 : 0;
+        return save_range(save_request_from_settings(path)) == SaveResult::Saved ? CommandResult::Done : CommandResult::Nothing;
     }
 }

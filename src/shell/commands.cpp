@@ -18,23 +18,13 @@
 
 namespace {
 
-// The boxes have no result; the Size command's caller rebuilds in any case.
-int16_t about_command() {
-    about_box();
-    return 0;
-}
-
-int16_t info_command() {
-    info_box();
-    return 0;
-}
-
-int16_t size_command() { return size_dialog() > 0 ? 1 : 0; }
+// The Size command's caller rebuilds whatever the dialog did.
+void size_command() { size_dialog(); }
 
 // After a load or save: title_text names the file as the window title can
 // hold it; the File menu adds the closing blank.
-int16_t titled(int16_t result) {
-    if (result > 0) {
+CommandResult titled(CommandResult result) {
+    if (result == CommandResult::Done) {
         std::string title = file_title(display_name, sizeof(Window::title) - 1);
         title.pop_back();
         std::snprintf(title_text, sizeof title_text, "%s", title.c_str());
@@ -42,30 +32,28 @@ int16_t titled(int16_t result) {
     return result;
 }
 
-int16_t load_command() { return titled(load_setup_dialog()); }
+CommandResult load_command() { return titled(load_setup_dialog()); }
 // File -> Save: the file of the last Save As, whatever the length of its path.
-int16_t save_command() { return save_range(save_request_from_settings(last_path())) == SaveResult::Saved ? 1 : 0; }
-int16_t save_as_command() { return titled(save_setup_dialog()); }
-
-int16_t external_command() {
-    external_setup_dialog();
-    return 0;
+CommandResult save_command() {
+    return save_range(save_request_from_settings(last_path())) == SaveResult::Saved ? CommandResult::Done
+                                                                                   : CommandResult::Nothing;
 }
+CommandResult save_as_command() { return titled(save_setup_dialog()); }
 
 }  // namespace
 
 char title_text[TITLE_TEXT] = " 12345678.123 ";
 
 CommandDialogs command_dialogs = {
-    .about_box = about_command,
-    .info_box = info_command,
+    .about_box = about_box,
+    .info_box = info_box,
     .new_setup_dialog = new_setup_dialog,
     .load_setup_dialog = load_command,
     .save_setup_dialog = save_as_command,
     .save_range = save_command,
     .size_dialog = size_command,
     .io_addresses_dialog = io_addresses_dialog,
-    .external_setup_dialog = external_command,
+    .external_setup_dialog = external_setup_dialog,
 };
 
 void transfer_commands_install() {

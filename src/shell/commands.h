@@ -3,18 +3,20 @@
 // hooks into the shell.
 #include <cstdint>
 
-// Each returns its result: 1 done, 0 cancelled or nothing done, -1 aborted
-// after memory was partly written. Tests put their own in its place.
+#include "dialogs/command_result.h"
+
+// The boxes and the set-up dialogs that change nothing the caller acts on
+// return nothing; the others say what they did. Tests put their own in place.
 struct CommandDialogs {
-    int16_t (*about_box)();
-    int16_t (*info_box)();
-    int16_t (*new_setup_dialog)();
-    int16_t (*load_setup_dialog)();
-    int16_t (*save_setup_dialog)();
-    int16_t (*save_range)();  // saves again with the last Save Setup
-    int16_t (*size_dialog)();
-    int16_t (*io_addresses_dialog)();
-    int16_t (*external_setup_dialog)();
+    void (*about_box)();
+    void (*info_box)();
+    CommandResult (*new_setup_dialog)();
+    CommandResult (*load_setup_dialog)();
+    CommandResult (*save_setup_dialog)();
+    CommandResult (*save_range)();  // saves again with the last Save Setup
+    void (*size_dialog)();
+    CommandResult (*io_addresses_dialog)();
+    void (*external_setup_dialog)();
 };
 extern CommandDialogs command_dialogs;
 

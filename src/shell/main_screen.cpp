@@ -129,11 +129,11 @@ bool save_before(const char* question) {
 }
 
 // What New and Load leave behind; file_title: the title names the loaded file.
-void after_replace(int16_t r, int16_t modified_when_done, bool file_title) {
-    if (r == 0) return;
+void after_replace(CommandResult r, int16_t modified_when_done, bool file_title) {
+    if (r == CommandResult::Nothing) return;
     view_rebuild();
     menu_disable_item(main_menu, MENU_FILE, ITEM_SAVE);
-    if (r > 0) {
+    if (r == CommandResult::Done) {
         menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
         if (file_title)
             set_file_title();
@@ -156,7 +156,7 @@ bool may_quit() {
     const Answer answer = ask_save("Save before quitting?");
     if (answer == ANSWER_NO) return true;
     if (answer != ANSWER_OK) return false;
-    return command_dialogs.save_setup_dialog() > 0;
+    return command_dialogs.save_setup_dialog() == CommandResult::Done;
 }
 
 // The terminal goes back to the user's screen for the shell; the display
@@ -176,11 +176,11 @@ bool file_menu(int16_t item) {
         return false;
     case ITEM_SAVE:
         write_back();
-        if (command_dialogs.save_range() > 0) memory_modified = 0;
+        if (command_dialogs.save_range() == CommandResult::Done) memory_modified = 0;
         return false;
     case ITEM_SAVE_AS:
         write_back();
-        if (command_dialogs.save_setup_dialog() > 0) {
+        if (command_dialogs.save_setup_dialog() == CommandResult::Done) {
             menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
             set_file_title();
             memory_modified = 0;
@@ -260,7 +260,7 @@ bool options_menu(int16_t item, int16_t code) {
     case ITEM_VERIFY_LOAD:
     case ITEM_VERIFY_SAVE: toggle_verify(item); return code == MENU_TOGGLED;
     case ITEM_IO_PORT:
-        if (command_dialogs.io_addresses_dialog() == 1) view_rebuild();
+        if (command_dialogs.io_addresses_dialog() == CommandResult::Done) view_rebuild();
         return false;
     case ITEM_ENVIRONMENT: environment(); return false;
     case ITEM_CARD: insert_remove_card(); return false;

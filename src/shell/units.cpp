@@ -18,7 +18,7 @@ int units_start() {
             // Without a terminal the question is declined: the run ends.
             if (choice == ANSWER_CANCEL) return 0;
             if (choice != ANSWER_OK) break;  // Esc: passed over as if it had answered
-            if (io_addresses_dialog()) {
+            if (io_addresses_dialog() == CommandResult::Done) {
                 // A new table, detected and brought up: check it again from its first unit.
                 units_ready = 1;
                 u = -1;

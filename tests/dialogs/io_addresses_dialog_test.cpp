@@ -57,9 +57,9 @@ protected:
         return k;
     }
 
-    int16_t run(std::vector<KeyCode> k) {
+    CommandResult run(std::vector<KeyCode> k) {
         rec_ = record_keys(std::move(k));
-        const int16_t result = io_addresses_dialog();
+        const CommandResult result = io_addresses_dialog();
         EXPECT_EQ(rec_->left(), 0u);
         return result;
     }
@@ -83,7 +83,7 @@ struct IoCase {
     std::vector<BenchUnit> bench;
     std::vector<Choice> choices;
     const char* message;  // the box shown after OK
-    int16_t result;
+    CommandResult result;
     uint16_t bases[4];
     uint16_t count;
     uint16_t window;
@@ -102,7 +102,7 @@ TEST_P(IoAddressesCases, OkThenTheBox) {
     std::vector<KeyCode> k = choose(c.choices);
     k.push_back(key_alt('O'));
     k.push_back(KEY_ENTER);
-    if (c.result == 0) k.push_back(KEY_ESC);
+    if (c.result == CommandResult::Nothing) k.push_back(KEY_ESC);
     const uint64_t start = clock_ms();
 
     EXPECT_EQ(run(k), c.result);
@@ -111,7 +111,7 @@ TEST_P(IoAddressesCases, OkThenTheBox) {
     EXPECT_EQ(unit_count, c.count);
     EXPECT_EQ(window_addr.segment, c.window);
     EXPECT_FALSE(screen_contains(" I/O Addresses "));
-    if (c.result == 1) {
+    if (c.result == CommandResult::Done) {
         EXPECT_GE(clock_ms() - start, 5000u) << "the new units settle first";
         for (int u = 0; u < c.count; ++u) {
             EXPECT_EQ(regs(c.bases[u]).slot[0], slot_config[0]) << "unit " << u;
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, D4}, {0x320, D4}},
                                                   {{2, 2}},
                                                   "Redefine 'Size' under 'Options' menu.",
-                                                  1,
+                                                  CommandResult::Done,
                                                   {0x300, 0x320, 0, 0},
                                                   2,
                                                   D4},
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, D4}, {0x320, D4}},
                                                   {{0, 4}, {2, 2}},
                                                   "Redefine 'Size' under 'Options' menu.",
-                                                  1,
+                                                  CommandResult::Done,
                                                   {0x320, 0, 0, 0},
                                                   1,
                                                   D4},
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, DC}, {0x310, DC}},
                                                   {{1, 1}},
                                                   "Redefine 'Size' under 'Options' menu.",
-                                                  1,
+                                                  CommandResult::Done,
                                                   {0x300, 0x310, 0, 0},
                                                   2,
                                                   DC},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, D4}},
                                                   {{1, 1}},
                                                   "Card NOT detected at address 310h.",
-                                                  0,
+                                                  CommandResult::Nothing,
                                                   {0x300, 0, 0, 0},
                                                   1,
                                                   D4},
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, D4}, {0x320, D4}},
                                                   {{2, 2}, {1, 1}},
                                                   "Card NOT detected at address 310h.",
-                                                  0,
+                                                  CommandResult::Nothing,
                                                   {0x300, 0, 0, 0},
                                                   1,
                                                   D4},
@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, D4}, {0x310, DC}},
                                                   {{1, 1}},
                                                   "All units MUST have common",
-                                                  0,
+                                                  CommandResult::Nothing,
                                                   {0x300, 0, 0, 0},
                                                   1,
                                                   D4},
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, D4}},
                                                   {{0, 4}},
                                                   "Choose an I/O address for at least one unit.",
-                                                  0,
+                                                  CommandResult::Nothing,
                                                   {0x300, 0, 0, 0},
                                                   1,
                                                   D4},
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Sets, IoAddressesCases,
                                                   {{0x300, D4}},
                                                   {{1, 0}},
                                                   "Units 0 and 1 cannot share address 300h.",
-                                                  0,
+                                                  CommandResult::Nothing,
                                                   {0x300, 0, 0, 0},
                                                   1,
                                                   D4}),
@@ -201,7 +201,7 @@ TEST_F(IoAddresses, RefusedBaseStaysChosen) {
     bring_up();
     std::vector<KeyCode> k = choose({{3, 3}});
     k.insert(k.end(), {key_alt('O'), KEY_ENTER, KEY_ESC});
-    EXPECT_EQ(run(k), 0);
+    EXPECT_EQ(run(k), CommandResult::Nothing);
     EXPECT_TRUE(seen("Card NOT detected at address 330h."));
     const size_t last = rec_->asked() - 1;
     EXPECT_TRUE(marked(last, 3, 3)) << "the group is still on 330-33Fh";
@@ -214,7 +214,7 @@ TEST_F(IoAddresses, GroupsStartOnTheTable) {
     bench({{0x300, D4}, {0x330, D4}});
     use_units({0x330, 0x300});
     bring_up();
-    EXPECT_EQ(run({KEY_ESC}), 0);
+    EXPECT_EQ(run({KEY_ESC}), CommandResult::Nothing);
     EXPECT_TRUE(rec_->contains(0, "Unit 0 Base:"));
     EXPECT_TRUE(rec_->contains(0, "Unit 3 Base:"));
     EXPECT_TRUE(marked(0, 0, 3));
@@ -231,7 +231,7 @@ TEST_F(IoAddresses, CancelChangesNothing) {
     bring_up();
     std::vector<KeyCode> k = choose({{1, 2}});
     k.push_back(key_alt('C'));
-    EXPECT_EQ(run(k), 0);
+    EXPECT_EQ(run(k), CommandResult::Nothing);
     EXPECT_EQ(io_base[1], 0);
     EXPECT_EQ(unit_count, 1);
 }
@@ -245,7 +245,7 @@ TEST_F(IoAddresses, NewUnitZeroTakesTheOutLevels) {
     set_user_out(1, 0);
     std::vector<KeyCode> k = choose({{0, 4}, {2, 2}});
     k.insert(k.end(), {key_alt('O'), KEY_ENTER});
-    ASSERT_EQ(run(k), 1);
+    ASSERT_EQ(run(k), CommandResult::Done);
     ASSERT_EQ(io_base[0], 0x320);
     const uint8_t control = regs(0x320).control;
     EXPECT_EQ(control & CTRL_GBIT_LOW, CTRL_GBIT_LOW);

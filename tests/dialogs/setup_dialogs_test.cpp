@@ -44,7 +44,7 @@ TEST_P(LoadStartTest, AddressIsCheckedAgainstTheMemory) {
         box();
         keys({KEY_ENTER, KEY_ESC});
     }
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(seen(" Load File "), c.accepted);
     EXPECT_EQ(seen("\"Start Load:\" out of range."), !c.accepted);
     EXPECT_EQ(seen(" Valid range: 0h - FFFFh."), !c.accepted);
@@ -67,7 +67,7 @@ TEST_F(LoadSetupTest, RefusedAddressFromOkPutsTheFocusOnTheField) {
     keys({KEY_ENTER});
     look([] {});
     keys({KEY_ESC});
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(load_start, 0x8000u);
 }
 
@@ -91,7 +91,7 @@ TEST_P(LoadFillValueTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     keys({KEY_TAB, KEY_SPACE, key_alt('M'), key_alt('S'), KEY_DOWN, key_alt('O')});
     look([] {});
     keys({KEY_ESC});
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(blank_value, GetParam().stored);
     EXPECT_EQ(blank_fill, 1);
     EXPECT_EQ(swap_bytes, 1);
@@ -121,7 +121,7 @@ TEST_P(LoadSplitTest, AutoSplitOnlyForTwoOrFourUnits) {
         second = trimmed(screen_text(44, 15, 10));
     });
     keys({KEY_ESC});
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(first, "None");
     EXPECT_EQ(second, c.offered ? "Auto-Split" : "");
     EXPECT_EQ(split_mode, c.offered ? 1 : 0);
@@ -136,7 +136,7 @@ TEST_F(LoadSetupTest, ExternalNeedsAReadyConverter) {
         ext_load_ready = ready;
         file_format = FORMAT_EXTERNAL;
         keys({KEY_ESC});
-        EXPECT_EQ(run(load_setup_dialog), 0);
+        EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
         EXPECT_EQ(file_format, ready ? FORMAT_EXTERNAL : FORMAT_BINARY) << ready;
     }
     // Its hot key does not choose it either.
@@ -145,7 +145,7 @@ TEST_F(LoadSetupTest, ExternalNeedsAReadyConverter) {
     keys({key_alt('X'), key_alt('O')});
     look([] {});
     keys({KEY_ESC});
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(file_format, FORMAT_INTEL);
 }
 
@@ -155,7 +155,7 @@ TEST_F(LoadSetupTest, NoCardMeansNoDialog) {
     save_bench(bench);
     box();
     keys({KEY_ENTER});
-    EXPECT_EQ(run(load_setup_dialog), 0);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
     EXPECT_TRUE(seen("Memory card not found."));
     EXPECT_FALSE(seen(" Load Setup "));
 }
@@ -170,7 +170,7 @@ TEST_F(LoadSetupTest, ChosenFileIsLoadedAtTheAddress) {
     type("1000");
     // Binary chosen, then the file dialog's Name field holds image.bin.
     keys({key_alt('N'), key_alt('O'), KEY_ENTER});
-    EXPECT_EQ(run(load_setup_dialog), 1);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Done);
     EXPECT_EQ(memory(0x1000, 0x100), data);
     EXPECT_EQ(memory(0xFFF, 1), std::vector<uint8_t>{0});
     EXPECT_EQ(file_format, FORMAT_BINARY);
@@ -193,7 +193,7 @@ TEST_F(LoadSetupTest, PathLongerThanTheSettingLoadsAndKeepsTheSetting) {
     keys({KEY_ENTER});
     type(deep + "/image.bin");
     keys({KEY_ENTER});
-    EXPECT_EQ(run(load_setup_dialog), 1);
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Done);
     EXPECT_EQ(memory(0, 16), data);
     EXPECT_STREQ(file_path, path("*.*").c_str());
     // The next dialog starts there all the same.
@@ -226,7 +226,7 @@ TEST_F(SaveSetupTest, FirstUseProposesTheWholeMemory) {
         to = screen_text(34, 10, 8);
     });
     keys({KEY_ESC});
-    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(from, "00000000");
     EXPECT_EQ(to, "0000FFFF");
 }
@@ -238,7 +238,7 @@ TEST_F(SaveSetupTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     keys({key_alt('W'), key_alt('I'), key_alt('O')});
     look([] {});
     keys({KEY_ESC});
-    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(save_from, 0x10u);
     EXPECT_EQ(save_to, 0x1Fu);
     EXPECT_EQ(swap_bytes, 1);
@@ -259,7 +259,7 @@ TEST_F(SaveSetupTest, TheFocusedFieldsHotKeySelectsItsText) {
     look([] {});
     keys({KEY_ESC});
     const int before = display().beeps();
-    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Nothing);
     EXPECT_EQ(save_from, 0x10u);
     EXPECT_EQ(save_to, 0x1Fu);
     EXPECT_EQ(display().beeps(), before) << "no digit was refused";
@@ -270,7 +270,7 @@ TEST_F(SaveSetupTest, EqualAddressesSaveOneByte) {
     keys({key_alt('O')});
     type("one.bin");
     keys({KEY_ENTER});
-    EXPECT_EQ(run(save_setup_dialog), 1);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Done);
     EXPECT_EQ(read_bytes(path("one.bin")), std::vector<uint8_t>{image_[0x1234]});
     EXPECT_STREQ(file_path, path("one.bin").c_str());
     EXPECT_EQ(display_name, "one.bin");
@@ -299,7 +299,7 @@ TEST_P(SaveRangeTest, RefusedRangeKeepsTheDialogAndFocusesTheField) {
     keys({KEY_ENTER});
     look([] {});
     keys({KEY_ESC});
-    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Nothing);
     EXPECT_TRUE(seen(c.message));
     EXPECT_EQ(save_from, c.fix_from ? 0u : hex_to_u32(c.from));
     EXPECT_EQ(save_to, c.fix_from ? hex_to_u32(c.to) : 0xFFFFu);
@@ -317,7 +317,7 @@ TEST_F(SaveSetupTest, PathLongerThanTheSettingIsSavedToAndKeptForTheNextSave) {
     keys({key_alt('O')});
     type(deep + "/out.bin");
     keys({KEY_ENTER});
-    EXPECT_EQ(run(save_setup_dialog), 1);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Done);
     EXPECT_EQ(read_bytes(deep + "/out.bin"), std::vector<uint8_t>(image_.begin(), image_.begin() + 16));
     EXPECT_STREQ(file_path, path("old.bin").c_str());
     EXPECT_EQ(last_path(), deep + "/out.bin");
@@ -335,7 +335,7 @@ TEST_F(SaveSetupTest, ConverterLeavingNothingIsNoSuccess) {
     keys({KEY_ENTER});
     box();
     keys({KEY_ENTER});
-    EXPECT_EQ(run(save_setup_dialog), 0);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Nothing);
     EXPECT_TRUE(seen("Converter produced no file."));
     EXPECT_FALSE(file_exists(path("out.x")));
     EXPECT_TRUE(leftovers().empty());
@@ -349,7 +349,7 @@ TEST_F(SaveSetupTest, ExternalSaveRunsTheConverter) {
     keys({key_alt('O')});
     type("out.x");
     keys({KEY_ENTER});
-    EXPECT_EQ(run(save_setup_dialog), 1);
+    EXPECT_EQ(run(save_setup_dialog), CommandResult::Done);
     std::vector<uint8_t> want(image_.begin(), image_.begin() + 0x100);
     for (auto& b : want) b = static_cast<uint8_t>(b + 1);
     EXPECT_EQ(read_bytes(path("out.x")), want);
@@ -375,7 +375,7 @@ TEST_P(NewConfirmTest, ValueIsStoredAndMemoryFilledOnlyWhenAsked) {
     keys({KEY_TAB, KEY_BACKSPACE});
     type("A5");
     keys({c.enter_in_field ? KEY_ENTER : key_alt('O')});
-    EXPECT_EQ(run(new_setup_dialog), 1);
+    EXPECT_EQ(run(new_setup_dialog), CommandResult::Done);
     EXPECT_EQ(blank_value, 0xA5);
     EXPECT_EQ(blank_fill, c.fill ? 1 : 0);
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, c.fill ? 0xA5 : 0x11));
@@ -392,7 +392,7 @@ TEST_F(NewSetupTest, CancelChangesNothing) {
         keys({KEY_TAB, KEY_TAB, KEY_SPACE, KEY_TAB, KEY_BACKSPACE});
         type("7");
         keys({end});
-        EXPECT_EQ(run(new_setup_dialog), 0);
+        EXPECT_EQ(run(new_setup_dialog), CommandResult::Nothing);
         EXPECT_EQ(blank_fill, 1);
         EXPECT_EQ(blank_value, 0x22);
     }

@@ -154,10 +154,7 @@ TEST_F(Environment, Layout) {
 }
 
 int external_calls = 0;
-int16_t external_cancelled() {
-    ++external_calls;
-    return 0;
-}
+void external_cancelled() { ++external_calls; }
 
 TEST_F(Environment, ExternalAppliesTheDialogsValuesEvenWhenItWasCancelled) {
     command_dialogs.external_setup_dialog = external_cancelled;
@@ -169,10 +166,7 @@ TEST_F(Environment, ExternalAppliesTheDialogsValuesEvenWhenItWasCancelled) {
     EXPECT_EQ(keys->left(), 0u);
 }
 
-int16_t external_says_so() {
-    message_box("External Setup.", nullptr, BUTTONS_OK);
-    return 0;
-}
+void external_says_so() { message_box("External Setup.", nullptr, BUTTONS_OK); }
 
 TEST_F(Environment, ExternalRunsAfterTheEnvironmentClosesAndApplies) {
     command_dialogs.external_setup_dialog = external_says_so;

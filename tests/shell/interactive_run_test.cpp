@@ -31,13 +31,12 @@ int greetings = 0;
 int16_t shown_during_greeting = 0;
 
 // Waits in its own dialog long enough for several ticks.
-int16_t greeting() {
+void greeting() {
     ++greetings;
     KeyCode key = 0;
     do key = key_read();
     while (key != KEY_ESC);
     shown_during_greeting = in_gbit_shown;
-    return 0;
 }
 
 TEST_F(InteractiveRun, GreetsOnceBeforeTheInPanelIsKeptCurrent) {

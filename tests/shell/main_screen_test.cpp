@@ -25,21 +25,21 @@ namespace {
 
 // The dialogs the commands run, replaced by ones that answer as a test says.
 struct FakeDialogs {
-    static inline int16_t save_result = 0;
-    static inline int16_t replace_result = 0;
+    static inline CommandResult save_result = CommandResult::Nothing;
+    static inline CommandResult replace_result = CommandResult::Nothing;
     static inline int save_calls = 0;
     static inline int replace_calls = 0;
 
-    static int16_t save() {
+    static CommandResult save() {
         ++save_calls;
         return save_result;
     }
-    static int16_t replace() {
+    static CommandResult replace() {
         ++replace_calls;
         std::snprintf(title_text, sizeof title_text, " FW.HEX");
         return replace_result;
     }
-    static void install(int16_t save_answer, int16_t replace_answer) {
+    static void install(CommandResult save_answer, CommandResult replace_answer) {
         save_result = save_answer;
         replace_result = replace_answer;
         save_calls = replace_calls = 0;
@@ -440,7 +440,7 @@ TEST_F(MainScreen, EscapeInTheFileNotSavedQuestions) {
     };
     for (const PromptCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeDialogs::install(1, 0);
+        FakeDialogs::install(CommandResult::Done, CommandResult::Nothing);
         memory_modified = 1;
         RecordingKeys* keys = record_keys(c.keys);
         main_screen_run();
@@ -457,23 +457,23 @@ struct QuitCase {
     const char* name;
     int16_t modified;
     std::vector<KeyCode> keys;  // up to the moment the program must have quit
-    int16_t save_result;
+    CommandResult save_result;
     bool quits;
     int saves;
 };
 
 TEST_F(MainScreen, QuitLeavesOnlyWhenTheWorkIsSavedOrTheUserSaysNo) {
     const QuitCase cases[] = {
-        {"nothing to save", 0, {key_alt_f(4)}, 0, true, 0},
-        {"No", 1, {key_alt_f(4), key_alt('N')}, 0, true, 0},
-        {"OK and saved", 1, {key_alt_f(4), KEY_ENTER}, 1, true, 1},
-        {"OK but the save was cancelled or failed", 1, {key_alt_f(4), KEY_ENTER}, 0, false, 1},
-        {"Cancel", 1, {key_alt_f(4), key_alt('C')}, 1, false, 0},
-        {"Escape", 1, {key_alt_f(4), KEY_ESC}, 1, false, 0},
+        {"nothing to save", 0, {key_alt_f(4)}, CommandResult::Nothing, true, 0},
+        {"No", 1, {key_alt_f(4), key_alt('N')}, CommandResult::Nothing, true, 0},
+        {"OK and saved", 1, {key_alt_f(4), KEY_ENTER}, CommandResult::Done, true, 1},
+        {"OK but the save was cancelled or failed", 1, {key_alt_f(4), KEY_ENTER}, CommandResult::Nothing, false, 1},
+        {"Cancel", 1, {key_alt_f(4), key_alt('C')}, CommandResult::Done, false, 0},
+        {"Escape", 1, {key_alt_f(4), KEY_ESC}, CommandResult::Done, false, 0},
     };
     for (const QuitCase& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeDialogs::install(c.save_result, 0);
+        FakeDialogs::install(c.save_result, CommandResult::Nothing);
         memory_modified = c.modified;
         std::vector<KeyCode> script = c.keys;
         // A program still running answers the next Quit, No.
@@ -489,7 +489,7 @@ TEST_F(MainScreen, QuitLeavesOnlyWhenTheWorkIsSavedOrTheUserSaysNo) {
 struct ReplaceCase {
     const char* name;
     char item;
-    int16_t result;
+    CommandResult result;
     bool title_names_file;
     int16_t modified;
     uint8_t save_enabled;
@@ -498,10 +498,10 @@ struct ReplaceCase {
 
 TEST_F(MainScreen, NewAndLoadResultsSetTheTitleTheSaveItemsAndTheModifiedFlag) {
     const ReplaceCase cases[] = {
-        {"New done", 'N', 1, false, 1, 0, 1},
-        {"New aborted", 'N', -1, false, 0, 0, 0},
-        {"Load done", 'L', 1, true, 0, 0, 1},
-        {"Load failed while writing", 'L', -1, false, 0, 0, 0},
+        {"New done", 'N', CommandResult::Done, false, 1, 0, 1},
+        {"New aborted", 'N', CommandResult::Aborted, false, 0, 0, 0},
+        {"Load done", 'L', CommandResult::Done, true, 0, 0, 1},
+        {"Load failed while writing", 'L', CommandResult::Aborted, false, 0, 0, 0},
     };
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,7 +510,7 @@ TEST_F(MainScreen, NewAndLoadResultsSetTheTitleTheSaveItemsAndTheModifiedFlag) {
         menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
         menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
         window_set_title(main_window.get(), " OLD.BIN ");
-        FakeDialogs::install(0, c.result);
+        FakeDialogs::install(CommandResult::Nothing, c.result);
         memory_modified = static_cast<int16_t>(1 - c.modified);
         std::vector<KeyCode> script{key_alt('F'), key_char(static_cast<uint8_t>(c.item))};
         if (memory_modified) script.push_back(key_alt('N'));  // no saving first
@@ -529,7 +529,7 @@ TEST_F(MainScreen, NewAndLoadResultsSetTheTitleTheSaveItemsAndTheModifiedFlag) {
 }
 
 TEST_F(MainScreen, CancelledNewOrLoadChangesNothing) {
-    FakeDialogs::install(0, 0);
+    FakeDialogs::install(CommandResult::Nothing, CommandResult::Nothing);
     memory_modified = 1;
     menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
     record_keys({key_alt('F'), key_char('L'), key_alt('N'), key_alt_f(4), key_alt('N')});
@@ -540,7 +540,7 @@ TEST_F(MainScreen, CancelledNewOrLoadChangesNothing) {
 }
 
 TEST_F(MainScreen, CancelBeforeLoadRunsNoDialog) {
-    FakeDialogs::install(1, 1);
+    FakeDialogs::install(CommandResult::Done, CommandResult::Done);
     memory_modified = 1;
     record_keys({key_alt('F'), key_char('L'), key_alt('C'), key_alt_f(4), key_alt('N')});
     main_screen_run();
@@ -549,7 +549,7 @@ TEST_F(MainScreen, CancelBeforeLoadRunsNoDialog) {
 }
 
 TEST_F(MainScreen, SaveAsThatSavedEnablesSaveAndNamesTheFile) {
-    FakeDialogs::install(1, 0);
+    FakeDialogs::install(CommandResult::Done, CommandResult::Nothing);
     std::snprintf(title_text, sizeof title_text, " OUT.S28");
     memory_modified = 1;
     menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
@@ -561,7 +561,7 @@ TEST_F(MainScreen, SaveAsThatSavedEnablesSaveAndNamesTheFile) {
 }
 
 TEST_F(MainScreen, FileCommandsWriteBackEditsFirst) {
-    FakeDialogs::install(1, 0);
+    FakeDialogs::install(CommandResult::Done, CommandResult::Nothing);
     view_pages[5] = 0x5A;
     dirty_low = 1;
     menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE);
@@ -718,13 +718,10 @@ int bells_of(HeadlessDisplay& display, std::vector<KeyCode> script) {
 
 // A command that leaves memory allocated behind it is signalled by the bell.
 std::vector<std::string>* kept = nullptr;
-int16_t keeps_memory() {
-    kept->push_back(std::string(4096, 'x'));
-    return 0;
-}
-int16_t keeps_nothing() {
-    std::string passing(4096, 'y');
-    return passing.size() > 0 ? 0 : 1;
+void keeps_memory() { kept->push_back(std::string(4096, 'x')); }
+void keeps_nothing() {
+    const std::string passing(4096, 'y');
+    EXPECT_EQ(passing.size(), 4096u);
 }
 
 TEST_F(MainScreen, BellAfterACommandThatChangedTheHeap) {
@@ -733,7 +730,7 @@ TEST_F(MainScreen, BellAfterACommandThatChangedTheHeap) {
     store.reserve(4);
     kept = &store;
     struct Case {
-        int16_t (*dialog)();
+        void (*dialog)();
         int beeps;
     };
     for (auto [dialog, beeps] : {Case{keeps_nothing, 0}, Case{keeps_memory, 1}}) {
