@@ -494,6 +494,31 @@ TEST_F(Startup, QuitSignalRunsTheShutdownSequence) {
     EXPECT_TRUE(screen_blank()) << screen_dump();
 }
 
+// A base tried in I/O Addresses is not the user's until the table is accepted:
+// a quit signal while it is refused leaves the stored table as it was.
+TEST_F(Startup, QuitSignalDuringATriedBaseKeepsTheStoredTable) {
+    configure_missing_unit();
+    const Bytes written = read_bytes(config_file());
+    signals_install();
+    // OK to the question, 310h for unit 0 (where no board answers), OK.
+    RecordingKeys* keys = record_keys({KEY_ENTER, key_char('0'), KEY_HOME, KEY_DOWN, KEY_ENTER, key_alt('O')});
+    keys->on_ask = [](size_t i) {
+        if (i == 5) std::raise(SIGTERM);
+    };
+    int status = -1;
+    try {
+        run({});
+    } catch (const Left& left) {
+        status = left.status;
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(status, EXIT_OK);
+    EXPECT_EQ(keys->asked(), 6u);
+    EXPECT_EQ(read_bytes(config_file()), written);
+}
+
 TEST_F(Startup, SettingsFileThatCannotBeReadIsReportedOnceAndLeftAlone) {
     // A FIFO: reading it would block, and the run must not replace it.
     ASSERT_TRUE(std::filesystem::remove(config_file()));
