@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
             libbenchmark-dev zlib1g-dev tmux srecord binutils python3 \
-            groff-base dpkg-dev fakeroot bash-completion
+            groff-base man-db file dpkg-dev bash-completion
 # The fuzz targets and the clang test build use whichever clang is installed
 # (clang when none is) and the sanitizer runtime of that clang's version.
 CLANGXX     ?= clang++
@@ -77,9 +77,12 @@ PREFIX ?= /usr/local
 install: build-run
 	cmake --install $(BUILD_RUN) --prefix $(PREFIX)
 
-# A Debian package of the release build, in build/release.
+# A Debian package of the release build, in build/release, checked by lintian.
 package: build-run
+	@tools/install-deps lintian
+	rm -f $(BUILD_RUN)/talox_*.deb
 	cd $(BUILD_RUN) && cpack -G DEB
+	tools/check-package $(BUILD_RUN)/talox_*.deb
 
 clean:
 	rm -rf build

@@ -3,12 +3,28 @@ include(GNUInstallDirs)
 
 install(TARGETS talox talox-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-foreach(page talox.1 talox-sim.1)
-  configure_file(${CMAKE_SOURCE_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/man/${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endforeach()
+set(TALOX_MAINTAINER "Talox developers <talox-devel@talox.org>")
 
-install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/talox)
+# Manual pages and the changelog are installed compressed, as Debian has them
+# (-n: no name or time stamp in the file, so builds of one source agree).
+set(documents "")
+foreach(page talox.1 talox-sim.1)
+  # The pages carry the version of this build.
+  configure_file(${CMAKE_SOURCE_DIR}/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+  list(APPEND documents ${CMAKE_BINARY_DIR}/man/${page})
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/doc/changelog COPYONLY)
+list(APPEND documents ${CMAKE_BINARY_DIR}/doc/changelog)
+list(TRANSFORM documents APPEND .gz OUTPUT_VARIABLE compressed)
+foreach(document ${documents})
+  add_custom_command(OUTPUT ${document}.gz COMMAND gzip -9nkf ${document} DEPENDS ${document} VERBATIM)
+endforeach()
+add_custom_target(talox_documents ALL DEPENDS ${compressed})
+install(FILES ${CMAKE_BINARY_DIR}/man/talox.1.gz ${CMAKE_BINARY_DIR}/man/talox-sim.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/talox)
 
 # bash-completion loads a command's completion by the command's name.
 foreach(command talox talox-sim)
@@ -19,7 +35,7 @@ endforeach()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME talox)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Talox developers <talox@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TALOX_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal program that controls a ROM emulator")
 set(CPACK_PACKAGE_DESCRIPTION
     "Talox loads program images (binary, Intel HEX, Motorola S-records or any

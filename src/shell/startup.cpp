@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,13 +81,20 @@ void restore_user_screen() {
     video_cursor_set(s.cursor_column, s.cursor_row);
 }
 
-// The light-shade backdrop shown while the units are found.
+// The light-shade backdrop shown while the units are found, as tall as the screen.
+void backdrop_layout(Window* w) {
+    window_resize(w, 80, screen_rows);
+    w->x = w->y = 1;
+    for (int row = 1; row < screen_rows - 1; ++row) canvas_fill_chars(w->canvas, 0, row, 80, LIGHT_SHADE);
+}
+
 void backdrop_open() {
     clear_screen();
     cursor_hide();
-    run.backdrop = window_create({0, 0, 80, 25}, {.frame = FRAME_BLOCK, .scheme = SCHEME_BACKDROP}, "");
+    run.backdrop = window_create({0, 0, 80, screen_rows}, {.frame = FRAME_BLOCK, .scheme = SCHEME_BACKDROP}, "");
     if (!run.backdrop) return;
-    for (int row = 1; row <= 23; ++row) canvas_fill_chars(run.backdrop->canvas, 0, row, 80, LIGHT_SHADE);
+    run.backdrop->layout = backdrop_layout;
+    backdrop_layout(run.backdrop.get());
     window_open(run.backdrop.get());
 }
 
@@ -163,7 +171,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     }
 
     const VideoInfo video = video_info();
-    if (!work_block_allocate(static_cast<size_t>(video.rows) * video.columns * 2)) {
+    // The screen may grow to the terminal's height.
+    if (!work_block_allocate(static_cast<size_t>(std::max(video.rows, SCREEN_MAX_ROWS)) * video.columns * sizeof(Cell))) {
         put_line(stdout, "Not enough memory!");
         return EXIT_BATCH_FAILED;
     }
@@ -194,6 +203,10 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     // replaced by this run's defaults.
     run.settings_known = read >= 0;
     if (read < 0) message_box("Settings file not used (left as it is):", inf_path.c_str(), BUTTONS_OK);
+    if (line.mouse_set >= 0) mouse_setting_set(line.mouse_set != 0);
+    // The screen takes the mouse for an interactive run only: a batch load
+    // leaves the terminal's own selection alone.
+    if (!run.batch && !line.no_mouse && mouse_setting_on()) display_mouse(true);
     if (line.file_format >= 0) {
         run.stored_format = file_format;
         run.run_format = line.file_format;

@@ -8,6 +8,8 @@
 #include "ui/control.h"
 
 struct Window;
+// Cells a window title shows at most.
+constexpr int WINDOW_TITLE_CELLS = 31;
 using KeyHook = void (*)(Window* window, int16_t ascii, int16_t scan);
 
 // The frame_chars rows. 0 to 2 are drawn one column in from the side edges, 3 to 5 on them.
@@ -54,7 +56,7 @@ struct Window {
     int16_t active = 0;
     int16_t hot_key = -1;
     int16_t hot_index = -1;
-    char title[32] = {};
+    char title[4 * WINDOW_TITLE_CELLS + 1] = {};  // UTF-8
     Canvas canvas;
     std::vector<Cell> save_under;  // empty: no save-under
     int16_t x = 1, y = 1;
@@ -66,12 +68,21 @@ struct Window {
     Canvas shadow;  // cells empty: no shadow
     std::vector<Cell> shadow_saved;
     KeyHook key_hook = nullptr;
+    // Placed in the middle of the screen, again whenever it is opened or the screen changes size.
+    bool centred = false;
+    // Lays the window out again after the screen changed size; null: it keeps its size.
+    void (*layout)(Window* window) = nullptr;
+    Window* below = nullptr;   // the shown window under this one
+    unsigned layout_pass = 0;  // the last relayout that painted it
 
     int16_t control_count() const { return static_cast<int16_t>(controls.size()); }
     ~Window();  // closes the window (restoring the screen) and destroys its controls
 };
 
 using WindowPtr = std::unique_ptr<Window>;
+
+// The shortest screen the windows are laid out for.
+constexpr int SCREEN_MIN_ROWS = 24;
 
 // Globals.
 extern int16_t screen_busy;
@@ -95,10 +106,15 @@ extern const uint8_t scheme_mono[8][5];
 
 inline bool mono_mode() { return video_mode == 7; }
 
+// Ends a name cut to fit (code page 437 "»").
+constexpr uint8_t NAME_CUT_MARK = 0xAF;
+
 // Frame style characters: TL, top, TR, sides, BL, bottom, BR.
 extern const uint8_t frame_chars[6][7];
 
 // Reads the video mode and size, decides on monochrome and sets the live colour table.
+// Also lets the screen take the terminal's height (from SCREEN_MIN_ROWS on)
+// and lays the shown windows out again whenever that changes.
 void screen_init();
 void screen_restore();
 // 1-based inclusive corners; a rectangle not wholly on the screen is not
@@ -124,6 +140,14 @@ enum TextPlace : int16_t { TEXT_AT_X = 0, TEXT_CENTRED = 1 };
 void canvas_text_at(Canvas& canvas, int x, int y, TextPlace place, const char* text);
 void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, TextPlace place, const char* text);
 
+// Text from outside the program (a name, a path) from (x, y) in the user's
+// locale, in at most room cells, its first `skip` characters left out. Too
+// wide a text is cut at a character: Mark ends it with "»" in its last cell
+// (the rule of every list), Dots with "...", Front shows its end after "...",
+// Clip only stops. attr < 0 keeps the attributes. Returns the cells written.
+enum class NameCut { Mark, Dots, Front, Clip };
+int canvas_name(Canvas& canvas, int x, int y, const char* text, int room, NameCut cut, int attr = -1, int skip = 0);
+
 // Null when memory runs out.
 WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook key_hook = nullptr);
 void window_open(Window* window);
@@ -131,4 +155,12 @@ void window_redraw(Window* window);
 void window_close(Window* window);
 void window_destroy(WindowPtr& window);  // null accepted
 void window_set_title(Window* window, const char* text);
+// A new size for the window: its background, frame and title painted again
+// (controls and what else was painted on it are the caller's).
+void window_resize(Window* window, int width, int height);
+// The shown window on top of all others, or null.
+Window* window_top();
+// Lays out and paints every shown window again, bottom first, for the
+// screen's present size: the screen's resize hook.
+void screen_relayout();
 void window_put_title_row(Window* window);

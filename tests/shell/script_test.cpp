@@ -143,6 +143,7 @@ TEST_F(Script, FillSaveAndCrcWorkOnTheRangeAndKeepTheSettings) {
 }
 
 TEST_F(Script, SavedRecordsConvertBackToTheSameBytes) {
+    TOOL_REQUIRED("srec_cat", "srecord");
     Bytes image(0x300);
     for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
     write_bytes(path("image.bin"), image);
@@ -151,7 +152,7 @@ TEST_F(Script, SavedRecordsConvertBackToTheSameBytes) {
     ASSERT_EQ(r.status, EXIT_OK) << r.err;
     const std::string command =
         "srec_cat " + quoted(path("part.s19")) + " -offset -0x180 -o " + quoted(path("back.bin")) + " -binary";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "srec_cat is needed here";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(read_bytes(path("back.bin")), Bytes(image.begin() + 0x80, image.begin() + 0x180));
 }
 
@@ -551,6 +552,8 @@ TEST_F(Script, LostDataIsSaidAndStrictMakesItStatusFour) {
 }
 
 TEST_F(Script, ReportAgreesWithSrecInfoAndCountsOverwrittenAndCutBytes) {
+    TOOL_REQUIRED("srec_cat", "srecord");
+    TOOL_REQUIRED("srec_info", "srecord");
     std::vector<uint8_t> a(256), b(128);
     for (size_t i = 0; i < a.size(); ++i) a[i] = static_cast<uint8_t>(i * 3);
     for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 5 + 1);
@@ -559,7 +562,7 @@ TEST_F(Script, ReportAgreesWithSrecInfoAndCountsOverwrittenAndCutBytes) {
     const std::string made = "cd " + quoted(dir()) +
                              " && srec_cat a.bin -binary -offset 0x100 b.bin -binary -offset 0x400 -o gaps.s28 "
                              "-motorola -address-length=3";
-    ASSERT_EQ(std::system(made.c_str()), 0) << "srec_cat is needed here";
+    ASSERT_EQ(std::system(made.c_str()), 0) << made;
     Result gaps = talox({"-f", "motorola", "gaps.s28", "--report"});
     ASSERT_EQ(gaps.status, EXIT_OK) << gaps.err;
     const std::string info = run_output("srec_info " + quoted(path("gaps.s28")) + " 2>&1");

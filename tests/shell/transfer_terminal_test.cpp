@@ -33,7 +33,7 @@ protected:
 
 TEST_F(TransferTerminal, SRecordsLoadedAndSavedThroughTheDialogsMatchSrecCat) {
     TMUX_REQUIRED();
-    if (!run("command -v srec_cat >/dev/null")) GTEST_SKIP() << "srec_cat is not installed";
+    TOOL_REQUIRED("srec_cat", "srecord");
     std::vector<uint8_t> image(1024);
     std::mt19937 random(5);
     for (auto& b : image) b = static_cast<uint8_t>(random());

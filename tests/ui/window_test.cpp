@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/cp437.h"
+#include "platform/display/locale_text.h"
 #include "platform/display/screen.h"
 #include "support/harness.h"
 #include "ui/message_box.h"
@@ -194,6 +196,72 @@ TEST_F(WindowTest, StackedOverlappingWindowsRestoreInReverseOrder) {
     EXPECT_EQ(read_screen(), before);
 }
 
+// A window as tall as the screen, laid out again at each size.
+void full_height(Window* w) {
+    window_resize(w, 80, screen_rows);
+    canvas_text_at(w->canvas, 2, screen_rows - 2, TEXT_AT_X, "BOTTOM");
+}
+
+std::vector<Cell> screen_cells() {
+    std::vector<Cell> cells(80u * video_info().rows);
+    video_read(1, 1, 80, video_info().rows, cells.data());
+    return cells;
+}
+
+// After a resize every shown window is painted again, bottom first: a
+// centred one is centred on the new screen, with its shadow, and closing it
+// shows what lies under it now; the cursor moves with the window on top.
+TEST_F(WindowTest, AResizeLaysTheShownWindowsOutAgain) {
+    WindowPtr back =
+        window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true}, " Back ");
+    back->layout = full_height;
+    full_height(back.get());
+    window_open(back.get());
+    const auto back_only = screen_cells();
+    WindowPtr dialog = window_create({0, 0, 40, 10}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Dialog ");
+    window_open(dialog.get());
+    EXPECT_EQ(dialog->y, 8);
+    EXPECT_EQ(window_top(), dialog.get());
+    video_cursor_set(dialog->x + 4, dialog->y + 2);  // 0-based: column 5, row 3 of the dialog
+
+    struct Case {
+        int rows, dialog_y;
+    };
+    for (const Case c : {Case{43, 17}, Case{24, 8}, Case{60, 26}, Case{25, 8}}) {
+        SCOPED_TRACE(c.rows);
+        display().resize(80, c.rows);
+        ASSERT_EQ(screen_rows, c.rows);
+        EXPECT_EQ(dialog->x, 21);
+        EXPECT_EQ(dialog->y, c.dialog_y);
+        EXPECT_EQ(screen_text(21, c.dialog_y, 4), "\xC9\xCD\xCD\xCD") << "the dialog's frame";
+        EXPECT_EQ(screen_attr(61, c.dialog_y + 1), 0x08) << "its shadow";
+        EXPECT_EQ(screen_text(3, c.rows - 1, 6), "BOTTOM") << "the back window at the new height";
+        EXPECT_EQ(screen_char(1, c.rows), 0xC8);
+        int column = 0, row = 0;
+        video_cursor_get(column, row);
+        EXPECT_EQ(column, dialog->x + 4);
+        EXPECT_EQ(row, dialog->y + 2);
+    }
+    window_close(dialog.get());
+    EXPECT_EQ(screen_cells(), back_only) << "under the dialog: the back window as it is now";
+    EXPECT_EQ(window_top(), back.get());
+
+    cursor_hide();
+    display().resize(80, 40);
+    int column = 0, row = 0;
+    video_cursor_get(column, row);
+    EXPECT_GE(row, 40) << "a hidden cursor stays hidden";
+
+    // Made at one size and opened at another: centred for the screen it opens on.
+    WindowPtr later = window_create({0, 0, 40, 10}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), "");
+    display().resize(80, 60);
+    window_open(later.get());
+    EXPECT_EQ(later->y, 26);
+    window_destroy(later);
+    window_destroy(back);
+    EXPECT_EQ(window_top(), nullptr);
+}
+
 TEST_F(WindowTest, CloseOfClosedWindowAndDestroyOfNullDoNothing) {
     const auto before = paint_screen();
     WindowPtr w = window_create({0, 0, 20, 5}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), "");
@@ -322,5 +390,52 @@ TEST_F(WindowTest, CursorHideAndRestore) {
     EXPECT_EQ(display().cursor_shape(), CursorShape::Normal);
     EXPECT_EQ(video_info().mode, 3) << "the mode found at start stays";
 }
+
+// A name drawn into a canvas of blanks, read back as the terminal shows it
+// ('|' for the right half of a wide character).
+struct NameCase {
+    const char* text;
+    int room;
+    NameCut cut;
+    int skip;
+    const char* shown;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" in " << c.room << " cells, cut " << static_cast<int>(c.cut) << ", skip " << c.skip;
+}
+
+class CanvasNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CanvasNameTest, CutAtCharactersToTheRoom) {
+    const NameCase& c = GetParam();
+    Canvas canvas;
+    canvas.width = 12;
+    canvas.height = 1;
+    canvas.cells.assign(12, cell_of('.', 0x1F));
+    canvas_name(canvas, 1, 0, c.text, c.room, c.cut, 0x70, c.skip);
+    std::string shown;
+    for (const Cell cell : canvas.cells) {
+        const char32_t character = cell_character(cell);
+        shown += character == 0 ? "|" : utf8_encode(character);
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(cell_attr(canvas.cells[1]), 0x70);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CanvasNameTest,
+    ::testing::Values(
+        NameCase{"pr\xC3\xB8ve.hex", 10, NameCut::Mark, 0, ".pr\u00F8ve.hex.."},
+        NameCase{"pr\xC3\xB8ve_long.hex", 10, NameCut::Mark, 0, ".pr\u00F8ve_lon\u00BB."},
+        NameCase{"pr\xC3\xB8ve_long.hex", 10, NameCut::Mark, 2, ".\u00F8ve_long.\u00BB."},
+        // A wide character that does not fit before the mark or the dots leaves a blank.
+        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 4, NameCut::Mark, 0, ".\u65E5| \u00BB......."},
+        NameCase{"ab\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", 9, NameCut::Mark, 0, ".ab\u65E5|\u672C|\u8A9E|\u00BB.."},
+        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x90\x8D", 8, NameCut::Dots, 0, ".\u65E5|\u672C| ......"},
+        NameCase{"/home/\xE6\x97\xA5\xE6\x9C\xAC/x", 10, NameCut::Front, 0, "..../\u65E5|\u672C|/x."},
+        NameCase{"/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", 8, NameCut::Front, 0, "....\u8A9E|\u306E| ..."},
+        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5, NameCut::Clip, 0, ".\u65E5|\u672C| ......"},
+        NameCase{"raw\xFF\x1B[2J", 10, NameCut::Mark, 0, ".raw\uFFFD\uFFFD[2J..."}));
 
 }  // namespace

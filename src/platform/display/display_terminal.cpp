@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
+#include <wchar.h>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -27,7 +29,19 @@
 
 namespace {
 
-constexpr char TOO_SMALL[] = "Talox needs a terminal of at least 80 x 25 characters.";
+// The notice shown while the terminal is smaller than the screen can be.
+std::string too_small_notice() {
+    int columns = 0, rows = 0;
+    video_minimum(columns, rows);
+    return "Talox needs a terminal of at least " + std::to_string(columns) + " x " + std::to_string(rows) +
+           " characters.";
+}
+
+// xterm's button reporting (1000) in the SGR form (1006): presses, releases
+// and the wheel, no motion. Shift with a button stays the terminal's own, so
+// Shift+drag still selects text there.
+constexpr char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
 
 // Loaded by terminal_start.
 const Curses* nc = nullptr;
@@ -61,6 +75,9 @@ public:
         nc->intrflush(window(), FALSE);
         nc->leaveok(window(), FALSE);
         nc->scrollok(window(), FALSE);
+        // Room for the tallest screen: a resize allocates nothing.
+        latest_.reserve(80 * SCREEN_MAX_ROWS);
+        shown_.reserve(80 * SCREEN_MAX_ROWS);
         cursor_style_ = capability("Ss");
         cursor_reset_ = capability("Se");
         monochrome_ = force_mono || !nc->has_colors();
@@ -114,6 +131,18 @@ public:
         suspended_ = true;
     }
 
+    void mouse_reporting(bool on) override {
+        if (on == mouse_) return;
+        mouse_ = on;
+        if (!suspended_) send(on ? MOUSE_ON : MOUSE_OFF);
+    }
+
+    // A report in terminal cells to the screen's cells, where the screen is shown.
+    void to_screen(MouseEvent& event) const {
+        event.column -= left_ < 0 ? 0 : left_;
+        event.row -= top_ < 0 ? 0 : top_;
+    }
+
     void resume() override {
         if (!suspended_) return;
         suspended_ = false;
@@ -123,17 +152,25 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        if (mouse_) send(MOUSE_ON);
+        // The terminal may have changed size meanwhile: the next key wait lays the screen out for it.
+        resized = 1;
+    }
+
+    void terminal_size(int& columns, int& rows) const override {
+        columns = nc->getmaxx(window());
+        rows = nc->getmaxy(window());
     }
 
     // While the terminal is too small for the screen, only its notice is shown.
     bool too_small() const { return too_small_ && !suspended_; }
 
-    // After SIGWINCH: take the new size and show everything again.
+    // After SIGWINCH: take the new size, let the screen follow it and show everything again.
     void resize() {
         if (suspended_) return;
         fit_to_terminal();
         full_ = true;
-        draw();
+        video_terminal_changed();
     }
 
 private:
@@ -170,14 +207,23 @@ private:
     }
 
     void leave() {
+        if (mouse_) send(MOUSE_OFF);
         send(cursor_reset_);
         nc->endwin();
     }
 
-    void put(int y, int x, Cell cell) {
-        const auto ch = static_cast<uint8_t>(cell & 0xFF);
-        const auto attr = static_cast<uint8_t>(cell >> 8);
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(ch)), 0};
+    // The character a cell shows; a wide one only with its right half beside it.
+    static wchar_t shown_char(Cell cell, bool right_half_follows) {
+        if (cell_is_wide_right(cell)) return L' ';
+        const char32_t unicode = cell_code_point(cell);
+        if (unicode != 0 && (right_half_follows || wcwidth(static_cast<wchar_t>(unicode)) == 1))
+            return static_cast<wchar_t>(unicode);
+        return static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
+    }
+
+    void put(int y, int x, Cell cell, bool right_half_follows) {
+        const uint8_t attr = cell_attr(cell);
+        wchar_t text[2] = {shown_char(cell, right_half_follows), 0};
         attr_t look = A_NORMAL;
         int pair = 0;
         if (monochrome_) {
@@ -187,6 +233,8 @@ private:
                 text[0] = L' ';  // hidden
             } else {
                 if (bg == 7 && fg == 0) look |= A_REVERSE;
+                // The monochrome adapter's underline attribute.
+                if (bg == 0 && fg == 1) look |= A_UNDERLINE;
                 if (attr & 8) look |= A_BOLD;
             }
         } else {
@@ -204,6 +252,33 @@ private:
         nc->mvwadd_wch(window(), y, x, &out);
     }
 
+    static bool wide_pair(const std::vector<Cell>& cells, size_t i, size_t end) {
+        return i + 1 < end && cell_code_point(cells[i]) != 0 && cell_is_wide_right(cells[i + 1]);
+    }
+
+    // The changed cells of a row; a wide character, shown or to be shown, is
+    // sent with both its halves.
+    void draw_row(int y, int top, int left) {
+        const size_t begin = static_cast<size_t>(y) * columns_;
+        const size_t end = begin + columns_;
+        for (size_t i = begin; i < end; ++i) {
+            bool changed = full_ || shown_[i] != latest_[i];
+            if (!changed && i + 1 < end) {
+                changed = shown_[i + 1] != latest_[i + 1] && (wide_pair(shown_, i, end) || wide_pair(latest_, i, end));
+            }
+            if (!changed) continue;
+            const bool pair = wide_pair(latest_, i, end);
+            // The right half of a wide character no longer shown is sent again.
+            if (!pair && wide_pair(shown_, i, end)) shown_[i + 1] = ~latest_[i + 1];
+            put(top + y, left + static_cast<int>(i - begin), latest_[i], pair);
+            shown_[i] = latest_[i];
+            if (pair) {
+                ++i;
+                shown_[i] = latest_[i];
+            }
+        }
+    }
+
     void set_cursor_visible(bool visible) {
         if (cursor_visible_ == static_cast<int>(visible)) return;
         cursor_visible_ = visible;
@@ -217,8 +292,9 @@ private:
         const int width = nc->getmaxx(window());
         if (height < rows_ || width < columns_) {
             nc->werase(window());
-            const int length = std::min(static_cast<int>(sizeof TOO_SMALL) - 1, width);
-            nc->mvwaddnstr(window(), 0, 0, TOO_SMALL, length);
+            const std::string notice = too_small_notice();
+            const int length = std::min(static_cast<int>(notice.size()), width);
+            nc->mvwaddnstr(window(), 0, 0, notice.c_str(), length);
             set_cursor_visible(false);
             too_small_ = true;
             nc->wnoutrefresh(window());
@@ -234,14 +310,7 @@ private:
             left_ = left;
             full_ = true;
         }
-        for (int y = 0; y < rows_; ++y) {
-            for (int x = 0; x < columns_; ++x) {
-                const size_t i = static_cast<size_t>(y) * columns_ + x;
-                if (!full_ && shown_[i] == latest_[i]) continue;
-                put(top + y, left + x, latest_[i]);
-                shown_[i] = latest_[i];
-            }
-        }
+        for (int y = 0; y < rows_; ++y) draw_row(y, top, left);
         full_ = false;
         const bool visible =
             cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 && cursor_row_ < rows_;
@@ -278,6 +347,7 @@ private:
     bool full_ = true;
     bool too_small_ = false;
     bool suspended_ = false;
+    bool mouse_ = false;
     int top_ = -1;
     int left_ = -1;
     int cursor_column_ = 0;
@@ -326,12 +396,20 @@ public:
         return next_shown(key);
     }
 
+    MouseEvent mouse() const override { return mouse_; }
+
 private:
     // The next key, or false. Keys typed at the "too small" notice are
     // dropped: they would act on a screen the user cannot see.
     bool next_shown(KeyCode& key) {
-        while (decoder_.next(key))
-            if (!active_terminal || !active_terminal->too_small()) return true;
+        while (decoder_.next(key)) {
+            if (active_terminal && active_terminal->too_small()) continue;
+            if (key == KEY_MOUSE_EVENT) {
+                mouse_ = decoder_.mouse();
+                if (active_terminal) active_terminal->to_screen(mouse_);
+            }
+            return true;
+        }
         return false;
     }
 
@@ -374,6 +452,7 @@ private:
 
     int fd_;
     KeyDecoder decoder_;
+    MouseEvent mouse_;
     uint64_t esc_deadline_ = 0;
     uint64_t last_read_tick_ = 0;
     unsigned polls_unread_ = 0;
@@ -437,7 +516,8 @@ bool terminal_start(bool force_mono, std::string& error) {
     }
     nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
-    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se"));
+    signals_terminal_set(fd, saved,
+                         capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") + MOUSE_OFF);
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();
