@@ -1111,11 +1111,11 @@ TEST_F(MainScreen, AClickAwayFromAnOpenMenuClosesItAndActsWhereItWas) {
 }
 
 TEST_F(MainScreen, AClickOnAnOutToggleDrivesItsLine) {
-    ASSERT_EQ(out_reset[0], 0);
+    ASSERT_EQ(target_lines().reset[0], 0);
     click(36, 22);  // "Reset: high"
     keys({key_alt_f(4)});
     main_screen_run();
-    EXPECT_EQ(out_reset[0], 1);
+    EXPECT_EQ(target_lines().reset[0], 1);
     EXPECT_EQ(screen_text(42, 22, 4), "low ");
 }
 
