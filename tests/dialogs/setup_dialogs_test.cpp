@@ -97,6 +97,7 @@ TEST_P(LoadFillValueTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     EXPECT_EQ(swap_bytes, 1);
     EXPECT_EQ(file_format, FORMAT_MOTOROLA);
     EXPECT_EQ(split_mode, 1);
+    EXPECT_EQ(bench_setup().split_mode, 1) << "the load is split as set";
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LoadFillValueTest,
@@ -125,6 +126,7 @@ TEST_P(LoadSplitTest, AutoSplitOnlyForTwoOrFourUnits) {
     EXPECT_EQ(first, "None");
     EXPECT_EQ(second, c.offered ? "Auto-Split" : "");
     EXPECT_EQ(split_mode, c.offered ? 1 : 0);
+    EXPECT_EQ(bench_setup().split_mode, split_mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, LoadSplitTest,
