@@ -157,9 +157,15 @@ void access_begin(int u) {
     reg_out(u, REG_MODE, MODE_HOST);
 }
 
+uint32_t target_runs;
+
 void access_end(int u) {
     reg_out(u, REG_MODE, MODE_TARGET);
     if (reset_held == 0 && bench.reset_mode >= 0) set_reset_out(static_cast<int16_t>(lines.reset[0] ^ 1), 0);
+    // A Reset line set drives it low; the level that holds the target
+    // is the one host accesses use, low when none is set.
+    const int16_t holding = bench.reset_mode >= 0 ? static_cast<int16_t>(bench.reset_mode ^ 1) : int16_t{1};
+    if (lines.reset[0] != holding) ++target_runs;
 }
 
 // Closing a section releases reset only when an access in it drove the line:

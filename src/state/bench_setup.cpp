@@ -15,6 +15,7 @@ BenchSetup bench_setup_from_settings() {
     setup.rom_range_only = rom_range_only != 0;
     setup.display_swap = display_swap != 0;
     std::copy(std::begin(slot_config), std::end(slot_config), setup.slot_config);
+    std::copy(std::begin(slot_rom), std::end(slot_rom), setup.slot_rom);
     setup.reset_mode = reset_mode;
     setup.reset_hold_ms = reset_hold_ms;
     return setup;

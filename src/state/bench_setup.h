@@ -15,7 +15,8 @@ struct BenchSetup {
     int16_t split_mode = 0;  // 1: interleaved over two or four units
     bool rom_range_only = true;
     bool display_swap = false;
-    uint8_t slot_config[2] = {0x40, 0x6D};  // slot bytes with their ROM flags
+    uint8_t slot_config[2] = {0x40, 0x6D};  // slot bytes with their write-protect flags
+    int16_t slot_rom[2] = {1, 1};           // 1: the slot is set up as ROM, 0: as RAM
     int8_t reset_mode = -1;                 // the Reset level driven around accesses; -1 none
     int16_t reset_hold_ms = 1;
 };

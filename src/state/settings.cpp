@@ -40,6 +40,7 @@ char ext_save_program[TEXT_FIELD];
 char ext_switch[TEXT_FIELD];
 
 uint32_t load_start;
+int16_t merge_load;
 uint32_t save_from;
 uint32_t save_to;
 int16_t ext_load_ready;
@@ -252,6 +253,7 @@ void settings_defaults() {
     text_field_set(ext_switch, "");
 
     load_start = save_from = save_to = 0;
+    merge_load = 0;
     ext_load_ready = ext_save_ready = 0;
     hex_history.clear();
     ascii_history.clear();
