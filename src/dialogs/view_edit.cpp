@@ -129,7 +129,7 @@ void mark_bytes(ListBox* view, int row, int index, bool on, bool all) {
         if (view_edited.test(first + static_cast<size_t>(k))) {
             hex = hex_edited;
             chars = char_edited;
-        } else if (view_differences.differs(at)) {
+        } else if (view_differences().differs(at)) {
             hex = chars = differs;
         } else if (view_mark.set && at >= view_mark.first && at <= view_mark.last) {
             hex = chars = marked;
@@ -373,7 +373,11 @@ int16_t edit_key(ListBox* view, int16_t ascii) {
 }  // namespace
 
 MarkedRange view_mark;
-Differences view_differences;
+
+Differences& view_differences() {
+    static Differences differences;
+    return differences;
+}
 
 void view_format_line(char* out, uint32_t address, const uint8_t* bytes, int show_all) {
     out[0] = hex_table[(address >> 24) & 0x0F][1];
@@ -537,7 +541,7 @@ ListBox* view_edit_create(Window* window) {
     if (!view) return nullptr;
     // A new View/Edit starts without a mark or a comparison.
     view_mark = {};
-    view_differences.clear();
+    view_differences().clear();
     view_show_all_chars(view) = show_all_chars;
     show_position(view);
     return view;
@@ -546,7 +550,7 @@ ListBox* view_edit_create(Window* window) {
 void view_edit_rebuild(ListBox* view) {
     // Addresses of another memory layout mean nothing in this one.
     view_mark = {};
-    view_differences.clear();
+    view_differences().clear();
     scope_set(memory_kb);
     view_show_all_chars(view) = show_all_chars;
     list_box_set_items(view, scope_bytes / 16, 16, 0, view_pages);

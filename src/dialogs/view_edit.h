@@ -82,8 +82,9 @@ struct MarkedRange {
     uint32_t last = 0;
 };
 extern MarkedRange view_mark;
-// The bytes that differed from a file when it was compared, shown in their own colours.
-extern Differences view_differences;
+// The bytes that differed from a file when it was compared, shown in their own
+// colours. Made at the first call (the View/Edit's creation), not at start-up.
+Differences& view_differences();
 
 // The address of the byte under the cursor.
 uint32_t view_cursor_address(ListBox* view);

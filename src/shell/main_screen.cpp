@@ -365,7 +365,7 @@ void mark_items() {
             menu_disable_item(main_menu, MENU_EDIT, item);
     }
     for (const int16_t item : {ITEM_NEXT_DIFF, ITEM_PREV_DIFF}) {
-        if (view_differences.active())
+        if (view_differences().active())
             menu_enable_item(main_menu, MENU_EDIT, item);
         else
             menu_disable_item(main_menu, MENU_EDIT, item);
@@ -452,32 +452,32 @@ void compare_file() {
         message_box("Load address out of range.", nullptr, BUTTONS_OK);
         return;
     }
-    view_differences.clear();
+    view_differences().clear();
     {
         std::unique_ptr<File> source;
         TempFile temp;
         File* image = load_image_open(request, source, temp);
-        if (image && !differences_compute(*image, request.start, memory_size(), view_differences))
+        if (image && !differences_compute(*image, request.start, memory_size(), view_differences()))
             message_box("Unable to read:", path.c_str(), BUTTONS_OK);
     }
     pages_load(view_block);
     view_redraw();
-    if (!view_differences.active()) return;
-    if (view_differences.runs == 0) {
+    if (!view_differences().active()) return;
+    if (view_differences().runs == 0) {
         message_box("No bytes differ.", nullptr, BUTTONS_OK);
         return;
     }
-    const std::string line = std::to_string(view_differences.bytes) + " bytes differ in " +
-                             std::to_string(view_differences.runs) + " runs.";
+    const std::string line = std::to_string(view_differences().bytes) + " bytes differ in " +
+                             std::to_string(view_differences().runs) + " runs.";
     message_box(line.c_str(), nullptr, BUTTONS_OK);
     const int64_t first =
-        view_differences.differs(request.start) ? request.start : view_differences.next_run(request.start);
+        view_differences().differs(request.start) ? request.start : view_differences().next_run(request.start);
     if (first >= 0) view_go_to(view, static_cast<uint32_t>(first));
 }
 
 void step_difference(bool forward) {
     const uint32_t at = view_cursor_address(view);
-    const int64_t next = forward ? view_differences.next_run(at) : view_differences.previous_run(at);
+    const int64_t next = forward ? view_differences().next_run(at) : view_differences().previous_run(at);
     if (next < 0) {
         message_box(forward ? "No difference after the cursor." : "No difference before the cursor.", nullptr,
                     BUTTONS_OK);

@@ -58,10 +58,16 @@ std::vector<KeyCode> mark(uint32_t from, uint32_t to) {
     return go_to(from) + std::vector<KeyCode>{key_f(5)} + go_to(to) + std::vector<KeyCode>{key_shift_f(5)};
 }
 
-const std::vector<KeyCode> FILL_MARK = {key_alt('E'), key_char('F')};
-const std::vector<KeyCode> CRC_MARK = {key_alt('E'), key_char('C')};
-const std::vector<KeyCode> COPY_MARK = {key_alt('E'), key_char('P')};
-const std::vector<KeyCode> CLEAR_MARK = {key_alt('E'), key_char('L')};
+
+
+
+
+
+// The Edit menu's rows on the mark, by their letters.
+std::vector<KeyCode> fill_mark() { return {key_alt('E'), key_char('F')}; }
+std::vector<KeyCode> crc_mark() { return {key_alt('E'), key_char('C')}; }
+std::vector<KeyCode> copy_mark() { return {key_alt('E'), key_char('P')}; }
+std::vector<KeyCode> clear_mark() { return {key_alt('E'), key_char('L')}; }
 
 constexpr uint8_t MARKED = 0x2F;
 constexpr uint8_t DIFFERS_CURSOR = 0x4E;
@@ -144,9 +150,9 @@ protected:
 
 TEST_F(Marks, AMarkAcrossABlockBoundaryIsShownFilledAndUndoneAsOneStep) {
     blank_value = 0xA5;  // the value the Fill Mark dialog starts with
-    const auto keys = mark(0x3FF0, 0x4012) + FILL_MARK + std::vector<KeyCode>{KEY_ENTER, key_f(7)};
+    const auto keys = mark(0x3FF0, 0x4012) + fill_mark() + std::vector<KeyCode>{KEY_ENTER, key_f(7)};
     const size_t marked = after(mark(0x3FF0, 0x4012).size());
-    const size_t filled_at = mark(0x3FF0, 0x4012).size() + FILL_MARK.size() + 1;
+    const size_t filled_at = mark(0x3FF0, 0x4012).size() + fill_mark().size() + 1;
     const auto taken = run(keys, {filled_at, filled_at + 1});
     ASSERT_EQ(taken.size(), 2u);
     std::vector<uint8_t> filled = original_;
@@ -175,7 +181,7 @@ TEST_F(Marks, MarkEndBeforeItsStartIsTakenTheRightWayRound) {
 }
 
 TEST_F(Marks, ClearMarkTakesItAwayAndItsCommandsWithIt) {
-    const auto keys = mark(0x10, 0x20) + CLEAR_MARK + FILL_MARK + std::vector<KeyCode>{KEY_ESC};
+    const auto keys = mark(0x10, 0x20) + clear_mark() + fill_mark() + std::vector<KeyCode>{KEY_ESC};
     const auto taken = run(keys, {keys.size()});
     EXPECT_FALSE(view_mark.set);
     ASSERT_EQ(taken.size(), 1u);
@@ -183,7 +189,7 @@ TEST_F(Marks, ClearMarkTakesItAwayAndItsCommandsWithIt) {
 }
 
 TEST_F(Marks, CrcOfTheMarkIsZlibs) {
-    const auto keys = mark(0x3F00, 0x40FF) + CRC_MARK + std::vector<KeyCode>{KEY_ENTER};
+    const auto keys = mark(0x3F00, 0x40FF) + crc_mark() + std::vector<KeyCode>{KEY_ENTER};
     run(keys);
     const uLong crc = crc32(0, original_.data() + 0x3F00, 0x200);
     char text[9];
@@ -215,7 +221,7 @@ TEST_F(Marks, CopyToAnotherAddressCopiesOverlapsWholeAndUndoesAsOneStep) {
         char to[9];
         std::snprintf(to, sizeof to, "%X", c.to);
         // The address field starts with the mark's start: Backspace clears it.
-        const auto keys = mark(c.from, c.last) + COPY_MARK + std::vector<KeyCode>(8, KEY_BACKSPACE) + typed(to) +
+        const auto keys = mark(c.from, c.last) + copy_mark() + std::vector<KeyCode>(8, KEY_BACKSPACE) + typed(to) +
                           std::vector<KeyCode>{KEY_ENTER, key_f(7)};
         const auto taken = run(keys, {keys.size() - 1, keys.size()});
         ASSERT_EQ(taken.size(), 2u);
@@ -228,7 +234,7 @@ TEST_F(Marks, CopyToAnotherAddressCopiesOverlapsWholeAndUndoesAsOneStep) {
 }
 
 TEST_F(Marks, ACopyPastTheEndOfMemoryIsRefused) {
-    const auto keys = mark(0x0, 0xFF) + COPY_MARK + std::vector<KeyCode>(8, KEY_BACKSPACE) + typed("1FF01") +
+    const auto keys = mark(0x0, 0xFF) + copy_mark() + std::vector<KeyCode>(8, KEY_BACKSPACE) + typed("1FF01") +
                       std::vector<KeyCode>{KEY_ENTER, KEY_ENTER, KEY_ESC};
     const auto taken = run(keys, {keys.size()});
     EXPECT_TRUE(keys_->contains(after(keys.size() - 2), "Out of range."));
