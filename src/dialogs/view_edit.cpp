@@ -501,6 +501,9 @@ int16_t view_mouse(ListBox* view, const MouseEvent& event) {
     }
     int x = 0, y = 0;
     if (!control_cell(*view, event, x, y) || y > view->max_row) return Handled;
+    // A drag ends here: the press before it put the cursor where it began.
+    const bool drag_end = event.action == Action::Release;
+    const uint32_t drag_start = view_cursor_address(view);
     // Line text starts at list column 1: byte k's hex group at 9 + 3k (high
     // nibble, low nibble, a blank), its character at 57 + k.
     constexpr int HEX_LIST_COLUMN = HEX_COLUMN + 1;
@@ -513,6 +516,12 @@ int16_t view_mouse(ListBox* view, const MouseEvent& event) {
         edit_column(view) = static_cast<int16_t>(std::min(2 * (cell / 3) + (cell % 3 ? 1 : 0), 2 * CHARS - 1));
     }
     move_to_row(view, y);
+    if (drag_end) {
+        const uint32_t at = view_cursor_address(view);
+        view_mark = {true, std::min(drag_start, at), std::max(drag_start, at)};
+        list_box_show_from(view, view->top);
+        view_place_cursor(view);
+    }
     return Handled;
 }
 

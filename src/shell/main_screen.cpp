@@ -356,26 +356,16 @@ void undo_redo(bool redo) {
     memory_modified = 1;
 }
 
-// The rows that act on the mark or the differences are there only when those are.
-void mark_items() {
-    for (const int16_t item : {ITEM_FILL_MARK, ITEM_SAVE_MARK, ITEM_CRC_MARK, ITEM_COPY_MARK, ITEM_CLEAR_MARK}) {
-        if (view_mark.set)
-            menu_enable_item(main_menu, MENU_EDIT, item);
-        else
-            menu_disable_item(main_menu, MENU_EDIT, item);
-    }
-    for (const int16_t item : {ITEM_NEXT_DIFF, ITEM_PREV_DIFF}) {
-        if (view_differences().active())
-            menu_enable_item(main_menu, MENU_EDIT, item);
-        else
-            menu_disable_item(main_menu, MENU_EDIT, item);
-    }
-}
-
 uint32_t memory_size() { return memory_kb * 1024u; }
 
-// A mark made in a scope wider than memory may reach past it, where nothing is written or read.
+// There is a mark, inside memory: one made in a scope wider than memory may
+// reach past it, where nothing is written or read.
 bool mark_inside_memory() {
+    if (!view_mark.set) {
+        message_box("There is no mark: F5 marks its start,", "Shift+F5 its end, or drag the mouse over it.",
+                    BUTTONS_OK);
+        return false;
+    }
     if (view_mark.last < memory_size()) return true;
     message_box("The mark passes the end of memory.", address_text("Memory ends at ", memory_size() - 1).c_str(),
                 BUTTONS_OK);
@@ -476,6 +466,10 @@ void compare_file() {
 }
 
 void step_difference(bool forward) {
+    if (!view_differences().active()) {
+        message_box("No file has been compared:", "Edit -> Compare File shows the differences.", BUTTONS_OK);
+        return;
+    }
     const uint32_t at = view_cursor_address(view);
     const int64_t next = forward ? view_differences().next_run(at) : view_differences().previous_run(at);
     if (next < 0) {
@@ -514,7 +508,6 @@ void edit_menu(int16_t item) {
     case ITEM_SEARCH_BACK: search_menu(SEARCH_AGAIN_BACK); break;
     default: break;
     }
-    mark_items();
 }
 
 void toggle_verify(int16_t item) {
@@ -704,7 +697,6 @@ void main_screen_close() {
 
 void view_rebuild() {
     view_edit_rebuild(view);
-    mark_items();
     menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
     menu_disable_item(main_menu, MENU_EDIT, ITEM_SEARCH_BACK);
 }

@@ -106,7 +106,7 @@ protected:
     // Runs the keys on the main screen, the View/Edit focused first, then
     // quits without saving; memory is taken when each key at `at` is asked for.
     std::vector<std::vector<uint8_t>> run(std::vector<KeyCode> script, std::vector<size_t> at = {},
-                                          std::vector<std::string> pastes = {}) {
+                                          std::vector<std::string> pastes = {}, std::vector<MouseEvent> reports = {}) {
         EXPECT_TRUE(main_screen_open());
         memory_modified = 1;  // Quit always asks, and is told No
         script.insert(script.begin(), KEY_TAB);
@@ -114,6 +114,7 @@ protected:
         std::vector<std::vector<uint8_t>> taken;
         keys_ = record_keys(script);
         keys_->pastes = std::move(pastes);
+        keys_->reports = std::move(reports);
         keys_->on_ask = [&](size_t i) {
             for (size_t k : at)
                 if (after(k) == i) taken.push_back(memory());
@@ -180,12 +181,28 @@ TEST_F(Marks, MarkEndBeforeItsStartIsTakenTheRightWayRound) {
     EXPECT_EQ(view_mark.last, 0x200u);
 }
 
-TEST_F(Marks, ClearMarkTakesItAwayAndItsCommandsWithIt) {
-    const auto keys = mark(0x10, 0x20) + clear_mark() + fill_mark() + std::vector<KeyCode>{KEY_ESC};
+TEST_F(Marks, ClearMarkTakesItAwayAndTheCommandsOnItSaySo) {
+    const auto keys = mark(0x10, 0x20) + clear_mark() + fill_mark() + std::vector<KeyCode>{KEY_ENTER};
     const auto taken = run(keys, {keys.size()});
     EXPECT_FALSE(view_mark.set);
+    EXPECT_TRUE(keys_->contains(after(keys.size() - 1), "There is no mark: F5 marks its start,"));
     ASSERT_EQ(taken.size(), 1u);
-    EXPECT_TRUE(taken[0] == original_) << "Fill Mark is not there without a mark";
+    EXPECT_TRUE(taken[0] == original_) << "nothing filled without a mark";
+}
+
+TEST_F(Marks, AMouseDragOverTheBytesMarksThem) {
+    // Press on byte 10h (screen row 6, its hex digits from column 13), release on byte 25h.
+    MouseEvent press;
+    press.column = 12;
+    press.row = 5;
+    MouseEvent release;
+    release.action = MouseEvent::Action::Release;
+    release.column = 12 + 3 * 5;
+    release.row = 6;
+    run({KEY_MOUSE_EVENT, KEY_MOUSE_EVENT}, {}, {}, {press, release});
+    EXPECT_TRUE(view_mark.set);
+    EXPECT_EQ(view_mark.first, 0x10u);
+    EXPECT_EQ(view_mark.last, 0x25u);
 }
 
 TEST_F(Marks, CrcOfTheMarkIsZlibs) {

@@ -44,7 +44,8 @@ bool key_pressed();
 void key_drop_typed();
 
 // The report behind the KEY_MOUSE_EVENT that key_read returned last. Only left
-// presses and the wheel are handed out; releases and other buttons are dropped.
+// presses, the wheel and the left release that ends a drag (on another cell
+// than its press) are handed out; other releases and buttons are dropped.
 const MouseEvent& mouse_event();
 // The next key_read returns that KEY_MOUSE_EVENT again (a click that closed a menu
 // goes on to what it was on).
