@@ -34,6 +34,10 @@ const char* const CONVENTIONAL_LINES[] = {
     "  --                             every later argument is a source file",
     "",
     "Actions for build scripts (run in this order, then exit):",
+    "  --set NAME=VALUE               set what a dialog sets, as it does, and store",
+    "                                 it (repeatable; the names: man talox)",
+    "  --show-setup                   print the set-up as NAME=VALUE lines for",
+    "                                 --set, and what the boards report as # lines",
     "  --fill=XX                      fill memory (or --from..--to) with byte XX",
     "  source                         load the source",
     "  --compare=FILE                 compare memory with what loading FILE would",
@@ -52,7 +56,8 @@ const char* const CONVENTIONAL_LINES[] = {
     "",
     "Exit status: 0 done, 1 an action failed (a load failed, was aborted or its",
     "address was out of range; the emulator could not be opened), 2 command-line",
-    "error, 3 --compare found differences, 4 with --strict a load lost data.",
+    "error or a --set refused, 3 --compare found differences, 4 with --strict a",
+    "load lost data.",
 };
 
 bool iequals(const std::string& a, const char* b) {
@@ -223,6 +228,10 @@ private:
                 fail("Invalid format - " + value + " (binary, intel, motorola or external)");
         } else if (is("--fill")) {
             if (option_value(arg, "--fill", value, "fill value")) fill_value(value);
+        } else if (is("--set")) {
+            if (option_value(arg, "--set", value, "setting")) setup_item(value);
+        } else if (arg == "--show-setup") {
+            s.show_setup = true;
         } else if (arg == "--swap") {
             s.save_swap = true;
         } else if (arg == "--crc") {
@@ -241,6 +250,15 @@ private:
             return false;
         }
         return true;
+    }
+
+    void setup_item(const std::string& text) {
+        SetupItem item;
+        std::string error;
+        if (setup_item_parse(text, item, error))
+            line_.script.setup.push_back(item);
+        else
+            fail(error);
     }
 
     void fill_value(const std::string& text) {

@@ -5,6 +5,9 @@
 // --compare, --crc, --reset, --report, --watch). Parsing is a pure function; applying the result sets the globals.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "shell/setup_line.h"
 
 // Exit statuses.
 constexpr int EXIT_OK = 0;
@@ -14,7 +17,8 @@ constexpr int EXIT_DIFFERENT = 3;     // --compare found differences
 constexpr int EXIT_LOST_DATA = 4;     // --strict: a load cut or folded data, or found no data records
 
 // Actions for build scripts, run in this order whatever their order on the
-// command line: fill, load (the source), compare, save, crc, reset, watch.
+// command line: set, show-setup, fill, load (the source), compare, save, crc,
+// reset, watch.
 struct ScriptActions {
     bool fill = false;
     uint8_t fill_value = 0;
@@ -35,8 +39,13 @@ struct ScriptActions {
     bool has_to = false;
     uint32_t from = 0;
     uint32_t to = 0;
+    // --set NAME=VALUE, applied (and stored) before every other action; --show-setup after them.
+    std::vector<SetupItem> setup;
+    bool show_setup = false;
 
-    bool any() const { return fill || compare || save || crc || reset || report || watch; }
+    bool any() const {
+        return fill || compare || save || crc || reset || report || watch || !setup.empty() || show_setup;
+    }
 };
 
 struct CommandLine {

@@ -17,6 +17,7 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "platform/system/watch.h"
+#include "shell/setup_line.h"
 #include "state/hex.h"
 #include "state/settings.h"
 #include "state/transfer_request.h"
@@ -382,6 +383,8 @@ int batch_load(const LoadRequest& request, LoadWarnings* warnings) {
 
 int script_run(const CommandLine& line) {
     const ScriptActions& s = line.script;
+    if (s.show_setup)
+        for (const std::string& text : setup_show_lines()) out_line(text);
     if (memory_refused(line)) return EXIT_BATCH_FAILED;
     if (!range_inside_memory(s)) return EXIT_USAGE;
     // A watch that cannot start fails before anything is written.

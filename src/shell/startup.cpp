@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
 #include "shell/script.h"
+#include "shell/setup_line.h"
 #include "shell/units.h"
 #include "state/settings.h"
 #include "state/work_block.h"
@@ -204,6 +206,21 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     window_destroy(run.backdrop);
 
     memory_check();
+    if (!line.script.setup.empty()) {
+        // A refused setting stores nothing of the run's settings.
+        if (!setup_apply(line.script.setup)) {
+            run.settings_known = false;
+            return shutdown(EXIT_USAGE, false);
+        }
+        // A format set here is the one stored; -f still gives this run's.
+        const bool format_set = std::any_of(line.script.setup.begin(), line.script.setup.end(),
+                                            [](const SetupItem& item) { return item.name == SetupName::Format; });
+        if (format_set && run.stored_format >= 0) {
+            run.stored_format = file_format;
+            file_format = run.run_format;
+        }
+        memory_check();
+    }
     if (!run.batch) memory_mismatch_offer();
     scope_set(memory_kb);
 
