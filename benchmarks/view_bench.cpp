@@ -1,18 +1,22 @@
 // The View/Edit's costs on a simulated bench of one unit with an 8 MB card:
 // a whole-scope Find Hex of a pattern that is not there, beside memmem over
-// the same 8 MB in host memory and beside reading the blocks alone; and the bytes the terminal display sends for
-// one Down inside the page, one edit keystroke and one PgDn, measured on a
-// pseudo-terminal of our own with this program as the child drawing into it.
+// the same 8 MB in host memory and beside reading the blocks alone; and, on a
+// pseudo-terminal of our own with this program as the child running the main
+// window in it, the bytes the terminal display sends for one Down inside the
+// page, one edit keystroke and one PgDn at 80 x 24 and at 200 x 60, and the
+// time from a resize to 200 x 60 to the whole new screen having arrived.
 //
 //   view_bench [benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +39,7 @@
 #include "platform/sim/board_sim.h"
 #include "platform/sim/sim_bench.h"
 #include "platform/system/clock.h"
+#include "shell/main_screen.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "ui/message_box.h"
@@ -153,8 +158,9 @@ public:
     std::map<std::string, double> times;
 };
 
-// The child: the View/Edit of a main window on the terminal; each key read is
-// handed to the view, the screen flushed, and MARK written.
+// The child: the main window on the terminal, its View/Edit focused; each
+// key read is handed to the view, the screen flushed, and MARK written. A
+// resize is followed within the key wait, before the key after it.
 int terminal_child() {
     headless_start();
     screen_reporter_register();
@@ -165,24 +171,19 @@ int terminal_child() {
         return 1;
     }
     screen_init();
-    {
-        WindowPtr window = window_create({0, 0, 80, 25},
-                                         {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true}, " Talox ");
-        ListBox* view = window ? view_edit_create(window.get()) : nullptr;
-        if (!view) return 1;
-        list_box_show_from(view, 0);
-        window_open(window.get());
-        window_activate(window.get());
-        window_focus_control(window.get(), 0);
-        for (;;) {
-            video_flush();
-            std::fflush(stdout);
-            if (write(STDOUT_FILENO, MARK, sizeof MARK - 1) < 0) break;
-            KeyCode key = key_read();
-            if (key_ascii(key) == 'q') break;
-            view_key(view, key_ascii(key), key_ascii(key) ? 0 : key_scan(key));
-        }
+    if (!main_screen_open()) return 1;
+    Window* window = main_window.get();
+    window_unfocus_control(window, CONTROL_MENU);
+    window_focus_control(window, CONTROL_VIEW);
+    for (;;) {
+        video_flush();
+        std::fflush(stdout);
+        if (write(STDOUT_FILENO, MARK, sizeof MARK - 1) < 0) break;
+        KeyCode key = key_read();
+        if (key_ascii(key) == 'q') break;
+        view_key(view, key_ascii(key), key_ascii(key) ? 0 : key_scan(key));
     }
+    main_screen_close();
     terminal_stop();
     return 0;
 }
@@ -204,19 +205,26 @@ long bytes_to_mark(int master, std::string& pending) {
     }
 }
 
+// One step of the terminal measurement: a key, or a resize to columns x rows
+// followed by Home (which changes nothing) so that the child answers with MARK.
 struct Traffic {
     const char* name;
     const char* keys;  // what the terminal sends for the key
     long goal;
+    int columns = 0;  // > 0: resize first
+    int rows = 0;
     long bytes = -1;
+    double ms = 0;
 };
 
-bool measure_terminal(std::vector<Traffic>& keys) {
+constexpr char HOME_KEY[] = "\x1b[H";
+
+bool measure_terminal(std::vector<Traffic>& steps) {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return false;
     winsize size{};
     size.ws_col = 80;
-    size.ws_row = 25;
+    size.ws_row = 24;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid < 0) return false;
@@ -227,10 +235,18 @@ bool measure_terminal(std::vector<Traffic>& keys) {
     }
     std::string pending;
     bool ok = bytes_to_mark(master, pending) >= 0;  // the first full screen
-    for (Traffic& t : keys) {
+    for (Traffic& t : steps) {
         if (!ok) break;
-        ok = write(master, t.keys, std::strlen(t.keys)) >= 0;
+        const auto start = std::chrono::steady_clock::now();
+        if (t.columns > 0) {
+            winsize next{};
+            next.ws_col = static_cast<unsigned short>(t.columns);
+            next.ws_row = static_cast<unsigned short>(t.rows);
+            ok = ioctl(master, TIOCSWINSZ, &next) == 0;
+        }
+        ok = ok && write(master, t.keys, std::strlen(t.keys)) >= 0;
         t.bytes = ok ? bytes_to_mark(master, pending) : -1;
+        t.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         ok = t.bytes >= 0;
     }
     if (write(master, "q", 1) < 0) ok = false;
@@ -267,18 +283,48 @@ int main(int argc, char** argv) {
         std::printf("  the search beyond them (progress, paging, comparing) = %.2f x memmem\n", (find - reads) / plain);
     }
 
+    // The keys at 80 x 24, then at 200 x 60; then resizes between the two,
+    // each one to 200 x 60 timed.
     std::vector<Traffic> traffic = {
         {"Down inside the page", "\x1b[B", 400},
         {"an edit keystroke", "A", 400},
         {"PgDn", "\x1b[6~", 3072},
+        {"resize to 200 x 60", HOME_KEY, 0, 200, 60},
+        {"Down inside the page", "\x1b[B", 400},
+        {"an edit keystroke", "A", 400},
+        {"PgDn", "\x1b[6~", 3 * 3072},
     };
+    constexpr int RESIZES = 9;
+    for (int i = 0; i < RESIZES; ++i) {
+        traffic.push_back({"resize to 80 x 24", HOME_KEY, 0, 80, 24});
+        traffic.push_back({"resize to 200 x 60", HOME_KEY, 0, 200, 60});
+    }
     if (!measure_terminal(traffic)) {
         std::fprintf(stderr, "view_bench: the terminal measurement failed\n");
         return 1;
     }
-    std::printf("\nBytes sent to the terminal (80 x 25, xterm-256color):\n");
-    for (const Traffic& t : traffic)
-        std::printf("  %-22s %6ld bytes   goal under %4ld: %s (%.2f of the goal)\n", t.name, t.bytes, t.goal,
-                    verdict(t.bytes < t.goal), static_cast<double>(t.bytes) / static_cast<double>(t.goal));
+    const auto report_keys = [&traffic](const char* size, size_t from) {
+        std::printf("\nBytes sent to the terminal (%s, xterm-256color):\n", size);
+        for (size_t i = from; i < from + 3; ++i) {
+            const Traffic& t = traffic[i];
+            std::printf("  %-22s %6ld bytes   goal under %4ld: %s (%.2f of the goal)\n", t.name, t.bytes, t.goal,
+                        verdict(t.bytes < t.goal), static_cast<double>(t.bytes) / static_cast<double>(t.goal));
+        }
+    };
+    report_keys("80 x 24", 0);
+    report_keys("200 x 60", 4);
+    std::vector<double> resizes;
+    long repaint = 0;
+    for (const Traffic& t : traffic) {
+        if (t.columns != 200) continue;
+        resizes.push_back(t.ms);
+        repaint = t.bytes;
+    }
+    std::sort(resizes.begin(), resizes.end());
+    const double median = resizes[resizes.size() / 2];
+    std::printf("\nResize from 80 x 24 to 200 x 60 until the whole new screen (%ld bytes) has arrived, %zu times:\n",
+                repaint, resizes.size());
+    std::printf("  median %.2f ms, fastest %.2f ms, slowest %.2f ms   goal under 20 ms: %s\n", median, resizes.front(),
+                resizes.back(), verdict(median < 20));
     return 0;
 }

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstring>
 
 #include "hardware/memory.h"
 #include "platform/display/screen.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "ui/control_paint.h"
 
 namespace {
 
@@ -18,10 +21,12 @@ constexpr std::array<std::array<char, 2>, 256> hex_table = [] {
     return table;
 }();
 
-// Records of the two view pages, and where block following turns.
+// Records of the two view pages, and where block following turns: back when
+// the top row is among the first 32 records, on when the last row shown is
+// among the last 16.
 constexpr int BLOCK_RECORDS = 1024;
-constexpr int FOLLOW_ON_ABOVE = 2016;
 constexpr int FOLLOW_BACK_BELOW = 32;
+constexpr int FOLLOW_ON_MARGIN = 16;
 
 // Line columns of the hex groups and the characters, and list columns of the characters.
 constexpr int HEX_COLUMN = 8;
@@ -32,6 +37,14 @@ constexpr int CHARS = 16;
 constexpr int CHAR_CELLS = 18;
 
 enum Slot { AREA = 0, CURSOR = 1, CURSOR_IDLE = 6, CHARS_AREA = 8, CHARS_CURSOR = 9, CHARS_CURSOR_IDLE = 10 };
+
+// Bytes edited and not yet written back: red on the list's cyan, yellow on
+// the cursor row; underlined in monochrome.
+constexpr uint8_t EDITED = 0x34;
+constexpr uint8_t EDITED_CURSOR = 0x5E;
+constexpr uint8_t EDITED_CHARS_CURSOR = 0x1E;
+constexpr uint8_t EDITED_MONO = 0x01;
+constexpr uint8_t EDITED_MONO_CURSOR = 0x09;
 
 enum Scan : int16_t {
     F2 = 0x3C,
@@ -66,13 +79,51 @@ const uint8_t* record_bytes(const ListBox* view, int index) {
     return static_cast<const uint8_t*>(view->records) + static_cast<ptrdiff_t>(index) * 16;
 }
 
+int rows_of(const ListBox* view) { return view->canvas.height; }
+
+int follow_on_above(const ListBox* view) { return 2 * BLOCK_RECORDS - FOLLOW_ON_MARGIN - rows_of(view); }
+
 void show_from(ListBox* view, int top) {
     list_box_show_from(view, top);
     view_place_cursor(view);
 }
 
+// The attributes of the bytes of record index on row: edited ones marked,
+// with all the others in the row's own (the cursor row's highlight when on).
+void mark_bytes(ListBox* view, int row, int index, bool on, bool all) {
+    if (index < 0 || index >= view->count) return;
+    Canvas& canvas = view->canvas;
+    const bool mono = mono_mode();
+    const bool cursor = on && view->focused;
+    const uint8_t hex_edited = mono ? (cursor ? EDITED_MONO_CURSOR : EDITED_MONO) : cursor ? EDITED_CURSOR : EDITED;
+    const uint8_t char_edited = mono ? hex_edited : cursor ? EDITED_CHARS_CURSOR : EDITED;
+    const uint8_t hex_plain = list_box_palette[!on ? AREA : view->focused ? CURSOR : CURSOR_IDLE];
+    const uint8_t char_plain = list_box_palette[!on ? CHARS_AREA : view->focused ? CHARS_CURSOR : CHARS_CURSOR_IDLE];
+    const size_t first = static_cast<size_t>(index) * 16;
+    for (int k = 0; k < CHARS; ++k) {
+        const bool edited = view_edited.test(first + static_cast<size_t>(k));
+        if (!edited && !all) continue;
+        canvas_set_attr(canvas, 1 + HEX_COLUMN + 3 * k, row, 2, edited ? hex_edited : hex_plain, ATTR_WHOLE);
+        canvas_set_attr(canvas, LIST_CHAR_COLUMN + k, row, 1, edited ? char_edited : char_plain, ATTR_WHOLE);
+    }
+}
+
+// The cursor's address and how far through memory it lies, at the right of the label row.
+void show_position(ListBox* view) {
+    if (view->count <= 0) return;
+    const uint32_t address = static_cast<uint32_t>(view_block) * BLOCK_BYTES + view_cursor_offset(view);
+    const uint32_t total = last_block > 0 ? (last_block + 1u) * BLOCK_BYTES : scope_bytes;
+    const uint32_t percent = total > 1 ? static_cast<uint32_t>(uint64_t{address} * 100 / (total - 1)) : 0;
+    char text[24];
+    std::snprintf(text, sizeof text, " %07X %3u%% ", static_cast<unsigned>(address & 0xFFFFFFF), percent);
+    Canvas& row = view->label_canvas;
+    const int n = static_cast<int>(std::strlen(text));
+    canvas_text(row, row.width - 2 - n, 0, text, 0);
+    control_put(*view, row, 0, -1);
+}
+
 void follow_on(ListBox* view) {
-    if (view->top > FOLLOW_ON_ABOVE && view_block + 1 < last_block) {
+    if (view->top > follow_on_above(view) && view_block + 1 < last_block) {
         pages_move(static_cast<uint16_t>(view_block + 1));
         show_from(view, view->top - BLOCK_RECORDS);
     }
@@ -122,12 +173,18 @@ void key_right(ListBox* view) {
     follow_on(view);
 }
 
+// A page key shows the next page whatever the blocks: where block following
+// turns, or where the page would not fit in the view pages, they move a block
+// first, unseen.
 void key_page_up(ListBox* view) {
     if (view->count <= 0) return;
-    if (view->top < FOLLOW_BACK_BELOW && view_block > 0) {
-        follow_back(view);
-    } else if (view->top > 0) {
-        show_from(view, std::max(view->top - VIEW_ROWS, 0));
+    const int rows = rows_of(view);
+    if ((view->top < FOLLOW_BACK_BELOW || view->top < rows) && view_block > 0) {
+        pages_move(static_cast<uint16_t>(view_block - 1));
+        view->top = static_cast<int16_t>(view->top + BLOCK_RECORDS);
+    }
+    if (view->top > 0) {
+        show_from(view, std::max(view->top - rows, 0));
     } else {
         move_to_row(view, 0);
     }
@@ -135,10 +192,13 @@ void key_page_up(ListBox* view) {
 
 void key_page_down(ListBox* view) {
     if (view->count <= 0) return;
-    if (view->top > FOLLOW_ON_ABOVE && view_block + 1 < last_block) {
-        follow_on(view);
-    } else if (view->top != view->max_top) {
-        show_from(view, std::min<int>(view->top + VIEW_ROWS, view->max_top));
+    const int rows = rows_of(view);
+    if ((view->top > follow_on_above(view) || view->top + rows > view->max_top) && view_block + 1 < last_block) {
+        pages_move(static_cast<uint16_t>(view_block + 1));
+        view->top = static_cast<int16_t>(view->top - BLOCK_RECORDS);
+    }
+    if (view->top != view->max_top) {
+        show_from(view, std::min<int>(view->top + rows, view->max_top));
     } else {
         move_to_row(view, view->max_row);
     }
@@ -161,7 +221,7 @@ void key_last_block(ListBox* view) {
     if (view_block + 1 < last_block) {
         pages_move(static_cast<uint16_t>(last_block - 1));
         view->row = view->max_row;
-        show_from(view, view->count - VIEW_ROWS);
+        show_from(view, view->max_top);
     } else {
         list_box_last(view);
         view_place_cursor(view);
@@ -198,11 +258,13 @@ int16_t edit_key(ListBox* view, int16_t ascii) {
     } else {
         bytes[column] = static_cast<uint8_t>(ascii);
     }
+    view_edited.set(static_cast<size_t>(view->top + view->row) * 16 +
+                    static_cast<size_t>(hex_side ? column / 2 : column));
+    dirty_low = dirty_high = 1;
+    memory_modified = 1;
     view->paint_item(view, 1, view->row, static_cast<int16_t>(view->top + view->row));
     list_box_draw(view);
     key_right(view);
-    dirty_low = dirty_high = 1;
-    memory_modified = 1;
     return Handled;
 }
 
@@ -228,6 +290,7 @@ void view_paint_item(ListBox* view, int16_t column, int16_t row, int16_t index) 
     uint32_t address = static_cast<uint32_t>(view_block) * BLOCK_BYTES + static_cast<uint32_t>(index) * 16;
     view_format_line(line, address, record_bytes(view, index), view_show_all_chars(view));
     canvas_text(view->canvas, column, row, line, 0);
+    mark_bytes(view, row, index, row == view->row, true);
 }
 
 void view_paint_rows(ListBox* view, RowPaint paint, bool on) {
@@ -248,9 +311,11 @@ void view_paint_rows(ListBox* view, RowPaint paint, bool on) {
     }
     canvas_set_attr(canvas, 0, view->row, width - CHAR_CELLS, hex_attr, ATTR_WHOLE);
     canvas_set_attr(canvas, width - CHAR_CELLS, view->row, CHAR_CELLS, char_attr, ATTR_WHOLE);
+    mark_bytes(view, view->row, view->top + view->row, on, false);
 }
 
 void view_place_cursor(ListBox* view) {
+    show_position(view);
     if (!view->focused || !view->owner || view->row < 0) return;
     int column = edit_column(view);
     int list_column = edit_side(view) ? column + LIST_CHAR_COLUMN : column + column / 2 + HEX_COLUMN + 1;
@@ -339,7 +404,9 @@ ListBox* view_edit_create(Window* window) {
     params.moved = view_place_cursor;
     params.paint_rows = view_paint_rows;
     ListBox* view = list_box_create(params, window);
-    if (view) view_show_all_chars(view) = show_all_chars;
+    if (!view) return nullptr;
+    view_show_all_chars(view) = show_all_chars;
+    show_position(view);
     return view;
 }
 

@@ -17,6 +17,7 @@ uint8_t unit_block_shift;
 uint16_t view_block;
 int16_t dirty_low;
 int16_t dirty_high;
+std::bitset<2 * BLOCK_BYTES> view_edited;
 
 int16_t search_kind;
 uint8_t search_pattern[SEARCH_PATTERN_MAX];
@@ -246,6 +247,7 @@ void pages_load(uint16_t b) {
     }
     block_read(view_pages, b, 0);
     view_block = b;
+    view_edited.reset();
 }
 
 void pages_move(uint16_t b) {
@@ -262,12 +264,14 @@ void pages_move(uint16_t b) {
         std::memcpy(view_pages, view_pages + BLOCK_BYTES, BLOCK_BYTES);
         dirty_low = dirty_high;
         dirty_high = 0;
+        view_edited >>= BLOCK_BYTES;
         block_read(view_pages, b, 1);
     } else {
         if (dirty_high) block_write(view_pages, view_block, 1);
         std::memcpy(view_pages + BLOCK_BYTES, view_pages, BLOCK_BYTES);
         dirty_high = dirty_low;
         dirty_low = 0;
+        view_edited <<= BLOCK_BYTES;
         block_read(view_pages, b, 0);
     }
     view_block = b;
@@ -282,6 +286,7 @@ void pages_flush() {
         block_write(view_pages, view_block, 0);
         dirty_low = 0;
     }
+    view_edited.reset();
 }
 
 void search_pages_start() {

@@ -1,6 +1,7 @@
 #pragma once
 // Emulation memory: the scope, 16 KB block transfers over one, stacked or
 // interleaved units, and the view and search double pages.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -18,6 +19,9 @@ extern uint8_t unit_block_shift;
 extern uint16_t view_block;
 extern int16_t dirty_low;
 extern int16_t dirty_high;
+// The bytes of view_pages edited and not yet written back: the pages
+// functions clear what they write back or reload, and move the rest with the pages.
+extern std::bitset<2 * BLOCK_BYTES> view_edited;
 
 // Search state; scope_set clears it.
 constexpr int SEARCH_PATTERN_MAX = 32;

@@ -1,6 +1,7 @@
 #include "shell/main_screen.h"
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "dialogs/scan_dialog.h"
@@ -50,22 +51,77 @@ private:
     size_t before_;
 };
 
+// The rows of the window: the View/Edit takes what the screen has beyond 25
+// rows; at 24 the blank row under the panels goes.
+constexpr int PANEL_ROW = 21;  // on a screen of 25 rows
+int panel_row(int rows) { return rows > 24 ? rows - 4 : rows - 3; }
+
+// Shown in the bottom frame while memory holds changes not saved to a file.
+constexpr const char* NOT_SAVED = " Not saved ";
+constexpr int NOT_SAVED_COLUMN = 3;
+int16_t not_saved_shown = -1;
+
 // The panels first: the In: panel holds the GBit: and User: labels.
-void paint_panels(Window* w) {
+void paint_panels(Window* w, int y) {
     Canvas& c = w->canvas;
     const uint8_t label = scheme_table[SCHEME_MESSAGE][3];
     const uint8_t panel = scheme_table[SCHEME_STATUS][3];
-    canvas_set_attr_rows(c, 33, 21, 26, 2, panel);
-    canvas_set_attr_rows(c, 64, 21, 13, 2, panel);
+    canvas_set_attr_rows(c, 33, y, 26, 2, panel);
+    canvas_set_attr_rows(c, 64, y, 13, 2, panel);
     // Separates the Reset toggle from the GBit and User toggles.
-    canvas_fill_cells(c, 46, 21, 1, VERTICAL_BAR, panel);
-    canvas_fill_cells(c, 46, 22, 1, VERTICAL_BAR, panel);
-    canvas_text_attr_at(c, 5, 21, label, TEXT_AT_X, "Size:");
-    canvas_text_attr_at(c, 4, 22, label, TEXT_AT_X, "Width:");
-    canvas_text_attr_at(c, 29, 21, label, TEXT_AT_X, "Out:");
-    canvas_text_attr_at(c, 61, 21, label, TEXT_AT_X, "In:");
-    canvas_text_attr_at(c, 65, 21, label, TEXT_AT_X, "GBit:");
-    canvas_text_attr_at(c, 65, 22, label, TEXT_AT_X, "User:");
+    canvas_fill_cells(c, 46, y, 1, VERTICAL_BAR, panel);
+    canvas_fill_cells(c, 46, y + 1, 1, VERTICAL_BAR, panel);
+    canvas_text_attr_at(c, 5, y, label, TEXT_AT_X, "Size:");
+    canvas_text_attr_at(c, 4, y + 1, label, TEXT_AT_X, "Width:");
+    canvas_text_attr_at(c, 29, y, label, TEXT_AT_X, "Out:");
+    canvas_text_attr_at(c, 61, y, label, TEXT_AT_X, "In:");
+    canvas_text_attr_at(c, 65, y, label, TEXT_AT_X, "GBit:");
+    canvas_text_attr_at(c, 65, y + 1, label, TEXT_AT_X, "User:");
+}
+
+// The bottom frame says whether memory holds changes not saved to a file.
+void paint_not_saved(Window* w) {
+    Canvas& c = w->canvas;
+    const int bottom = c.height - 1;
+    const int n = static_cast<int>(std::strlen(NOT_SAVED));
+    const uint8_t* slots = scheme_table[w->scheme];
+    if (memory_modified)
+        canvas_text_attr_at(c, NOT_SAVED_COLUMN, bottom, slots[2], TEXT_AT_X, NOT_SAVED);
+    else
+        canvas_fill_cells(c, NOT_SAVED_COLUMN, bottom, n, frame_chars[w->frame_style][5], slots[1]);
+    not_saved_shown = memory_modified;
+}
+
+void show_not_saved() {
+    Window* w = main_window.get();
+    if (!w || not_saved_shown == memory_modified) return;
+    paint_not_saved(w);
+    if (!w->shown) return;
+    const int row = w->y + w->canvas.height - 1;
+    const int n = static_cast<int>(std::strlen(NOT_SAVED));
+    const int left = w->x + NOT_SAVED_COLUMN;
+    screen_put(left, row, left + n - 1, row, &w->canvas.at(NOT_SAVED_COLUMN, w->canvas.height - 1));
+}
+
+// The window at the screen's height: the View/Edit keeps the byte under its
+// cursor, the panels follow the bottom.
+void main_layout(Window* w) {
+    window_resize(w, 80, screen_rows);
+    w->x = w->y = 1;
+    const int y = panel_row(screen_rows);
+    paint_panels(w, y);
+    paint_not_saved(w);
+    for (StaticText* field : {size_field, in_gbit_field}) field->y = static_cast<int16_t>(y);
+    for (StaticText* field : {width_field, in_user_field}) field->y = static_cast<int16_t>(y + 1);
+    out_reset_toggle->y = out_gbit_toggle->y = static_cast<int16_t>(y);
+    out_user_toggle->y = static_cast<int16_t>(y + 1);
+    list_box_resize(view, y - 1 - VIEW_Y);
+}
+
+// After each key the main window takes: help, and the Not saved mark kept current.
+void main_key_hook(Window* w, int16_t ascii, int16_t scan) {
+    help_hook(w, ascii, scan);
+    show_not_saved();
 }
 
 CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
@@ -76,16 +132,15 @@ CheckBox* toggle_create(int x, int y, const char* label, Window* w) {
 
 bool build(Window* w) {
     view = view_edit_create(w);
-    paint_panels(w);
     const uint8_t status = scheme_table[w->scheme][1];
     const uint8_t input = scheme_table[SCHEME_PROGRESS][3];
-    size_field = static_text_create(11, 21, 17, 1, status, w);
-    width_field = static_text_create(11, 22, 11, 1, status, w);
-    in_gbit_field = static_text_create(71, 21, 5, 1, input, w);
-    in_user_field = static_text_create(71, 22, 5, 1, input, w);
-    out_reset_toggle = toggle_create(34, 21, "Reset: ", w);
-    out_gbit_toggle = toggle_create(48, 21, "GBit: ", w);
-    out_user_toggle = toggle_create(48, 22, "User: ", w);
+    size_field = static_text_create(11, PANEL_ROW, 17, 1, status, w);
+    width_field = static_text_create(11, PANEL_ROW + 1, 11, 1, status, w);
+    in_gbit_field = static_text_create(71, PANEL_ROW, 5, 1, input, w);
+    in_user_field = static_text_create(71, PANEL_ROW + 1, 5, 1, input, w);
+    out_reset_toggle = toggle_create(34, PANEL_ROW, "Reset: ", w);
+    out_gbit_toggle = toggle_create(48, PANEL_ROW, "GBit: ", w);
+    out_user_toggle = toggle_create(48, PANEL_ROW + 1, "User: ", w);
     main_menu = main_menu_create(w);
     return view && size_field && width_field && in_gbit_field && in_user_field && out_reset_toggle && out_gbit_toggle &&
            out_user_toggle && main_menu;
@@ -312,14 +367,23 @@ bool main_screen_open() {
     status_reset();
     // The bell after a command means memory left behind, not a Find text kept.
     search_histories_reserve();
-    main_window = window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
-                                PRODUCT_TITLE, help_hook);
+    main_window =
+        window_create({0, 0, 80, screen_rows}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
+                      PRODUCT_TITLE, main_key_hook);
     if (!main_window) return false;
     Window* w = main_window.get();
     if (!build(w)) {
         main_screen_close();
         return false;
     }
+    // Room for the tallest screen: a resize during a command then changes
+    // nothing on the heap, where the bell after a command looks.
+    w->canvas.cells.reserve(80 * SCREEN_MAX_ROWS);
+    w->save_under.reserve(80 * SCREEN_MAX_ROWS);
+    view->canvas.cells.reserve(static_cast<size_t>(view->canvas.width) * SCREEN_MAX_ROWS);
+    w->layout = main_layout;
+    not_saved_shown = -1;
+    main_layout(w);
     list_box_show_from(view, 0);
     w->focus_index = CONTROL_MENU;
     status_refresh();
@@ -336,6 +400,7 @@ void main_screen_run() {
     bool quit = false;
     while (!quit) {
         const DialogResult r = dialog_run(main_window.get());
+        show_not_saved();
         switch (r.control) {
         case CONTROL_VIEW:
             if (r.code == 1) pages_flush();
@@ -350,6 +415,7 @@ void main_screen_run() {
         default: break;
         }
         command_busy = 0;
+        show_not_saved();
     }
 }
 

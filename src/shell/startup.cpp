@@ -80,13 +80,20 @@ void restore_user_screen() {
     video_cursor_set(s.cursor_column, s.cursor_row);
 }
 
-// The light-shade backdrop shown while the units are found.
+// The light-shade backdrop shown while the units are found, as tall as the screen.
+void backdrop_layout(Window* w) {
+    window_resize(w, 80, screen_rows);
+    w->x = w->y = 1;
+    for (int row = 1; row < screen_rows - 1; ++row) canvas_fill_chars(w->canvas, 0, row, 80, LIGHT_SHADE);
+}
+
 void backdrop_open() {
     clear_screen();
     cursor_hide();
-    run.backdrop = window_create({0, 0, 80, 25}, {.frame = FRAME_BLOCK, .scheme = SCHEME_BACKDROP}, "");
+    run.backdrop = window_create({0, 0, 80, screen_rows}, {.frame = FRAME_BLOCK, .scheme = SCHEME_BACKDROP}, "");
     if (!run.backdrop) return;
-    for (int row = 1; row <= 23; ++row) canvas_fill_chars(run.backdrop->canvas, 0, row, 80, LIGHT_SHADE);
+    run.backdrop->layout = backdrop_layout;
+    backdrop_layout(run.backdrop.get());
     window_open(run.backdrop.get());
 }
 
@@ -160,7 +167,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     }
 
     const VideoInfo video = video_info();
-    if (!work_block_allocate(static_cast<size_t>(video.rows) * video.columns * 2)) {
+    // The screen may grow to the terminal's height.
+    if (!work_block_allocate(static_cast<size_t>(std::max(video.rows, SCREEN_MAX_ROWS)) * video.columns * 2)) {
         put_line(stdout, "Not enough memory!");
         return EXIT_BATCH_FAILED;
     }

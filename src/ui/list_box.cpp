@@ -113,6 +113,22 @@ void list_box_show_from(ListBox* list, int first) {
     list_box_draw(list);
 }
 
+void list_box_resize(ListBox* list, int height) {
+    if (height < 1) return;
+    const int width = width_of(list);
+    const int index = list->row >= 0 ? list->top + list->row : -1;
+    canvas_alloc(list->canvas, width, height);
+    if (list->owner) area_frame(list->owner, list->x, list->y, width, height);
+    limits(list);
+    int top = std::min<int>(list->top, list->max_top);
+    if (index >= 0) {
+        top = std::clamp(top, std::max(index - height + 1, 0), index);
+        list->row = static_cast<int16_t>(index - top);
+    }
+    list_box_show_from(list, top);
+    call_moved(list);
+}
+
 void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index) {
     canvas_text(list->canvas, column, row, list_box_text(list, index), 0);
 }

@@ -59,6 +59,10 @@ struct ListBoxParams {
 ListBox* list_box_create(const ListBoxParams& params, Window* window);
 void list_box_set_items(ListBox* list, int count, int record_size, int alt_offset, const void* records);
 void list_box_show_from(ListBox* list, int first);
+// A new height for the list area (its monochrome frame painted again on the
+// owner's canvas): the record under the cursor stays under it, the rows
+// scrolling only as far as they must; the list is shown again.
+void list_box_resize(ListBox* list, int height);
 // 1 when index is out of range, else whether the rows were repainted.
 int16_t list_box_select(ListBox* list, int index);
 void list_box_move_row(ListBox* list, int row);

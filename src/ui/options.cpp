@@ -237,6 +237,9 @@ void option_group_unfocus(OptionGroup* group) {
 void option_group_draw(OptionGroup* group) {
     put_title(group);
     if (!control_shown(*group)) return;
+    // The owner may have moved since (a centred dialog after a resize).
+    group->inner->x = static_cast<int16_t>(group->owner->x + group->x);
+    group->inner->y = static_cast<int16_t>(group->owner->y + group->y + 1);
     window_open(group->inner.get());
     // Opening leaves the inner window inactive; a focused group keeps its focused item.
     if (group->focused) window_activate(group->inner.get());

@@ -97,6 +97,74 @@ void copy_title(char (&dest)[32], const char* text) {
 
 bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow_saved.empty(); }
 
+// The shown windows, linked from the top one down (a list that never
+// allocates: opening a window must not change the heap).
+Window* top_window = nullptr;
+
+bool listed(const Window* w) {
+    for (const Window* v = top_window; v; v = v->below)
+        if (v == w) return true;
+    return false;
+}
+
+void unlist(Window* w) {
+    for (Window** link = &top_window; *link; link = &(*link)->below) {
+        if (*link == w) {
+            *link = w->below;
+            w->below = nullptr;
+            return;
+        }
+    }
+}
+
+void centre(Window* w) {
+    w->x = static_cast<int16_t>((screen_columns - w->canvas.width) / 2 + 1);
+    w->y = static_cast<int16_t>((screen_rows - w->canvas.height) / 2 + 1);
+}
+
+// Background, frame and title of a window's canvas.
+void paint_frame(Window* w) {
+    const int width = w->canvas.width;
+    const int height = w->canvas.height;
+    const uint8_t* slots = scheme_table[w->scheme];
+    canvas_fill(w->canvas.cells.data(), make_cell(' ', slots[0]), width * height);
+    const FrameStyle style = w->frame_style;
+    if (style >= FRAME_DOUBLE_TOP && style <= FRAME_BAR_TOP) {
+        canvas_frame(w->canvas, 0, 0, width, height, FRAME_BLANK, slots[1]);
+        canvas_frame(w->canvas, 1, 0, width - 2, height, style, slots[1]);
+    } else if (style >= FRAME_DOUBLE && style <= FRAME_BLANK) {
+        canvas_frame(w->canvas, 0, 0, width, height, style, slots[1]);
+    }
+    char own[32];
+    std::memcpy(own, w->title, sizeof own);
+    window_set_title(w, own);
+}
+
+// Counts the relayouts: a window opened by the drawing of one below it (a
+// menu bar's pulled-down list, an option group's items) is painted once in a
+// pass, not over itself.
+unsigned layout_pass = 0;
+
+// Takes what lies under the window (and under its shadow) and paints it there.
+void cover(Window* w) {
+    w->layout_pass = layout_pass;
+    const int right = w->x + w->canvas.width - 1;
+    const int bottom = w->y + w->canvas.height - 1;
+    if (has_shadow(w)) {
+        const int sl = w->x + 2, st = w->y + 1, sr = right + 2, sb = bottom + 1;
+        screen_get(sl, st, sr, sb, w->shadow.cells.data());
+        screen_get(sl, st, sr, sb, w->shadow_saved.data());
+        for (Cell& cell : w->shadow.cells) cell = static_cast<Cell>((cell & 0x00FF) | 0x0800);
+        screen_put(sl, st, sr, sb, w->shadow.cells.data());
+    }
+    if (!w->save_under.empty()) screen_get(w->x, w->y, right, bottom, w->save_under.data());
+    window_redraw(w);
+}
+
+bool inside(const Window* w, int x, int y) {
+    return x >= w->x && x < w->x + w->canvas.width && y >= w->y && y < w->y + w->canvas.height;
+}
+
 }  // namespace
 
 void screen_init() {
@@ -116,6 +184,9 @@ void screen_init() {
             mode_changed = 1;
         }
     }
+    video_resize_hook_set(screen_relayout);
+    video_follow_terminal(SCREEN_MIN_ROWS, SCREEN_MAX_ROWS);
+    info = video_info();
     video_mode = static_cast<int16_t>(mode);
     screen_columns = static_cast<int16_t>(info.columns);
     screen_rows = static_cast<int16_t>(info.rows);
@@ -226,27 +297,80 @@ WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook
     w->active = 0;
     w->focus_index = -1;
     copy_title(w->title, title);
-    int x = rect.x, y = rect.y;
-    if (x < 1 || y < 1) {
-        x = (screen_columns - width) / 2 + 1;
-        y = (screen_rows - height) / 2 + 1;
+    w->centred = rect.x < 1 || rect.y < 1;
+    if (w->centred) {
+        centre(w.get());
+    } else {
+        w->x = static_cast<int16_t>(rect.x);
+        w->y = static_cast<int16_t>(rect.y);
     }
-    w->x = static_cast<int16_t>(x);
-    w->y = static_cast<int16_t>(y);
     w->key_hook = key_hook;
-
-    const uint8_t* slots = scheme_table[w->scheme];
-    canvas_fill(w->canvas.cells.data(), make_cell(' ', slots[0]), static_cast<int>(cells));
-    if (style.frame >= FRAME_DOUBLE_TOP && style.frame <= FRAME_BAR_TOP) {
-        canvas_frame(w->canvas, 0, 0, width, height, FRAME_BLANK, slots[1]);
-        canvas_frame(w->canvas, 1, 0, width - 2, height, style.frame, slots[1]);
-    } else if (style.frame >= FRAME_DOUBLE && style.frame <= FRAME_BLANK) {
-        canvas_frame(w->canvas, 0, 0, width, height, style.frame, slots[1]);
-    }
-    char own[32];
-    std::memcpy(own, w->title, sizeof own);
-    window_set_title(w.get(), own);
+    paint_frame(w.get());
     return w;
+}
+
+void window_resize(Window* window, int width, int height) {
+    if (!window || width < 1 || height < 1) return;
+    const size_t cells = static_cast<size_t>(width) * height;
+    window->canvas.width = window->shadow.width = static_cast<int16_t>(width);
+    window->canvas.height = window->shadow.height = static_cast<int16_t>(height);
+    window->canvas.cells.assign(cells, 0);
+    if (!window->save_under.empty()) window->save_under.assign(cells, 0);
+    if (!window->shadow.cells.empty()) {
+        window->shadow.cells.assign(cells, 0);
+        window->shadow_saved.assign(cells, 0);
+    }
+    paint_frame(window);
+}
+
+Window* window_top() { return top_window; }
+
+namespace {
+
+// Lays out and paints w after every window below it.
+void relayout_from_bottom(Window* w) {
+    if (!w) return;
+    relayout_from_bottom(w->below);
+    if (w->layout_pass == layout_pass) return;
+    w->shown = 1;
+    if (w->layout)
+        w->layout(w);
+    else if (w->centred)
+        centre(w);
+    cover(w);
+}
+
+}  // namespace
+
+void screen_relayout() {
+    ScreenBusy busy;
+    const int old_columns = screen_columns;
+    const int old_rows = screen_rows;
+    const VideoInfo info = video_info();
+    screen_columns = static_cast<int16_t>(info.columns);
+    screen_rows = static_cast<int16_t>(info.rows);
+
+    int column = 0, row = 0;
+    video_cursor_get(column, row);
+    const bool hidden = column < 0 || row < 0 || column >= old_columns || row >= old_rows;
+    // The cursor belongs to the topmost window it lies in.
+    Window* holder = nullptr;
+    for (Window* w = top_window; w && !hidden && !holder; w = w->below)
+        if (inside(w, column + 1, row + 1)) holder = w;
+    const int holder_x = holder ? holder->x : 0;
+    const int holder_y = holder ? holder->y : 0;
+
+    // Each window covers again what the ones below it have painted; until its
+    // turn it counts as hidden, so that no window below draws it early.
+    ++layout_pass;
+    for (Window* w = top_window; w; w = w->below) w->shown = 0;
+    relayout_from_bottom(top_window);
+
+    // The cursor moves with its window; one that lays itself out places it itself.
+    if (hidden)
+        cursor_hide();
+    else if (holder && !holder->layout)
+        video_cursor_set(column + holder->x - holder_x, row + holder->y - holder_y);
 }
 
 void window_set_title(Window* window, const char* text) {
@@ -272,17 +396,13 @@ void window_open(Window* window) {
     if (!window) return;
     window_deactivate(window);
     window->shown = 1;
-    const int right = window->x + window->canvas.width - 1;
-    const int bottom = window->y + window->canvas.height - 1;
-    if (has_shadow(window)) {
-        const int sl = window->x + 2, st = window->y + 1, sr = right + 2, sb = bottom + 1;
-        screen_get(sl, st, sr, sb, window->shadow.cells.data());
-        screen_get(sl, st, sr, sb, window->shadow_saved.data());
-        for (Cell& cell : window->shadow.cells) cell = static_cast<Cell>((cell & 0x00FF) | 0x0800);
-        screen_put(sl, st, sr, sb, window->shadow.cells.data());
+    if (!listed(window)) {
+        window->below = top_window;
+        top_window = window;
     }
-    if (!window->save_under.empty()) screen_get(window->x, window->y, right, bottom, window->save_under.data());
-    window_redraw(window);
+    // The screen may have changed size since the window was made.
+    if (window->centred) centre(window);
+    cover(window);
 }
 
 void window_redraw(Window* window) {
@@ -299,6 +419,7 @@ void window_close(Window* window) {
     if (!window || !window->shown) return;
     if (window->active) window_deactivate(window);
     window->shown = 0;
+    unlist(window);
     const int right = window->x + window->canvas.width - 1;
     const int bottom = window->y + window->canvas.height - 1;
     if (!window->save_under.empty()) screen_put(window->x, window->y, right, bottom, window->save_under.data());

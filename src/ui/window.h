@@ -66,12 +66,21 @@ struct Window {
     Canvas shadow;  // cells empty: no shadow
     std::vector<Cell> shadow_saved;
     KeyHook key_hook = nullptr;
+    // Placed in the middle of the screen, again whenever it is opened or the screen changes size.
+    bool centred = false;
+    // Lays the window out again after the screen changed size; null: it keeps its size.
+    void (*layout)(Window* window) = nullptr;
+    Window* below = nullptr;   // the shown window under this one
+    unsigned layout_pass = 0;  // the last relayout that painted it
 
     int16_t control_count() const { return static_cast<int16_t>(controls.size()); }
     ~Window();  // closes the window (restoring the screen) and destroys its controls
 };
 
 using WindowPtr = std::unique_ptr<Window>;
+
+// The shortest screen the windows are laid out for.
+constexpr int SCREEN_MIN_ROWS = 24;
 
 // Globals.
 extern int16_t screen_busy;
@@ -99,6 +108,8 @@ inline bool mono_mode() { return video_mode == 7; }
 extern const uint8_t frame_chars[6][7];
 
 // Reads the video mode and size, decides on monochrome and sets the live colour table.
+// Also lets the screen take the terminal's height (from SCREEN_MIN_ROWS on)
+// and lays the shown windows out again whenever that changes.
 void screen_init();
 void screen_restore();
 // 1-based inclusive corners; a rectangle not wholly on the screen is not
@@ -131,4 +142,12 @@ void window_redraw(Window* window);
 void window_close(Window* window);
 void window_destroy(WindowPtr& window);  // null accepted
 void window_set_title(Window* window, const char* text);
+// A new size for the window: its background, frame and title painted again
+// (controls and what else was painted on it are the caller's).
+void window_resize(Window* window, int width, int height);
+// The shown window on top of all others, or null.
+Window* window_top();
+// Lays out and paints every shown window again, bottom first, for the
+// screen's present size: the screen's resize hook.
+void screen_relayout();
 void window_put_title_row(Window* window);

@@ -314,10 +314,10 @@ TEST_F(ViewEdit, PageKeys) {
     const PageCase cases[] = {
         {"PgDn", 0, 0, 4, KEY_PGDN, 0, 16, 4},
         {"PgDn to the largest top", 6, 2020, 4, KEY_PGDN, 6, 2032, 4},
-        {"PgDn above record 2016 moves the block only", 2, 2020, 4, KEY_PGDN, 3, 996, 4},
+        {"PgDn past the view pages moves the block and shows the next page", 2, 2020, 4, KEY_PGDN, 3, 1012, 4},
         {"PgDn at the end of the last pages", 6, 2032, 4, KEY_PGDN, 6, 2032, 15},
         {"PgUp", 1, 40, 4, KEY_PGUP, 1, 24, 4},
-        {"PgUp below record 32 moves the block only", 3, 20, 4, KEY_PGUP, 2, 1044, 4},
+        {"PgUp before the view pages moves the block and shows the page before", 3, 20, 4, KEY_PGUP, 2, 1028, 4},
         {"PgUp to record 0", 0, 10, 4, KEY_PGUP, 0, 0, 4},
         {"PgUp at the top of block 0", 0, 0, 4, KEY_PGUP, 0, 0, 0},
         {"Ctrl+PgUp", 3, 500, 4, KEY_CTRL_PGUP, 0, 0, 0},
@@ -330,22 +330,44 @@ TEST_F(ViewEdit, PageKeys) {
         SCOPED_TRACE(c.name);
         pages_move(c.block);
         show(c.top, c.row);
-        const std::string before = line(0);
         edit_column(view_) = 5;
         EXPECT_EQ(key(c.key), Handled);
         EXPECT_EQ(view_block, c.want_block);
         EXPECT_EQ(view_->top, c.want_top);
         EXPECT_EQ(view_->row, c.want_row);
         const bool ctrl = c.key == KEY_CTRL_PGUP || c.key == KEY_CTRL_PGDN;
-        if (c.want_block != c.block && !ctrl) {
-            EXPECT_EQ(line(0), before) << "the same memory stays on the screen";
-        }
         if (ctrl) {
             EXPECT_EQ(edit_column(view_), 0);
         }
         char want[9];
         std::snprintf(want, sizeof want, "%07X:", c.want_block * 16384u + c.want_top * 16u);
         EXPECT_EQ(line(0).substr(0, 8), want);
+    }
+}
+
+// Held down, PgDn shows a new page at every press across all the blocks, and
+// PgUp comes back the same way.
+TEST_F(ViewEdit, EveryPageKeyShowsAnotherPage) {
+    bench(128);
+    show(0, 3);
+    const int pages = 128 * 1024 / 256;
+    for (int i = 1; i < pages; ++i) {
+        key(KEY_PGDN);
+        char want[9];
+        std::snprintf(want, sizeof want, "%07X:", i * 256u);
+        ASSERT_EQ(line(0).substr(0, 8), want) << "press " << i;
+        ASSERT_EQ(cursor_address(), i * 256u + 0x30);
+    }
+    key(KEY_PGDN);
+    EXPECT_EQ(line(0).substr(0, 8), "001FF00:");
+    EXPECT_EQ(view_->row, 15) << "at the end PgDn goes to the last row";
+    key(KEY_HOME);
+    show(view_->top, 3);
+    for (int i = pages - 2; i >= 0; --i) {
+        key(KEY_PGUP);
+        char want[9];
+        std::snprintf(want, sizeof want, "%07X:", i * 256u);
+        ASSERT_EQ(line(0).substr(0, 8), want) << "back to page " << i;
     }
 }
 
@@ -423,6 +445,99 @@ TEST_F(ViewEdit, RebuildStartsAgainAtAddressZero) {
     EXPECT_EQ(view_show_all_chars(view_), 1);
     EXPECT_EQ(dirty_low + dirty_high, 0);
     EXPECT_EQ(line(0).substr(0, 8), "0000000:");
+}
+
+}  // namespace
+
+namespace {
+
+class ViewMarks : public ViewTest {
+protected:
+    // Attribute of byte k's hex group (both cells) and its character on list row r.
+    uint8_t hex_attr(int r, int k) const {
+        const uint8_t a = screen_attr(5 + 9 + 3 * k - 1, 5 + r);
+        EXPECT_EQ(screen_attr(5 + 9 + 3 * k, 5 + r), a) << "the group's two cells differ";
+        return a;
+    }
+    uint8_t char_attr(int r, int k) const { return screen_attr(4 + 57 + k, 5 + r); }
+    std::string position() const { return screen_text(4, 4, 74).substr(59, 12); }
+};
+
+// Bytes edited and not yet written back have their own attribute, on the
+// cursor row and off it, through scrolling and a block move, until they are
+// written back or dropped.
+TEST_F(ViewMarks, EditedBytesShowUntilWrittenBack) {
+    bench(128);
+    edit_column(view_) = 2;  // byte 1
+    press({key_char('A'), key_char('B')});
+    EXPECT_EQ(hex_attr(0, 1), 0x5E) << "on the cursor row";
+    EXPECT_EQ(char_attr(0, 1), 0x1E);
+    EXPECT_EQ(hex_attr(0, 0), 0x5F);
+    EXPECT_EQ(hex_attr(0, 2), 0x5F);
+    key(KEY_DOWN);
+    EXPECT_EQ(hex_attr(0, 1), 0x34) << "off the cursor row";
+    EXPECT_EQ(char_attr(0, 1), 0x34);
+    EXPECT_EQ(hex_attr(0, 0), 0x30);
+    EXPECT_EQ(char_attr(0, 0), 0x38);
+    for (int i = 0; i < 20; ++i) key(KEY_DOWN);
+    for (int i = 0; i < 21; ++i) key(KEY_UP);
+    EXPECT_EQ(view_->top, 0);
+    EXPECT_EQ(hex_attr(0, 1), 0x5E) << "scrolled out and back";
+    key(KEY_DOWN);
+    EXPECT_EQ(hex_attr(0, 1), 0x34);
+    EXPECT_EQ(hex_attr(5, 1), 0x30) << "another record, same byte";
+    key(KEY_PGDN);
+    key(KEY_PGDN);
+    EXPECT_EQ(hex_attr(0, 1), 0x30) << "a row that took another record";
+
+    // Edits in block 1 move with it to the low half when the pages move on.
+    show(2016, 15);
+    edit_column(view_) = 0;
+    key(key_char('7'));
+    key(KEY_DOWN);  // the pages move: block 0 is written back
+    ASSERT_EQ(view_block, 1);
+    EXPECT_FALSE(view_edited.test(16 + 1)) << "written back with block 0";
+    EXPECT_TRUE(view_edited.test((2031 - 1024) * 16));
+    EXPECT_EQ(hex_attr(15 - 1, 0), 0x34);
+    pages_flush();
+    list_box_show_from(view_, view_->top);
+    EXPECT_EQ(hex_attr(15 - 1, 0), 0x30) << "written back";
+    EXPECT_TRUE(view_edited.none());
+
+    key(key_char('9'));
+    view_edit_refresh(view_);
+    EXPECT_TRUE(view_edited.none()) << "dropped";
+}
+
+TEST_F(ViewMarks, MonochromeUnderlinesEditedBytes) {
+    set_monochrome(true);
+    bench(128);
+    key(key_char('5'));
+    EXPECT_EQ(hex_attr(0, 0), 0x09);
+    key(KEY_DOWN);
+    EXPECT_EQ(hex_attr(0, 0), 0x01);
+    EXPECT_EQ(char_attr(0, 0), 0x01);
+}
+
+// The label row shows the cursor's address and how far through memory it
+// lies, from 0 % at the first byte to 100 % at the last.
+TEST_F(ViewMarks, TheLabelRowShowsTheCursorsAddressAndPosition) {
+    bench(128);
+    EXPECT_EQ(position(), "0000000   0%");
+    key(KEY_END);
+    EXPECT_EQ(position(), "000000F   0%");
+    key(KEY_CTRL_PGDN);
+    key(KEY_END);
+    EXPECT_EQ(position(), "001FFFF 100%");
+    key(KEY_CTRL_PGUP);
+    for (int i = 0; i < 128 * 1024 / 256 / 2; ++i) key(KEY_PGDN);
+    EXPECT_EQ(position(), "0010000  50%");
+    key(KEY_RIGHT);
+    EXPECT_EQ(position(), "0010000  50%") << "the low nibble of the same byte";
+    key(KEY_RIGHT);
+    EXPECT_EQ(position(), "0010001  50%");
+    EXPECT_EQ(screen_text(4, 4, 9), "View/Edit") << "the label stays";
+    EXPECT_EQ(screen_char(4 + 73, 4), 0x12) << "and the scroll mark";
 }
 
 }  // namespace

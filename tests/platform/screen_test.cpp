@@ -83,14 +83,62 @@ TEST_F(ScreenTest, ModeFollowsTheDisplay) {
     EXPECT_EQ(video_info().mode, 7);
 }
 
-// The screen stays 80 x 25 whatever the terminal does; only whether the
-// terminal can show it changes.
+int hook_calls = 0;
+void count_hook() {
+    ++hook_calls;
+    const Cell cell = 0x1F41;
+    video_write(1, video_info().rows, 1, video_info().rows, &cell);
+}
+
+// Once asked to, the screen takes the terminal's height within its bounds
+// (80 columns always); a change blanks it, runs the hook and reaches the
+// display at once; a terminal that changes only within the same rows runs no hook.
+TEST_F(ScreenTest, FollowsTheTerminalsHeightWithinItsBounds) {
+    hook_calls = 0;
+    video_resize_hook_set(count_hook);
+    int columns = 0, rows = 0;
+    video_follow_terminal(24, 60);
+    video_minimum(columns, rows);
+    EXPECT_EQ(columns, 80);
+    EXPECT_EQ(rows, 24);
+    EXPECT_EQ(video_info().rows, 25) << "the terminal is 80 x 25";
+    video_cursor_set(3, 4);
+    struct Case {
+        int columns, rows, want_rows, want_hooks;
+    };
+    const Case cases[] = {{132, 43, 43, 1}, {200, 60, 60, 2}, {200, 90, 60, 2}, {70, 20, 24, 3},
+                          {30, 10, 24, 3},  {80, 24, 24, 3},  {120, 25, 25, 4}};
+    for (const Case& c : cases) {
+        const int presents = display().presents();
+        display().resize(c.columns, c.rows);
+        EXPECT_EQ(video_info().columns, 80);
+        EXPECT_EQ(video_info().rows, c.want_rows) << c.columns << " x " << c.rows;
+        EXPECT_EQ(hook_calls, c.want_hooks) << c.columns << " x " << c.rows;
+        EXPECT_EQ(display().presents(), presents + 1) << "sent to the display at once";
+        EXPECT_EQ(display().cells().size(), 80u * c.want_rows);
+        EXPECT_EQ(screen_char(1, c.want_rows), 'A') << "the hook painted the new screen";
+    }
+    EXPECT_EQ(screen_char(1, 24), ' ') << "a new size starts blank";
+    int column = 0, row = 0;
+    video_cursor_get(column, row);
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(row, 4) << "the cursor is the hook's business";
+    display_reset();
+    EXPECT_EQ(video_info().rows, 25);
+    video_minimum(columns, rows);
+    EXPECT_EQ(rows, 25) << "a new display follows nothing";
+}
+
+// The screen keeps its 80 columns and follows the terminal's height from 24
+// rows on; whether the terminal can show it is what changes.
 TEST_F(ScreenTest, HeadlessTerminalSizeDecidesWhetherTheScreenFits) {
     struct Case {
         int columns, rows;
         bool too_small;
+        int screen_rows;
     };
-    const Case cases[] = {{80, 25, false}, {79, 25, true}, {80, 24, true}, {200, 60, false}, {1, 1, true}};
+    const Case cases[] = {
+        {80, 25, false, 25}, {79, 25, true, 25}, {80, 24, false, 24}, {200, 60, false, 60}, {1, 1, true, 24}};
     video_flush();
     EXPECT_EQ(display().terminal_columns(), 80);
     EXPECT_EQ(display().terminal_rows(), 25);
@@ -104,7 +152,7 @@ TEST_F(ScreenTest, HeadlessTerminalSizeDecidesWhetherTheScreenFits) {
         EXPECT_EQ(display().terminal_rows(), c.rows);
         EXPECT_EQ(display().too_small(), c.too_small);
         EXPECT_EQ(video_info().columns, 80);
-        EXPECT_EQ(video_info().rows, 25);
+        EXPECT_EQ(video_info().rows, c.screen_rows);
     }
 }
 

@@ -37,6 +37,7 @@ TEST(TerminalChild, DISABLED_EchoKeys) {
     std::string error;
     ASSERT_TRUE(terminal_start(std::getenv("CHILD_MONO") != nullptr, error)) << error;
     put_text(1, 1, "Terminal ready \xC9\xCD\xBB", 0x1F);
+    put_text(60, 1, "underline", 0x01);
     std::string line;
     for (;;) {
         video_cursor_set(0, 24);
@@ -198,8 +199,11 @@ TEST(Terminal, MonochromeUsesNoColours) {
     TmuxSession session(child_command(), options);
     ASSERT_TRUE(session.wait_for("Terminal ready"));
     const std::string screen = session.capture(true);
-    EXPECT_EQ(screen.find("\x1b[4"), std::string::npos) << "a background colour in monochrome";
+    // 40 to 47 are the background colours; 4 alone underlines, 49 is the default background.
+    for (size_t at = screen.find("\x1b[4"); at != std::string::npos; at = screen.find("\x1b[4", at + 1))
+        EXPECT_FALSE(screen[at + 3] >= '0' && screen[at + 3] <= '7') << "a background colour in monochrome";
     EXPECT_NE(screen.find("\x1b[1m"), std::string::npos) << "bright text is not bold";
+    EXPECT_NE(screen.find("\x1b[4munderline"), std::string::npos) << "attribute 01h is not underlined\n" << screen;
     session.send_keys({"q"});
     EXPECT_EQ(session.wait_exit(), 0);
 }

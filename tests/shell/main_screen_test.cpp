@@ -2,24 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dialogs/file_dialog.h"
+#include "dialogs/search_dialogs.h"
+#include "dialogs/view_edit.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/sim/sim_bench.h"
 #include "platform/keys/keys.h"
+#include "platform/sim/sim_bench.h"
 #include "platform/system/file.h"
 #include "shell/commands.h"
+#include "shell/environment.h"
 #include "shell/shell_fixture.h"
 #include "shell/status.h"
 #include "state/settings.h"
 #include "state/work_block.h"
-#include "dialogs/view_edit.h"
 
 namespace {
 
@@ -693,9 +697,14 @@ public:
             ADD_FAILURE() << "the program waits for a key the test did not give";
             throw ScriptExhausted{};
         }
+        if (next_ == resize_at && display) display->resize(80, resize_rows);
         key = keys_[next_++];
         return true;
     }
+    // The terminal is resized when key resize_at is asked for.
+    HeadlessDisplay* display = nullptr;
+    size_t resize_at = 0;
+    int resize_rows = 0;
     bool poll(KeyCode&) override { return false; }
     size_t left() const { return keys_.size() - next_; }
 
@@ -704,11 +713,17 @@ private:
     size_t next_ = 0;
 };
 
-// Runs the loop on those keys; the bells it rang.
-int bells_of(HeadlessDisplay& display, std::vector<KeyCode> script) {
+// Runs the loop on those keys, the terminal resized to rows when key
+// resize_at is asked for; the bells it rang.
+int bells_of(HeadlessDisplay& display, std::vector<KeyCode> script, size_t resize_at = 0, int rows = 0) {
     const int before = display.beeps();
     auto source = std::make_unique<QuietKeys>(std::move(script));
     QuietKeys* keys = source.get();
+    if (rows > 0) {
+        keys->display = &display;
+        keys->resize_at = resize_at;
+        keys->resize_rows = rows;
+    }
     key_source_set(std::move(source));
     main_screen_run();
     EXPECT_EQ(keys->left(), 0u);
@@ -754,6 +769,18 @@ TEST_F(MainScreen, CommandsThatKeepNothingRingNoBell) {
         std::vector<KeyCode> script = inside;
         script.push_back(key_alt_f(4));
         EXPECT_EQ(bells_of(display(), script), 0);
+    }
+}
+
+// A resize in the middle of a command leaves nothing behind on the heap that
+// the bell after the command would take for the command's: to the tallest
+// screen, the smallest and one between.
+TEST_F(MainScreen, AResizeDuringACommandRingsNoBell) {
+    sim_->trace_enable(false);
+    for (const int rows : {60, 24, SCREEN_MAX_ROWS, 43, 25}) {
+        SCOPED_TRACE(rows);
+        EXPECT_EQ(bells_of(display(), {key_alt('O'), key_char('E'), KEY_ESC, key_alt_f(4)}, 2, rows), 0);
+        EXPECT_EQ(video_info().rows, rows);
     }
 }
 
@@ -824,3 +851,207 @@ TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {
 
 }  // namespace
 
+namespace {
+
+class MainScreenSizes : public MainScreen {
+protected:
+    std::vector<std::string> rows() const {
+        std::vector<std::string> all;
+        for (int r = 1; r <= video_info().rows; ++r) all.push_back(screen_text(r));
+        return all;
+    }
+    void focus_the_view() {
+        window_unfocus_control(main_window.get(), CONTROL_MENU);
+        window_focus_control(main_window.get(), CONTROL_VIEW);
+    }
+    int16_t view_key_press(KeyCode k) {
+        const uint8_t ascii = key_ascii(k);
+        return view_key(view, ascii, ascii ? 0 : key_scan(k));
+    }
+    uint32_t cursor_address() const {
+        return view_block * BLOCK_BYTES + static_cast<uint32_t>(view->top + view->row) * 16 +
+               view_cursor_offset(view) % 16;
+    }
+    std::pair<int, int> cursor() const {
+        int c = 0, r = 0;
+        video_cursor_get(c, r);
+        return {c + 1, r + 1};
+    }
+};
+
+// At 24 rows the blank row under the panels goes and nothing else changes;
+// the same screen whether the window opened at 24 rows or was resized to it.
+TEST_F(MainScreenSizes, At24RowsTheRowUnderThePanelsGoes) {
+    const std::vector<std::string> at25 = rows();
+    ASSERT_EQ(at25.size(), 25u);
+    EXPECT_EQ(at25[23], at25[2]) << "row 24 is a blank inner row";
+    display().resize(80, 24);
+    std::vector<std::string> at24 = rows();
+    ASSERT_EQ(at24.size(), 24u);
+    for (int r = 0; r < 23; ++r)
+        EXPECT_EQ(at24[static_cast<size_t>(r)], at25[static_cast<size_t>(r)]) << "row " << r + 1;
+    EXPECT_EQ(at24[23], at25[24]) << "the bottom frame";
+    main_screen_close();
+    ASSERT_TRUE(main_screen_open());
+    EXPECT_EQ(rows(), at24) << "opened at 24 rows";
+    display().resize(80, 25);
+    EXPECT_EQ(rows(), at25) << "back at 25 rows";
+}
+
+// A taller terminal: the View/Edit takes every row beyond 25, the panels
+// follow the bottom, and the page keys move by the rows shown.
+TEST_F(MainScreenSizes, ATallerScreenShowsMoreLinesAndPagesByThem) {
+    const std::vector<std::string> at25 = rows();
+    display().resize(200, 60);
+    const std::vector<std::string> at60 = rows();
+    ASSERT_EQ(at60.size(), 60u);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(at60[static_cast<size_t>(r)], at25[static_cast<size_t>(r)]) << "row " << r + 1;
+    EXPECT_EQ(at60[4].substr(4, 8), "0000000:");
+    EXPECT_EQ(at60[54].substr(4, 8), "0000320:") << "51 lines";
+    EXPECT_EQ(at60[55], at25[20]);
+    EXPECT_EQ(at60[56], at25[21]) << "the panels";
+    EXPECT_EQ(at60[57], at25[22]);
+    EXPECT_EQ(at60[58], at25[23]);
+    EXPECT_EQ(at60[59], at25[24]);
+    focus_the_view();
+    view_key_press(KEY_PGDN);
+    EXPECT_EQ(screen_text(5, 5, 8), "0000330:");
+    view_key_press(KEY_PGUP);
+    EXPECT_EQ(screen_text(5, 5, 8), "0000000:");
+}
+
+// Resizing keeps the byte under the cursor, the edits not yet written back
+// and the cursor on that byte, whatever the rows shown.
+TEST_F(MainScreenSizes, AResizeKeepsTheCursorsAddressAndPendingEdits) {
+    focus_the_view();
+    for (int i = 0; i < 20; ++i) view_key_press(KEY_DOWN);
+    view_key_press(key_char('4'));
+    view_key_press(key_char('2'));
+    view_key_press(KEY_RIGHT);
+    const uint32_t address = cursor_address();
+    ASSERT_EQ(address, 0x141u);
+    ASSERT_EQ(view->top, 5);
+    const std::vector<uint8_t> card_before = card(0x300, 0, 0x140, 1);
+    struct Case {
+        int columns, rows, want_row;
+    };
+    for (const Case c : {Case{80, 24, 15}, Case{132, 43, 15}, Case{80, 60, 15}, Case{80, 24, 15}, Case{80, 25, 15}}) {
+        SCOPED_TRACE(c.rows);
+        display().resize(c.columns, c.rows);
+        EXPECT_EQ(cursor_address(), address);
+        EXPECT_EQ(view->row, c.want_row);
+        EXPECT_EQ(cursor(), std::make_pair(5 + 12, 5 + c.want_row)) << "the cursor on the low nibble of byte 1";
+        EXPECT_EQ(screen_text(5, 5 + view->row, 11), "0000140:42 ");
+        EXPECT_TRUE(view_edited.test(0x140));
+        EXPECT_EQ(dirty_low, 1);
+        EXPECT_EQ(card(0x300, 0, 0x140, 1), card_before) << "nothing written back";
+    }
+}
+
+// Every dialog fits a screen of 80 x 24, shadow and all: each command's
+// dialog is run there, its setup dialog taken on to the file dialog.
+TEST_F(MainScreenSizes, EveryDialogFitsAt24Rows) {
+    transfer_commands_install();
+    display().resize(80, 24);
+    std::vector<std::string> titles;
+    const auto check = [&titles](size_t) {
+        // The topmost framed window: option groups put frameless ones over their dialogs.
+        const Window* w = window_top();
+        while (w && w->frame_style < 0) w = w->below;
+        ASSERT_NE(w, nullptr);
+        const int shadow = w->shadow.cells.empty() ? 0 : 1;
+        EXPECT_GE(w->x, 1) << w->title;
+        EXPECT_GE(w->y, 1) << w->title;
+        EXPECT_LE(w->x + w->canvas.width - 1 + 2 * shadow, 80) << w->title;
+        EXPECT_LE(w->y + w->canvas.height - 1 + shadow, 24) << w->title;
+        titles.emplace_back(w->title);
+    };
+    const CommandDialogs& d = command_dialogs;
+    ASSERT_TRUE(d.about_box && d.info_box && d.size_dialog && d.io_addresses_dialog && d.new_setup_dialog &&
+                d.load_setup_dialog && d.save_setup_dialog);
+    const std::pair<std::function<void()>, std::vector<KeyCode>> runs[] = {
+        {d.about_box, {KEY_ESC}},
+        {d.info_box, {KEY_ESC}},
+        {d.size_dialog, {KEY_ESC}},
+        {d.io_addresses_dialog, {KEY_ESC}},
+        {d.new_setup_dialog, {KEY_ESC}},
+        {d.load_setup_dialog, {KEY_ENTER, KEY_ESC, KEY_ESC}},
+        {d.save_setup_dialog, {KEY_ENTER, KEY_ESC, KEY_ESC}},
+        {[] { search_command(view, ITEM_FIND_HEX); }, {KEY_ESC}},
+        {[] { search_command(view, ITEM_GO_TO); }, {KEY_ESC}},
+        {[] { environment_dialog(0); }, {KEY_ESC}},
+    };
+    for (const auto& [dialog, keys] : runs) {
+        RecordingKeys* recorder = record_keys(keys);
+        recorder->on_ask = check;
+        dialog();
+    }
+    for (const char* title : {" About ", " Info ", " Size ", " I/O Addresses ", " New Setup ", " Load Setup ",
+                              " Load File ", " Save Setup ", " Save File ", " Find ", " Go To ", " Environment "})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title << " was not seen in\n"
+                                                                                << ::testing::PrintToString(titles);
+}
+
+// A resize while a dialog is open: the main window takes the new height
+// under it, the dialog is centred again and its field's cursor moves with it;
+// Escape then shows the main window as it is at the new size.
+TEST_F(MainScreenSizes, AResizeWithADialogOpenKeepsItCentredWithItsCursor) {
+    RecordingKeys* keys = record_keys({KEY_ESC, KEY_ESC});
+    std::pair<int, int> before, after;
+    int y_before = 0, y_after = 0;
+    keys->on_ask = [&](size_t i) {
+        if (i != 0) return;
+        const Window* w = window_top();
+        y_before = w->y;
+        before = cursor();
+        display().resize(132, 43);
+        y_after = window_top()->y;
+        after = cursor();
+    };
+    search_command(view, ITEM_GO_TO);
+    ASSERT_EQ(keys->asked(), 1u);
+    EXPECT_EQ(y_after - y_before, 9);
+    EXPECT_EQ(after, std::make_pair(before.first, before.second + 9));
+    EXPECT_EQ(screen_text(5, 5 + 33, 8), "0000210:") << "34 lines under the dialog\n" << screen_dump();
+    EXPECT_NE(screen_text(40).find("Size:"), std::string::npos) << screen_dump();
+}
+
+// A resize while a menu is pulled down: the list is shown again over the new
+// layout, and closing it leaves nothing of it behind.
+TEST_F(MainScreenSizes, AResizeWithAMenuOpenLeavesNothingOfItBehind) {
+    const std::string blank_row = screen_text(3);
+    RecordingKeys* keys = record_keys({key_alt('O'), KEY_ENTER, KEY_ESC, key_alt_f(4)});
+    bool shown_again = false;
+    keys->on_ask = [&](size_t i) {
+        if (i != 2) return;
+        display().resize(80, 40);
+        shown_again = screen_contains("Verify Load");
+    };
+    main_screen_run();
+    ASSERT_EQ(keys->asked(), 4u);
+    EXPECT_TRUE(keys->contains(2, "Verify Load")) << "the Options menu is open";
+    EXPECT_TRUE(shown_again);
+    EXPECT_FALSE(keys->contains(3, "Verify Load"));
+    EXPECT_EQ(keys->row(3, 3), blank_row) << "under the list's top row";
+    EXPECT_EQ(video_info().rows, 40);
+}
+
+// The bottom frame says when memory holds changes not saved to a file: from
+// the first edit until a save.
+TEST_F(MainScreenSizes, TheFrameSaysWhenMemoryIsNotSaved) {
+    FakeDialogs::install(CommandResult::Done, CommandResult::Done);
+    menu_enable_item(main_menu, MENU_FILE, ITEM_SAVE_AS);
+    const std::string frame = screen_text(25);
+    EXPECT_EQ(frame.find("Not saved"), std::string::npos);
+    RecordingKeys* keys = record_keys({KEY_ESC, key_char('7'), KEY_ENTER, key_alt('F'), key_char('A'), key_alt_f(4)});
+    main_screen_run();
+    ASSERT_EQ(keys->asked(), 6u);
+    EXPECT_EQ(keys->row(1, 25), frame) << "before the edit";
+    EXPECT_EQ(keys->row(2, 25).substr(3, 11), " Not saved ") << "after the edit";
+    EXPECT_EQ(keys->row(3, 25).substr(3, 11), " Not saved ") << "written back, not saved";
+    EXPECT_EQ(keys->row(5, 25), frame) << "saved";
+    EXPECT_EQ(FakeDialogs::save_calls, 1);
+}
+
+}  // namespace

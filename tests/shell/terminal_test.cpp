@@ -203,7 +203,7 @@ TEST_F(Terminal, KeysAtTheTooSmallNoticeDoNothing) {
     ASSERT_TRUE(session.wait_for("Talox needs a terminal of at l"));
     session.send_keys({"M-g", "M-r", "M-o", "Enter", "F1"});
     session.resize(70, 20);
-    ASSERT_TRUE(session.wait_for("at least 80 x 25"));
+    ASSERT_TRUE(session.wait_for("at least 80 x 24"));
     session.resize(80, 25);
     ASSERT_TRUE(session.wait_for("Options"));
     const std::string screen = session.capture();
@@ -241,7 +241,8 @@ TEST_F(Terminal, FindHexShowsTheMatch) {
     quit_through_the_reminder(session);
 }
 
-// In a larger terminal, too: the screen is centred in it.
+// In a larger terminal, too: the main window takes its height, centred
+// across it, and its View/Edit shows the rows it gains.
 TEST_F(Terminal, HelpOpensOnF1AndCloses) {
     TMUX_REQUIRED();
     TmuxSession::Options o = options();
@@ -251,8 +252,11 @@ TEST_F(Terminal, HelpOpensOnF1AndCloses) {
     ASSERT_TRUE(session.started());
     expect_main_screen(session);
     const std::vector<std::string> lines = session.lines();
-    ASSERT_GT(lines.size(), 2u);
-    EXPECT_EQ(lines[2].rfind(std::string(10, ' ') + "\u2554", 0), 0u) << session.capture();
+    ASSERT_EQ(lines.size(), 30u) << session.capture();
+    EXPECT_EQ(lines[0].rfind(std::string(10, ' ') + "\u2554", 0), 0u) << session.capture();
+    EXPECT_EQ(lines[29].rfind(std::string(10, ' ') + "\u255a", 0), 0u) << session.capture();
+    EXPECT_NE(lines[24].find("0000140:"), std::string::npos) << "21 lines of View/Edit\n" << session.capture();
+    EXPECT_NE(lines[26].find("Size:"), std::string::npos) << session.capture();
     session.send_keys({"F1"});
     ASSERT_TRUE(session.wait_for(" Help "));
     EXPECT_TRUE(session.wait_for("F10 - Refresh View/Edit"));
@@ -368,6 +372,44 @@ TEST_F(Terminal, TwoUnitsInInfoSizeAndIoPort) {
     EXPECT_NE(dialog.find("( ) 320-32Fh    (\u2022) 320-32Fh"), std::string::npos) << dialog;
     session.send_keys({"Escape"});
     ASSERT_TRUE(session.wait_gone("Unit 3 Base:"));
+    session.send_keys({"M-F4"});
+    quit_through_the_reminder(session);
+}
+
+}  // namespace
+
+namespace {
+
+// What a new terminal emulator gives: 80 x 24. The program runs there, and a
+// resize while a dialog is open lays everything out again for the new size.
+TEST_F(Terminal, RunsAt80x24AndFollowsAResizeWithADialogOpen) {
+    TMUX_REQUIRED();
+    TmuxSession::Options o = options();
+    o.columns = 80;
+    o.rows = 24;
+    TmuxSession session({TALOX_BINARY}, o);
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    std::vector<std::string> lines = session.lines();
+    ASSERT_EQ(lines.size(), 24u) << session.capture();
+    EXPECT_EQ(lines[23].rfind("\u255a", 0), 0u) << session.capture();
+    EXPECT_NE(lines[22].find("Width:"), std::string::npos) << session.capture();
+    session.send_keys({"M-o", "Enter", "s"});
+    ASSERT_TRUE(session.wait_for(" Size "));
+    session.resize(200, 60);
+    ASSERT_TRUE(session.wait_for("0000320:"));
+    lines = session.lines();
+    ASSERT_EQ(lines.size(), 60u) << session.capture();
+    EXPECT_EQ(lines[59].rfind(std::string(60, ' ') + "\u255a", 0), 0u) << session.capture();
+    size_t size_row = 0;
+    for (size_t r = 0; r < lines.size(); ++r)
+        if (lines[r].find(" Size ") != std::string::npos) size_row = r;
+    EXPECT_EQ(size_row, 23u) << "the 13-row Size dialog centred on 60 rows\n" << session.capture();
+    session.send_keys({"Escape"});
+    ASSERT_TRUE(session.wait_gone(" Size "));
+    session.resize(80, 24);
+    ASSERT_TRUE(session.wait_gone("0000320:"));
+    EXPECT_EQ(session.lines().size(), 24u);
     session.send_keys({"M-F4"});
     quit_through_the_reminder(session);
 }

@@ -194,6 +194,72 @@ TEST_F(WindowTest, StackedOverlappingWindowsRestoreInReverseOrder) {
     EXPECT_EQ(read_screen(), before);
 }
 
+// A window as tall as the screen, laid out again at each size.
+void full_height(Window* w) {
+    window_resize(w, 80, screen_rows);
+    canvas_text_at(w->canvas, 2, screen_rows - 2, TEXT_AT_X, "BOTTOM");
+}
+
+std::vector<Cell> screen_cells() {
+    std::vector<Cell> cells(80u * video_info().rows);
+    video_read(1, 1, 80, video_info().rows, cells.data());
+    return cells;
+}
+
+// After a resize every shown window is painted again, bottom first: a
+// centred one is centred on the new screen, with its shadow, and closing it
+// shows what lies under it now; the cursor moves with the window on top.
+TEST_F(WindowTest, AResizeLaysTheShownWindowsOutAgain) {
+    WindowPtr back =
+        window_create({0, 0, 80, 25}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true}, " Back ");
+    back->layout = full_height;
+    full_height(back.get());
+    window_open(back.get());
+    const auto back_only = screen_cells();
+    WindowPtr dialog = window_create({0, 0, 40, 10}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Dialog ");
+    window_open(dialog.get());
+    EXPECT_EQ(dialog->y, 8);
+    EXPECT_EQ(window_top(), dialog.get());
+    video_cursor_set(dialog->x + 4, dialog->y + 2);  // 0-based: column 5, row 3 of the dialog
+
+    struct Case {
+        int rows, dialog_y;
+    };
+    for (const Case c : {Case{43, 17}, Case{24, 8}, Case{60, 26}, Case{25, 8}}) {
+        SCOPED_TRACE(c.rows);
+        display().resize(80, c.rows);
+        ASSERT_EQ(screen_rows, c.rows);
+        EXPECT_EQ(dialog->x, 21);
+        EXPECT_EQ(dialog->y, c.dialog_y);
+        EXPECT_EQ(screen_text(21, c.dialog_y, 4), "\xC9\xCD\xCD\xCD") << "the dialog's frame";
+        EXPECT_EQ(screen_attr(61, c.dialog_y + 1), 0x08) << "its shadow";
+        EXPECT_EQ(screen_text(3, c.rows - 1, 6), "BOTTOM") << "the back window at the new height";
+        EXPECT_EQ(screen_char(1, c.rows), 0xC8);
+        int column = 0, row = 0;
+        video_cursor_get(column, row);
+        EXPECT_EQ(column, dialog->x + 4);
+        EXPECT_EQ(row, dialog->y + 2);
+    }
+    window_close(dialog.get());
+    EXPECT_EQ(screen_cells(), back_only) << "under the dialog: the back window as it is now";
+    EXPECT_EQ(window_top(), back.get());
+
+    cursor_hide();
+    display().resize(80, 40);
+    int column = 0, row = 0;
+    video_cursor_get(column, row);
+    EXPECT_GE(row, 40) << "a hidden cursor stays hidden";
+
+    // Made at one size and opened at another: centred for the screen it opens on.
+    WindowPtr later = window_create({0, 0, 40, 10}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), "");
+    display().resize(80, 60);
+    window_open(later.get());
+    EXPECT_EQ(later->y, 26);
+    window_destroy(later);
+    window_destroy(back);
+    EXPECT_EQ(window_top(), nullptr);
+}
+
 TEST_F(WindowTest, CloseOfClosedWindowAndDestroyOfNullDoNothing) {
     const auto before = paint_screen();
     WindowPtr w = window_create({0, 0, 20, 5}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), "");

@@ -20,6 +20,7 @@ void HeadlessDisplay::resize(int columns, int rows) {
     terminal_columns_ = columns;
     terminal_rows_ = rows;
     ++resizes_;
+    video_terminal_changed();
 }
 
 void HeadlessDisplay::resume() { suspended_ = false; }

@@ -6,7 +6,10 @@
 
 class HeadlessDisplay : public Display {
 public:
-    explicit HeadlessDisplay(bool monochrome = false) : monochrome_(monochrome) {}
+    // Room for the tallest screen from the start, as the screen keeps it.
+    explicit HeadlessDisplay(bool monochrome = false) : monochrome_(monochrome) {
+        cells_.reserve(80 * SCREEN_MAX_ROWS);
+    }
 
     void present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
                  CursorShape shape) override;
@@ -14,6 +17,10 @@ public:
     void beep() override { ++beeps_; }
     void suspend() override;
     void resume() override;
+    void terminal_size(int& columns, int& rows) const override {
+        columns = terminal_columns_;
+        rows = terminal_rows_;
+    }
 
     // What the last present() showed.
     const std::vector<Cell>& cells() const { return cells_; }
@@ -26,7 +33,9 @@ public:
     bool suspended() const { return suspended_; }
 
     // The terminal's size as the terminal backend takes it after SIGWINCH
-    // (80 x 25 until changed). A screen larger than the terminal is not shown.
+    // (80 x 25 until changed), followed as there: a screen that follows the
+    // terminal is laid out again and presented at once. A screen larger than
+    // the terminal is not shown.
     void resize(int columns, int rows);
     int terminal_columns() const { return terminal_columns_; }
     int terminal_rows() const { return terminal_rows_; }
@@ -51,5 +60,5 @@ private:
     int resizes_ = 0;
 };
 
-// Installs a fresh headless display (80 x 25) and returns it; it stays owned by the screen.
+// Installs a fresh headless display (80 x 25, on a terminal of that size) and returns it; it stays owned by the screen.
 HeadlessDisplay* headless_start(bool monochrome = false);

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -27,7 +28,13 @@
 
 namespace {
 
-constexpr char TOO_SMALL[] = "Talox needs a terminal of at least 80 x 25 characters.";
+// The notice shown while the terminal is smaller than the screen can be.
+std::string too_small_notice() {
+    int columns = 0, rows = 0;
+    video_minimum(columns, rows);
+    return "Talox needs a terminal of at least " + std::to_string(columns) + " x " + std::to_string(rows) +
+           " characters.";
+}
 
 // Loaded by terminal_start.
 const Curses* nc = nullptr;
@@ -61,6 +68,9 @@ public:
         nc->intrflush(window(), FALSE);
         nc->leaveok(window(), FALSE);
         nc->scrollok(window(), FALSE);
+        // Room for the tallest screen: a resize allocates nothing.
+        latest_.reserve(80 * SCREEN_MAX_ROWS);
+        shown_.reserve(80 * SCREEN_MAX_ROWS);
         cursor_style_ = capability("Ss");
         cursor_reset_ = capability("Se");
         monochrome_ = force_mono || !nc->has_colors();
@@ -123,17 +133,24 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        // The terminal may have changed size meanwhile: the next key wait lays the screen out for it.
+        resized = 1;
+    }
+
+    void terminal_size(int& columns, int& rows) const override {
+        columns = nc->getmaxx(window());
+        rows = nc->getmaxy(window());
     }
 
     // While the terminal is too small for the screen, only its notice is shown.
     bool too_small() const { return too_small_ && !suspended_; }
 
-    // After SIGWINCH: take the new size and show everything again.
+    // After SIGWINCH: take the new size, let the screen follow it and show everything again.
     void resize() {
         if (suspended_) return;
         fit_to_terminal();
         full_ = true;
-        draw();
+        video_terminal_changed();
     }
 
 private:
@@ -187,6 +204,8 @@ private:
                 text[0] = L' ';  // hidden
             } else {
                 if (bg == 7 && fg == 0) look |= A_REVERSE;
+                // The monochrome adapter's underline attribute.
+                if (bg == 0 && fg == 1) look |= A_UNDERLINE;
                 if (attr & 8) look |= A_BOLD;
             }
         } else {
@@ -217,8 +236,9 @@ private:
         const int width = nc->getmaxx(window());
         if (height < rows_ || width < columns_) {
             nc->werase(window());
-            const int length = std::min(static_cast<int>(sizeof TOO_SMALL) - 1, width);
-            nc->mvwaddnstr(window(), 0, 0, TOO_SMALL, length);
+            const std::string notice = too_small_notice();
+            const int length = std::min(static_cast<int>(notice.size()), width);
+            nc->mvwaddnstr(window(), 0, 0, notice.c_str(), length);
             set_cursor_visible(false);
             too_small_ = true;
             nc->wnoutrefresh(window());

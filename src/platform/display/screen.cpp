@@ -21,6 +21,10 @@ struct Screen {
     // Something changed since the display was last told: key polls flush
     // often, and most find nothing new.
     bool changed = true;
+    // Rows followed from the terminal's height; 0 when not following.
+    int follow_min = 0;
+    int follow_max = 0;
+    void (*resize_hook)() = nullptr;
 };
 
 Screen& screen() {
@@ -41,6 +45,22 @@ void clear(Screen& s, int columns, int rows) {
     s.cursor_row = 0;
     s.shape = CursorShape::Normal;
     s.changed = true;
+}
+
+// The screen takes the terminal's height; true when its size changed.
+bool follow(Screen& s) {
+    if (s.follow_min == 0 || !s.display) return false;
+    int columns = 0, rows = 0;
+    s.display->terminal_size(columns, rows);
+    rows = std::clamp(rows, s.follow_min, s.follow_max);
+    if (rows == s.rows) return false;
+    const int column = s.cursor_column, row = s.cursor_row;
+    const CursorShape shape = s.shape;
+    clear(s, s.columns, rows);
+    s.cursor_column = column;
+    s.cursor_row = row;
+    s.shape = shape;
+    return true;
 }
 
 }  // namespace
@@ -117,8 +137,35 @@ void speaker_beep() {
     if (s.display) s.display->beep();
 }
 
+void video_follow_terminal(int min_rows, int max_rows) {
+    Screen& s = screen();
+    s.follow_min = std::max(min_rows, 1);
+    s.follow_max = std::max(max_rows, s.follow_min);
+    // Room for the tallest screen at once: a resize in the middle of a
+    // command must not look like memory the command left behind.
+    s.cells.reserve(static_cast<size_t>(s.columns) * s.follow_max);
+    follow(s);
+}
+
+void video_minimum(int& columns, int& rows) {
+    const Screen& s = screen();
+    columns = s.columns;
+    rows = s.follow_min ? s.follow_min : s.rows;
+}
+
+void video_resize_hook_set(void (*hook)()) { screen().resize_hook = hook; }
+
+void video_terminal_changed() {
+    Screen& s = screen();
+    if (follow(s) && s.resize_hook) s.resize_hook();
+    s.changed = true;
+    video_flush();
+}
+
 void display_set(std::unique_ptr<Display> display, int columns, int rows) {
     Screen& s = screen();
+    s.follow_min = s.follow_max = 0;
+    s.resize_hook = nullptr;
     s.display = std::move(display);
     s.mode = s.display && s.display->monochrome() ? 7 : 3;
     clear(s, columns, rows);
@@ -136,6 +183,8 @@ Display* display_get() { return screen().display.get(); }
 void display_reset() {
     Screen& s = screen();
     s.display.reset();
+    s.follow_min = s.follow_max = 0;
+    s.resize_hook = nullptr;
     s.mode = 3;
     clear(s, 80, 25);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The virtual PC text screen: 80 x 25 cells (code page 437 character in the
+// The virtual PC text screen: 80 x 25 cells, or 80 columns by the terminal's
+// height once the program asks to follow it (code page 437 character in the
 // low byte, PC attribute in the high byte), held in memory. A display backend
 // (terminal or headless) shows it.
 #include <cstdint>
@@ -37,6 +38,21 @@ void video_flush();
 
 void speaker_beep();
 
+// The tallest screen followed: beyond it the screen is shown centred.
+constexpr int SCREEN_MAX_ROWS = 200;
+
+// From now on the screen takes the terminal's height, kept between min_rows
+// and max_rows; it is resized (and blanked) at once when that differs.
+void video_follow_terminal(int min_rows, int max_rows);
+// The smallest terminal the screen fits: the follow minimum, else its size.
+void video_minimum(int& columns, int& rows);
+// Called after the screen changed size, its cells blank: the program lays
+// itself out again. Empty to remove.
+void video_resize_hook_set(void (*hook)());
+// The display's terminal changed size: the screen follows it and everything
+// is sent to the display again.
+void video_terminal_changed();
+
 // Display backends.
 class Display {
 public:
@@ -49,9 +65,12 @@ public:
     // Give the real terminal back to the user (shell, converter) and take it again.
     virtual void suspend() = 0;
     virtual void resume() = 0;
+    // The size of what the screen is shown on.
+    virtual void terminal_size(int& columns, int& rows) const = 0;
 };
 
-// Installs the display; the virtual screen is cleared to the given size.
+// Installs the display; the virtual screen is cleared to the given size and
+// follows the terminal no more.
 void display_set(std::unique_ptr<Display> display, int columns = 80, int rows = 25);
 Display* display_get();
 void display_reset();
