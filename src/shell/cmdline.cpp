@@ -29,6 +29,7 @@ const char* const CONVENTIONAL_LINES[] = {
     "                                 default: the format last chosen in Load Setup)",
     "  -b, --mono                     same as /B",
     "  -r, --remain                   same as /R",
+    "  -q, --quiet                    no progress lines on standard error",
     "  -h, --help                     this text",
     "  --version                      the program's version",
     "  --                             every later argument is a source file",
@@ -110,6 +111,17 @@ bool looks_like_switch(const std::string& token) {
     for (size_t i = 1; i < token.size(); ++i)
         if (!std::isxdigit(static_cast<unsigned char>(token[i]))) return false;
     return true;
+}
+
+// Not only switches, and with a second '/' or a '.' in a piece.
+bool looks_like_absolute_path(const std::string& arg, const std::vector<Token>& tokens) {
+    bool all_switches = true;
+    bool dotted = false;
+    for (const Token& token : tokens) {
+        all_switches = all_switches && looks_like_switch(token.text);
+        dotted = dotted || (!looks_like_switch(token.text) && token.text.find('.') != std::string::npos);
+    }
+    return !all_switches && (arg.find('/', 1) != std::string::npos || dotted);
 }
 
 class Parser {
@@ -321,6 +333,8 @@ private:
             line_.action = CommandLine::Action::Version;
         } else if (arg == "--mono") {
             line_.force_mono = 1;
+        } else if (arg == "--quiet") {
+            line_.quiet = true;
         } else if (arg == "--remain") {
             line_.remain_after_load = 1;
         } else if (arg.compare(0, LOAD.size() + 1, LOAD + "=") == 0) {
@@ -348,6 +362,7 @@ private:
             case 'R': line_.remain_after_load = 1; break;
             case 'h':
             case 'H': line_.action = CommandLine::Action::Help; break;
+            case 'q': line_.quiet = true; break;
             case 'f': {
                 std::string value;
                 if (i + 1 < arg.size())
@@ -381,6 +396,12 @@ private:
             bool all_switches = true;
             for (size_t t = 1; t < tokens.size(); ++t) all_switches = all_switches && looks_like_switch(tokens[t].text);
             if (!all_switches) tokens = {{arg, true}};
+        }
+        // "/nonexistent.hex" or "/tmp/fw": an absolute path that is not
+        // there, which the load names, not a switch nobody meant.
+        if (!tokens.empty() && !tokens.front().positional && looks_like_absolute_path(arg, tokens)) {
+            source(arg);
+            return;
         }
         for (const Token& token : tokens) {
             if (line_.action != CommandLine::Action::Run) return;

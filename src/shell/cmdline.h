@@ -62,6 +62,7 @@ struct CommandLine {
     int16_t file_format = -1;  // -f/--format: the format for this run only; -1 keeps the setting
     bool format_auto = false;  // -f auto: the format the source's content shows
     ScriptActions script;
+    bool quiet = false;  // -q/--quiet: no progress lines
 
     // A source or an action given without /R: do it and leave.
     bool batch() const { return (source_given || script.any()) && !remain_after_load; }

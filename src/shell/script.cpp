@@ -156,7 +156,8 @@ int compare(const CommandLine& line) {
         return -1;
     }
     if (load_start >= memory_bytes()) {
-        message_box("Load address out of range.", nullptr, BUTTONS_OK);
+        message_box("Load address out of range.", ("Valid range: 0h - " + hex(memory_bytes() - 1) + "h.").c_str(),
+                    BUTTONS_OK);
         return -1;
     }
     std::unique_ptr<File> source;
@@ -334,14 +335,18 @@ int watch(const CommandLine& line, FileWatch& watcher) {
             signal_quit_claim();
             return EXIT_OK;
         }
+        // Its lines on standard error carry the time and the file's name, as those on standard output.
+        console_prefix_set(local_time() + " " + path_basename(line.source_path) + ": ");
         if (event == FileWatch::Event::Error) {
             message_box("Unable to watch:", error.c_str(), BUTTONS_OK);
+            console_prefix_set("");
             return EXIT_BATCH_FAILED;
         }
         uint32_t loaded = 0;
         LoadRequest request = load_request_from_settings(line.source_path);
         request.format = load_format(line);
         const LoadResult result = load_file(request, &loaded);
+        console_prefix_set("");
         // A converter the signal was passed on to has ended without its output.
         if (signal_quit_pending()) {
             message_box(("Reload stopped by " + signal_name(signal_quit_claim()) + ".").c_str(), nullptr, BUTTONS_OK);
@@ -376,7 +381,8 @@ int batch_load(const LoadRequest& request, LoadWarnings* warnings) {
         scope_set(memory_kb);
         return result == LoadResult::Loaded ? 0 : 1;
     }
-    message_box("Load address out of range.", nullptr, BUTTONS_OK);
+    message_box("Load address out of range.", ("Valid range: 0h - " + hex(request.memory_kb * 1024u - 1) + "h.").c_str(),
+                BUTTONS_OK);
     load_start = 0;
     return 1;
 }

@@ -133,8 +133,8 @@ int shutdown(int status, bool interactive) {
     }
     // Said once the user's screen is back, where it stays readable.
     if (!not_written.empty()) {
-        put_line(stderr, "Unable to write:");
-        put_line(stderr, not_written);
+        put_line(stderr, "talox: Unable to write:");
+        put_line(stderr, "talox: " + not_written);
     }
     if (run.work_block) work_block_free();
     run = RunState{};

@@ -85,7 +85,18 @@ bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) 
         converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     }
     if (code == CONVERT_OK) return true;
-    if (code != CONVERT_ABORTED) {
+    if (code == CONVERT_ABORTED) return false;
+    // The reader's "Line N: reason" names the line of the file it is in.
+    uint64_t line = 0;
+    size_t end = 0;
+    if (detail.compare(0, 5, "Line ") == 0) {
+        end = 5;
+        while (end < detail.size() && detail[end] >= '0' && detail[end] <= '9')
+            line = line * 10 + static_cast<uint64_t>(detail[end++] - '0');
+    }
+    if (line > 0 && detail.compare(end, 2, ": ") == 0) {
+        message_at(path, line, detail.c_str() + end + 2, conversion_messages[code], detail.c_str(), BUTTONS_OK);
+    } else {
         message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     }
     return false;
@@ -214,6 +225,12 @@ File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source,
     // The image is read through the descriptor it was made with.
     File* image = temp.file();
     // A converter that wrote nothing leaves the empty file it was given.
+    // A converter that failed may have written part of its output.
+    if (request.format == FORMAT_EXTERNAL && converter_status != 0 && image->size() != 0) {
+        message_box("Converter failed.", converter_outcome(request.converter.program, converter_status).c_str(),
+                    BUTTONS_OK);
+        return nullptr;
+    }
     if (request.format == FORMAT_EXTERNAL && image->size() == 0) {
         message_box("Converter produced no file.",
                     converter_outcome(request.converter.program, converter_status).c_str(), BUTTONS_OK);

@@ -90,8 +90,13 @@ bool convert_into(const ConverterRequest& converter, TempFile& image, const Writ
         return false;
     }
     converted.close();
-    run_converter(converter.program, converter.switch_text, image.path(), converted.path());
+    const int status = run_converter(converter.program, converter.switch_text, image.path(), converted.path());
     image.remove();
+    // A converter that failed may have written part of its output: the target stays as it was.
+    if (status != 0) {
+        message_box("Converter failed.", converter_outcome(converter.program, status).c_str(), BUTTONS_OK);
+        return false;
+    }
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
         message_box("Converter produced no file.", target.path.c_str(), BUTTONS_OK);
         return false;

@@ -289,7 +289,7 @@ TEST_P(FailurePathTest, SaysWhatWentWrongAndFails) {
         EXPECT_EQ(keys_left(), 0u);
         EXPECT_FALSE(screen_contains(c.text)) << "the box is gone";
     } else {
-        const std::string lines = got.text + "\n" + (got.second.empty() ? "" : got.second + "\n");
+        const std::string lines = "talox: " + got.text + "\n" + (got.second.empty() ? "" : "talox: " + got.second + "\n");
         EXPECT_NE(err.find(lines), std::string::npos) << err;
     }
     std::vector<std::string> titles;

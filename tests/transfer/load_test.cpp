@@ -204,7 +204,7 @@ TEST_F(LoadTest, BarCountsTheRoomBehindTheStart) {
     const std::string p = write_file("data.bin", pattern(0x10000));
     load_start = 0x8000;
     ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
-    const std::string end = "Loading 50%\n32768 bytes cut at the end of memory.\n";
+    const std::string end = "talox: Loading 50%\ntalox: 32768 bytes cut at the end of memory.\n";
     EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     load_start = 0;
     ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
@@ -222,9 +222,9 @@ TEST_F(LoadTest, MissingAndUnreadableFilesLoadNothing) {
     poke_all(0x11);
     std::string out;
     EXPECT_EQ(load_console(path("nope.bin"), out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Unable to find:\n" + path("nope.bin") + "\n");
+    EXPECT_EQ(out, "talox: Unable to find:\ntalox: " + path("nope.bin") + "\n");
     EXPECT_EQ(load_console(dir(), out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Unable to open:\n" + dir() + "\n");
+    EXPECT_EQ(out, "talox: Unable to open:\ntalox: " + dir() + "\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
 
@@ -235,7 +235,7 @@ TEST_F(LoadTest, ReadErrorIsNotTakenForTheEndOfTheFile) {
     const std::string p = "/proc/self/mem";
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_NE(out.find("Unable to read:\n" + p + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("talox: Unable to read:\ntalox: " + p + "\n"), std::string::npos) << out;
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
 
@@ -245,7 +245,7 @@ TEST_F(LoadTest, StartBeyondMemoryLoadsNothing) {
     blank_fill = 1;
     std::string out;
     EXPECT_EQ(load_console(write_file("a.bin", pattern(4)), out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Load address out of range.\n");
+    EXPECT_EQ(out, "talox: Load address out of range.\n");
     EXPECT_EQ(memory(0xFFFC, 4), std::vector<uint8_t>(4, 0x11));
 }
 
@@ -272,7 +272,7 @@ TEST_F(LoadTest, BadRecordShowsTheMessageAndLeavesNoTemporaryFile) {
     const std::string p = write_text("bad.hex", ":04001000010203FFFF\r\n");
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_NE(out.find("Invalid file format.\nLine 1: checksum error.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("talox: " + p + ":1: checksum error.\n"), std::string::npos) << out;
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
 }
@@ -371,7 +371,7 @@ TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Converter produced no file.\n" + conv + " exited with status 0.\n");
+    EXPECT_EQ(out, "talox: Converter produced no file.\ntalox: " + conv + " exited with status 0.\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -381,10 +381,10 @@ TEST_F(LoadTest, ExternalProgramThatCannotStartProducesNoFile) {
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Converter produced no file.\nNo converter program is set.\n");
+    EXPECT_EQ(out, "talox: Converter produced no file.\ntalox: No converter program is set.\n");
     std::snprintf(ext_load_program, sizeof ext_load_program, "%s", path("absent").c_str());
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Converter produced no file.\n" + path("absent") + " could not be started.\n");
+    EXPECT_EQ(out, "talox: Converter produced no file.\ntalox: " + path("absent") + " could not be started.\n");
     EXPECT_TRUE(leftovers().empty());
 }
 
@@ -437,14 +437,14 @@ TEST_F(LoadTest, LoadThatLosesDataSaysSo) {
     const std::string at_10 = intel_record(0x10, 0, {1, 2, 3, 4});
     const std::string above = intel_record(0, 4, {0x00, 0x01});  // from 10000h on
     const LossCase cases[] = {
-        {"ImageLargerThanMemory", FORMAT_BINARY, std::string(0x10100, 'x'), "256 bytes cut at the end of memory.\n",
+        {"ImageLargerThanMemory", FORMAT_BINARY, std::string(0x10100, 'x'), "talox: 256 bytes cut at the end of memory.\n",
          256, 0, false},
         {"RecordFoldedOntoOtherData", FORMAT_INTEL, at_10 + above + intel_record(0x12, 0, {9, 9, 9, 9}),
-         "2 bytes folded by the address mask onto other data:\n12h-13h\n", 0, 2, false},
+         "talox: 2 bytes folded by the address mask onto other data:\ntalox: 12h-13h\n", 0, 2, false},
         {"RecordFoldedOntoNothing", FORMAT_INTEL, at_10 + above + intel_record(0x100, 0, {9, 9}), "", 0, 0, false},
         {"RecordPastTheEnd", FORMAT_INTEL, intel_record(0xFFFE, 0, {1, 2, 3, 4}),
-         "2 bytes cut at the end of memory.\n", 2, 0, false},
-        {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "No data records.\n", 0, 0, true},
+         "talox: 2 bytes cut at the end of memory.\n", 2, 0, false},
+        {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "talox: No data records.\n", 0, 0, true},
         {"CleanRecords", FORMAT_INTEL, at_10 + ":00000001FF\n", "", 0, 0, false},
     };
     for (const LossCase& c : cases) {

@@ -1,0 +1,170 @@
+// The set-up on the command line: --set through the dialogs' checks, stored,
+// and --show-setup bringing a second bench to the same state.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/cmdline.h"
+#include "shell/program_runner.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+CommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "talox");
+    return cmdline_parse(static_cast<int>(args.size()), args.data(), [](const std::string&) { return false; });
+}
+
+TEST(SetupLine, BadNamesAndValuesAreCommandLineErrorsNamingWhatIsValid) {
+    const std::string names =
+        "(bases, width, size, mode, slot0-mode, slot1-mode, split, swap, blank-fill, blank-value, verify-load, "
+        "verify-save, reset-line, reset-hold, load-program, save-program, switch, format)";
+    const struct {
+        std::vector<const char*> args;
+        std::string message;
+    } cases[] = {
+        {{"--set", "memory=32"}, "Invalid setting - memory " + names},
+        {{"--set=colour=red"}, "Invalid setting - colour " + names},
+        {{"--set", "size"}, "Missing value - --set size (size=VALUE)"},
+        {{"--set"}, "Missing setting after --set"},
+        {{"--set", "size=3"}, "Invalid value - size=3 (2, 4, 8, ... 8192 Kbyte per unit)"},
+        {{"--set", "size=16384"}, "Invalid value - size=16384 (2, 4, 8, ... 8192 Kbyte per unit)"},
+        {{"--set", "size=0"}, "Invalid value - size=0 (2, 4, 8, ... 8192 Kbyte per unit)"},
+        {{"--set", "width=32"}, "Invalid value - width=32 (8 or 16)"},
+        {{"--set", "mode=flash"}, "Invalid value - mode=flash (rom or ram)"},
+        {{"--set", "bases=300,340"},
+         "Invalid value - bases=300,340 (one to four of 300, 310, 320, 330 for units 0 to 3, comma-separated)"},
+        {{"--set", "bases=300,310,320,330,300"},
+         "Invalid value - bases=300,310,320,330,300 (one to four of 300, 310, 320, 330 for units 0 to 3, "
+         "comma-separated)"},
+        {{"--set", "blank-value=100"}, "Invalid value - blank-value=100 (one or two hex digits)"},
+        {{"--set", "verify-load=yes"}, "Invalid value - verify-load=yes (on or off)"},
+        {{"--set", "reset-line=middle"}, "Invalid value - reset-line=middle (low, high or none)"},
+        {{"--set", "reset-hold=10000"}, "Invalid value - reset-hold=10000 (0 to 9999 milliseconds)"},
+        {{"--set", "format=elf"}, "Invalid value - format=elf (binary, intel, motorola or external)"},
+        {{"--set", "split=on"}, "Invalid value - split=on (none or auto)"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.action, CommandLine::Action::Error) << c.args[0];
+        EXPECT_EQ(line.message, c.message);
+    }
+    const std::string long_path(80, 'p');
+    const CommandLine too_long = parse({"--set", ("load-program=" + long_path).c_str()});
+    EXPECT_EQ(too_long.message, "Invalid value - load-program=" + long_path + " (a path of at most 79 characters)");
+}
+
+TEST(SetupLine, SettingsMakeABatchRunAndKeepTheirOrderAndValues) {
+    const CommandLine line = parse({"--set", "bases=310h,300", "--set=reset-line=none", "--set", "Size=64",
+                                    "--set", "blank-value=a5", "--show-setup"});
+    ASSERT_EQ(line.action, CommandLine::Action::Run) << line.message;
+    EXPECT_TRUE(line.batch());
+    EXPECT_TRUE(line.script.show_setup);
+    ASSERT_EQ(line.script.setup.size(), 4u);
+    EXPECT_EQ(line.script.setup[0].name, SetupName::Bases);
+    EXPECT_EQ(line.script.setup[0].bases[0], 0x310);
+    EXPECT_EQ(line.script.setup[0].bases[1], 0x300);
+    EXPECT_EQ(line.script.setup[0].bases[2], 0);
+    EXPECT_EQ(line.script.setup[1].number, -1);
+    EXPECT_EQ(line.script.setup[2].number, 64);
+    EXPECT_EQ(line.script.setup[3].number, 0xA5);
+}
+
+class SetupRun : public ProgramTest {
+protected:
+    void SetUp() override {
+        ProgramTest::SetUp();
+        warm_bench();
+    }
+
+    // The lines of a --show-setup, the comments apart.
+    static std::vector<std::string> lines(const std::string& text, bool comments) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if ((line.rfind("#", 0) == 0) == comments) out.push_back(line);
+        return out;
+    }
+
+    // Another bench and configuration file, warm, for the runs from now on.
+    void second_bench() {
+        std::filesystem::create_directories(path("b"));
+        setenv("TALOX_SIM", path("b/sim").c_str(), 1);
+        setenv("TALOX_INF", path("b/talox.inf").c_str(), 1);
+        warm_bench();
+    }
+};
+
+TEST_F(SetupRun, ShowSetupOnOneBenchSetsASecondBenchToTheSameState) {
+    const std::vector<std::string> settings = {
+        "size=64",           "width=16",          "mode=ram",         "swap=on",
+        "blank-fill=on",     "blank-value=A5",    "verify-load=off",  "verify-save=off",
+        "reset-line=low",    "reset-hold=250",    "load-program=/bin/cat", "save-program=/bin/true",
+        "switch=-x",         "format=external"};
+    std::vector<std::string> args;
+    for (const std::string& s : settings) args.insert(args.end(), {"--set", s});
+    const Result set = talox(args);
+    ASSERT_EQ(set.status, EXIT_OK) << set.err;
+    const Result first = talox({"--show-setup"});
+    ASSERT_EQ(first.status, EXIT_OK) << first.err;
+    for (const std::string& s : settings) EXPECT_NE(first.out.find(s + "\n"), std::string::npos) << s;
+    const std::vector<std::string> shown = lines(first.out, false);
+    ASSERT_EQ(shown.front(), "bases=300");
+    const std::vector<std::string> comments = lines(first.out, true);
+    ASSERT_EQ(comments.size(), 3u) << first.out;
+    EXPECT_EQ(comments[1], "# unit 0 at 300h: slot 0 PXA, slot 1 none");
+    EXPECT_EQ(comments[2], "# memory: 64 Kbyte (slot bytes 05h, 6Dh); unit 0's cards hold 2048 Kbyte at most");
+
+    second_bench();
+    const Result fresh = talox({"--show-setup"});
+    ASSERT_NE(lines(fresh.out, false), shown) << "the second bench must start elsewhere";
+    std::vector<std::string> again;
+    for (const std::string& s : shown) again.insert(again.end(), {"--set", s});
+    const Result applied = talox(again);
+    ASSERT_EQ(applied.status, EXIT_OK) << applied.err;
+    const Result second = talox({"--show-setup"});
+    EXPECT_EQ(second.out, first.out);
+}
+
+// The man page's example, after the size is set once.
+TEST_F(SetupRun, SizeSetOnceLetsALaterRunUseTheWholeRange) {
+    std::ofstream(path("fw.hex")) << ":0400000001020304F2\n:00000001FF\n";
+    const std::vector<std::string> example = {"-f", "auto", "fw.hex", "--reset", "--crc", "--from=0", "--to=7FFF"};
+    EXPECT_EQ(talox(example).status, EXIT_USAGE);
+    const Result set = talox({"--set", "size=32"});
+    ASSERT_EQ(set.status, EXIT_OK) << set.err;
+    const Result r = talox(example);
+    EXPECT_EQ(r.status, EXIT_OK) << r.err;
+    EXPECT_NE(r.out.find(" 0h-7FFFh\n"), std::string::npos) << r.out;
+    EXPECT_EQ(memory("0", "4"), (Bytes{1, 2, 3, 4}));
+}
+
+TEST_F(SetupRun, RefusedSettingsSayWhyAsTheDialogsDoAndStoreNothing) {
+    ASSERT_EQ(talox({"--set", "blank-value=00"}).status, EXIT_OK);
+    const Bytes stored = read_bytes(config_file());
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--set", "size=8192", "--set", "blank-value=11"},
+         "talox: 8192 Kbyte does not fit the memory cards.\ntalox: They hold 2048 Kbyte at most.\n"},
+        {{"--set", "blank-value=11", "--set", "split=auto"}, "talox: Auto-Split needs two or four units.\n"},
+        {{"--set", "format=external", "--set", "load-program="},
+         "talox: External needs a load program that can be run.\n"},
+        {{"--set", "bases=310"}, "talox: Card NOT detected at address 310h.\n"},
+        {{"--set", "bases=300,300"}, "talox: Units 0 and 1 cannot share address 300h.\n"},
+    };
+    for (const auto& c : cases) {
+        const Result r = talox(c.args);
+        EXPECT_EQ(r.status, EXIT_USAGE) << c.args[1];
+        EXPECT_EQ(r.err, c.err) << c.args[1];
+        EXPECT_EQ(read_bytes(config_file()), stored) << c.args[1];
+    }
+}
+
+}  // namespace
