@@ -10,6 +10,7 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
+#include "platform/display/screen.h"
 #include "platform/sim/board_sim.h"
 #include "platform/sim/sim_bench.h"
 #include "platform/system/clock.h"
@@ -43,7 +44,7 @@ public:
         slot_config[1] = SLOT_OFF;
         unit_count = 1;
         io_base[0] = BASE;
-        if (!work_block_allocate(80 * 25 * 2)) return;
+        if (!work_block_allocate(80 * 25 * sizeof(Cell))) return;
         const UnitDetect detected = unit_detect(0);
         if (detected == UNIT_ABSENT) return;
         // The settling wait of a fresh board is not what is measured.

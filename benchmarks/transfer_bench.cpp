@@ -26,6 +26,7 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
+#include "platform/display/screen.h"
 #include "platform/sim/board_sim.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
@@ -70,7 +71,7 @@ bool start(const std::string& dir) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    if (!work_block_allocate(80 * 25 * 2)) return false;
+    if (!work_block_allocate(80 * 25 * sizeof(Cell))) return false;
     settings_defaults();
     registers_defaults();
     if (!settings_read(settings_default_path())) {

@@ -27,7 +27,7 @@ _talox() {
         --load-address=* | --from=* | --to=* | --fill=* | --reset=*)
             return ;;
         -*)
-            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain -h --help --version --
+            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain --no-mouse --mouse=on --mouse=off -h --help --version --
                 --fill= --compare= --save= --from= --to= --save-format= --swap --crc --reset --reset= --report
                 --watch --strict" -- "$cur"))
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace

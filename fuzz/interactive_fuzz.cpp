@@ -2,7 +2,8 @@
 // main screen and shutdown on the headless display, a simulated bench and a
 // configuration file in a directory of the run's own, and the virtual clock.
 // The input bytes become keys weighted toward the ones the program uses,
-// file names of that directory, pauses and terminal resizes; then keys that
+// file names of that directory, pauses, terminal resizes and mouse reports
+// (clicks, double clicks and wheel steps anywhere on the screen); then keys that
 // quit, answering whatever is asked. A failure aborts: the program still runs
 // after the quit keys, a file in the directory that no file dialog named, a
 // message holding control bytes, or what the sanitizers catch.
@@ -57,10 +58,11 @@ constexpr size_t NAME_FIELD = 33;  // cells of the Save File dialog's Name field
 constexpr int QUIT_ROUNDS = 6;
 
 struct Event {
-    enum Kind { Key, Pause, Resize } kind = Key;
+    enum Kind { Key, Pause, Resize, Mouse } kind = Key;
     KeyCode key = 0;
     unsigned ms = 0;
     int columns = 0, rows = 0;
+    MouseEvent mouse{};
 };
 
 constexpr KeyCode shift_f(int n) { return key_pair(0, static_cast<uint8_t>(0x53 + n)); }  // Shift+F1..F10
@@ -122,10 +124,20 @@ std::vector<Event> decode(Input& in) {
         default:
             if (index < 24) {
                 events.push_back({.kind = Event::Pause, .ms = 20u * (index + 1)});
-            } else {
+            } else if (index < 28) {
                 const uint8_t c = in.next();
                 const uint8_t r = in.next();
                 events.push_back({.kind = Event::Resize, .columns = 20 + c % 181, .rows = 5 + r % 76});
+            } else {
+                // A press (twice for a double click) or a wheel step, on the
+                // screen or just off its edges.
+                MouseEvent mouse;
+                mouse.column = in.next() % 82 - 1;
+                mouse.row = in.next() % 27 - 1;
+                if (index >= 30)
+                    mouse.action = index == 30 ? MouseEvent::Action::WheelUp : MouseEvent::Action::WheelDown;
+                events.push_back({.kind = Event::Mouse, .key = KEY_MOUSE_EVENT, .mouse = mouse});
+                if (index == 29) events.push_back({.kind = Event::Mouse, .key = KEY_MOUSE_EVENT, .mouse = mouse});
             }
             break;
         }
@@ -219,7 +231,9 @@ public:
             Event& e = events_[next_];
             switch (e.kind) {
             case Event::Key:
+            case Event::Mouse:
                 key = e.key;
+                mouse_ = e.mouse;
                 ++next_;
                 return true;
             case Event::Resize:
@@ -241,10 +255,16 @@ public:
 
     // A long operation's Esc poll takes what the user typed ahead.
     bool poll(KeyCode& key) override {
-        if (left_dir_ || next_ >= events_.size() || events_[next_].kind != Event::Key) return false;
-        key = events_[next_++].key;
+        if (left_dir_ || next_ >= events_.size()) return false;
+        const Event& e = events_[next_];
+        if (e.kind != Event::Key && e.kind != Event::Mouse) return false;
+        key = e.key;
+        mouse_ = e.mouse;
+        ++next_;
         return true;
     }
+
+    MouseEvent mouse() const override { return mouse_; }
 
 private:
     bool quit_key(KeyCode& key) {
@@ -292,6 +312,7 @@ private:
     size_t next_ = 0;
     size_t quit_keys_ = 0;
     bool left_dir_ = false;
+    MouseEvent mouse_;
     HeadlessDisplay* display_;
     std::string dir_;
     Named& named_;

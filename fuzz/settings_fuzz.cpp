@@ -5,6 +5,7 @@
 
 #include "fuzz_support.h"
 #include "hardware/memory.h"
+#include "platform/display/screen.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "state/settings.h"
@@ -18,7 +19,7 @@ bool terminated(const char* field) { return std::memchr(field, 0, TEXT_FIELD) !=
 // One page of data for the load, written once.
 const std::string& page_file() {
     static const std::string path = [] {
-        if (!work_block_allocate(80 * 25 * 2)) std::abort();
+        if (!work_block_allocate(80 * 25 * sizeof(Cell))) std::abort();
         const std::string p = path_join(fuzz_setup(), "page.bin");
         std::vector<uint8_t> page(PAGE_BYTES);
         for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 7);

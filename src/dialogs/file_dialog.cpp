@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialogs/setup_dialog.h"
+#include "platform/display/locale_text.h"
 #include "platform/system/directory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
@@ -40,7 +41,6 @@ enum FileControl : int16_t {
 constexpr int RECORD = 256;  // a whole Linux name and its NUL
 constexpr int GRID_ROWS = 11;
 constexpr int LINE_WIDTH = 53;
-constexpr uint8_t CUT_MARK = 0xAF;  // ends a name shown cut
 
 // Result codes of applying a typed or given path.
 constexpr int16_t APPLY_OK = 0;
@@ -65,11 +65,13 @@ PathParts path_split(const std::string& text) {
 
 bool has_wildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
-// The name and extension of text, with "*" and ".*" for missing parts.
+// The name and extension of text as a pattern; nothing or a pattern without
+// an extension lists every extension. A plain name lists only itself: many
+// files have no extension.
 std::string name_pattern(const std::string& text) {
     PathParts parts = path_split(text);
     if (parts.name.empty()) parts.name = "*";
-    if (parts.extension.empty()) parts.extension = ".*";
+    if (parts.extension.empty() && has_wildcard(parts.name)) parts.extension = ".*";
     return parts.name + parts.extension;
 }
 
@@ -82,6 +84,7 @@ struct Applied {
 
 // Goes to the directory of text and works out the pattern it stands for. At
 // the start only the extension counts, so every file of that kind is listed.
+// Only a text with '*' or '?' is a pattern; any other name is a file's.
 Applied path_apply(std::string text, bool start) {
     Applied applied;
     // A directory's name without its '/' still means the directory, never a
@@ -104,10 +107,7 @@ Applied path_apply(std::string text, bool start) {
         parts.name = "*";
         applied.wildcard = true;
     }
-    if (parts.extension.empty()) {
-        parts.extension = ".*";
-        applied.wildcard = true;
-    }
+    if (parts.extension.empty() && applied.wildcard) parts.extension = ".*";
     applied.pattern = parts.name + parts.extension;
     return applied;
 }
@@ -117,25 +117,6 @@ std::vector<char> records_of(const std::vector<std::string>& names) {
     std::vector<char> records(names.size() * RECORD, 0);
     for (size_t i = 0; i < names.size(); ++i) names[i].copy(&records[i * RECORD], RECORD - 1);
     return records;
-}
-
-// A name wider than room is cut, its last visible cell showing the mark.
-void put_fitted(Canvas& canvas, int x, int y, const char* text, int room) {
-    if (static_cast<int>(std::strlen(text)) <= room) {
-        canvas_text(canvas, x, y, text, room + 1);
-        return;
-    }
-    std::string shown(text, static_cast<size_t>(room - 1));
-    shown += static_cast<char>(CUT_MARK);
-    canvas_text(canvas, x, y, shown.c_str(), room + 1);
-}
-
-void paint_grid_name(GridList* grid, int16_t column, int16_t row, int16_t index) {
-    put_fitted(grid->canvas, column, row, grid_list_text(grid, index), grid->cell_width - 1);
-}
-
-void paint_list_name(ListBox* list, int16_t column, int16_t row, int16_t index) {
-    put_fitted(list->canvas, column, row, list_box_text(list, index), list->canvas.width - 1 - column);
 }
 
 struct FileDialog {
@@ -169,8 +150,7 @@ bool build(FileDialog& d) {
                                 .wrap_down = 1,
                                 .column_major = 1,
                                 .label = "File",
-                                .hot_index = 0,
-                                .paint_item = paint_grid_name},
+                                .hot_index = 0},
                                w);
     d.place_names = drive_list();
     d.place_records = records_of(d.place_names);
@@ -182,8 +162,7 @@ bool build(FileDialog& d) {
                                 .record_size = RECORD,
                                 .records = d.place_records.data(),
                                 .label = "Drive",
-                                .hot_index = 0,
-                                .paint_item = paint_list_name},
+                                .hot_index = 0},
                                w);
     d.directories = list_box_create({.x = 39,
                                      .y = 13,
@@ -191,8 +170,7 @@ bool build(FileDialog& d) {
                                      .height = 4,
                                      .record_size = RECORD,
                                      .label = "Directory",
-                                     .hot_index = 2,
-                                     .paint_item = paint_list_name},
+                                     .hot_index = 2},
                                     w);
     // Names keep the case they are typed in.
     d.name = edit_field_create({.x = 3, .y = 3, .width = 33, .label = "Name", .hot_index = 0, .max_length = RECORD}, w);
@@ -250,9 +228,7 @@ void refresh(FileDialog& d, const std::string& pattern, const std::string& selec
         grid_list_select(d.files, static_cast<int>(found - file_names.begin()));
 
     // A long directory is shown by its end, the part that tells where one is.
-    constexpr size_t room = LINE_WIDTH - 2;
-    const std::string shown = current.size() <= room ? current : "..." + current.substr(current.size() - room + 3);
-    static_text_set(d.directory_line, 1, shown.c_str());
+    static_text_set_name(d.directory_line, 1, current.c_str());
     const std::string free_text = std::to_string(disk_free(current)) + " bytes free";
     static_text_set(d.free_line, static_cast<int>(LINE_WIDTH - 1 - free_text.size()), free_text.c_str());
 }
@@ -382,7 +358,8 @@ FileChoice file_dialog(std::string& path, FileMode mode, std::string& name) {
 }
 
 std::string file_title(const std::string& name, size_t width) {
+    const int cells = static_cast<int>(std::min<size_t>(width, 1024));
     const std::string whole = " " + name + " ";
-    if (whole.size() <= width || width < 5) return whole.substr(0, width);
-    return " " + name.substr(0, width - 5) + "... ";
+    if (text_width(whole) <= cells || cells < 5) return std::string(text_fit(whole, cells));
+    return " " + std::string(text_fit(name, cells - 5)) + "... ";
 }

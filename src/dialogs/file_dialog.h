@@ -32,6 +32,6 @@ void file_dialog_help_set(KeyHook hook);
 // name alone. In Save mode an existing file is replaced only after the user agreed.
 FileChoice file_dialog(std::string& path, FileMode mode, std::string& name);
 
-// A window title naming a file: the name between blanks, cut with "..." so
-// that the whole title has at most width characters.
+// A window title naming a file: the name between blanks, cut at a character
+// with "..." so that the whole title takes at most width cells.
 std::string file_title(const std::string& name, size_t width);

@@ -228,6 +228,20 @@ void key_last_block(ListBox* view) {
     }
 }
 
+void wheel(ListBox* view, bool down) {
+    if (view->count <= 0) return;
+    const int top = down ? std::min<int>(view->top + WHEEL_LINES, view->max_top) : std::max(view->top - WHEEL_LINES, 0);
+    if (top == view->top) {
+        for (int i = 0; i < WHEEL_LINES; ++i) view_key(view, 0, down ? DOWN : UP);
+        return;
+    }
+    show_from(view, top);
+    if (down)
+        follow_on(view);
+    else
+        follow_back(view);
+}
+
 int hex_value(int16_t ascii) {
     if (ascii >= '0' && ascii <= '9') return ascii - '0';
     if (ascii >= 'A' && ascii <= 'F') return ascii - 'A' + 10;
@@ -383,6 +397,29 @@ int16_t view_key(ListBox* view, int16_t ascii, int16_t scan) {
     return Handled;
 }
 
+int16_t view_mouse(ListBox* view, const MouseEvent& event) {
+    using Action = MouseEvent::Action;
+    if (event.action == Action::WheelUp || event.action == Action::WheelDown) {
+        wheel(view, event.action == Action::WheelDown);
+        return Handled;
+    }
+    int x = 0, y = 0;
+    if (!control_cell(*view, event, x, y) || y > view->max_row) return Handled;
+    // Line text starts at list column 1: byte k's hex group at 9 + 3k (high
+    // nibble, low nibble, a blank), its character at 57 + k.
+    constexpr int HEX_LIST_COLUMN = HEX_COLUMN + 1;
+    if (x >= LIST_CHAR_COLUMN) {
+        edit_side(view) = 1;
+        edit_column(view) = static_cast<int16_t>(std::min(x - LIST_CHAR_COLUMN, CHARS - 1));
+    } else {
+        edit_side(view) = 0;
+        const int cell = std::max(x - HEX_LIST_COLUMN, 0);
+        edit_column(view) = static_cast<int16_t>(std::min(2 * (cell / 3) + (cell % 3 ? 1 : 0), 2 * CHARS - 1));
+    }
+    move_to_row(view, y);
+    return Handled;
+}
+
 uint16_t view_cursor_offset(ListBox* view) {
     int record = view->top + std::max<int>(view->row, 0);
     int byte = edit_side(view) ? edit_column(view) : edit_column(view) / 2;
@@ -403,6 +440,7 @@ ListBox* view_edit_create(Window* window) {
     params.key = view_key;
     params.moved = view_place_cursor;
     params.paint_rows = view_paint_rows;
+    params.mouse = view_mouse;
     ListBox* view = list_box_create(params, window);
     if (!view) return nullptr;
     view_show_all_chars(view) = show_all_chars;

@@ -63,6 +63,11 @@ void view_place_cursor(ListBox* view);
 // Row painter: mode 1 clears the list area; mode 0 paints (on = 1) or removes
 // (on = 0) the cursor row's highlight.
 void view_paint_rows(ListBox* view, RowPaint paint, bool on);
+// Mouse: a press puts the cursor on the nibble or character clicked (the
+// address and the margins count as the line's first nibble); a wheel step
+// scrolls the lines, the cursor keeping its row, and at either end moves the
+// cursor on instead.
+int16_t view_mouse(ListBox* view, const MouseEvent& event);
 
 // The byte under the cursor as an offset into view_pages.
 uint16_t view_cursor_offset(ListBox* view);

@@ -30,6 +30,9 @@ const char* const CONVENTIONAL_LINES[] = {
     "  -b, --mono                     same as /B",
     "  -r, --remain                   same as /R",
     "  -q, --quiet                    no progress lines on standard error",
+    "  --no-mouse                     leave the mouse to the terminal this run",
+    "  --mouse=on|off                 use the mouse from now on, or not (stored",
+    "                                 with the settings; default on)",
     "  -h, --help                     this text",
     "  --version                      the program's version",
     "  --                             every later argument is a source file",
@@ -337,6 +340,10 @@ private:
             line_.quiet = true;
         } else if (arg == "--remain") {
             line_.remain_after_load = 1;
+        } else if (arg == "--no-mouse") {
+            line_.no_mouse = true;
+        } else if (arg == "--mouse=on" || arg == "--mouse=off") {
+            line_.mouse_set = arg == "--mouse=on" ? 1 : 0;
         } else if (arg.compare(0, LOAD.size() + 1, LOAD + "=") == 0) {
             address(arg.substr(LOAD.size() + 1), LOAD + "=");
         } else if (arg == LOAD) {

@@ -54,6 +54,8 @@ struct CommandLine {
     std::string message;  // Error: the line to print
 
     int16_t force_mono = 0;
+    bool no_mouse = false;   // --no-mouse: no mouse reports this run
+    int16_t mouse_set = -1;  // --mouse=on|off: the stored setting becomes 1 or 0; -1 keeps it
     int16_t scan_item_enabled = 0;
     int16_t remain_after_load = 0;
     int16_t source_given = 0;

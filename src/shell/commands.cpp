@@ -25,7 +25,7 @@ void size_command() { size_dialog(); }
 // hold it; the File menu adds the closing blank.
 CommandResult titled(CommandResult result) {
     if (result == CommandResult::Done) {
-        std::string title = file_title(display_name, sizeof(Window::title) - 1);
+        std::string title = file_title(display_name, WINDOW_TITLE_CELLS);
         title.pop_back();
         std::snprintf(title_text, sizeof title_text, "%s", title.c_str());
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dialogs/command_result.h"
+#include "ui/window.h"
 
 // The boxes and the set-up dialogs that change nothing the caller acts on
 // return nothing; the others say what they did. Tests put their own in place.
@@ -23,7 +24,7 @@ extern CommandDialogs command_dialogs;
 // The window title after a load or a save: a blank, the file's name from the
 // second character on (written by the Load and Save As commands), and the blank
 // the File menu appends.
-constexpr int TITLE_TEXT = 32;  // as much as a window title holds
+constexpr int TITLE_TEXT = sizeof(Window::title);  // as much as a window title holds
 extern char title_text[TITLE_TEXT];
 
 // Gives the file dialog the Help window on F1 and its names their room.

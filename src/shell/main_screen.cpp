@@ -315,7 +315,11 @@ bool options_menu(int16_t item, int16_t code) {
     case ITEM_VERIFY_LOAD:
     case ITEM_VERIFY_SAVE: toggle_verify(item); return code == MENU_TOGGLED;
     case ITEM_IO_PORT:
-        if (command_dialogs.io_addresses_dialog() == CommandResult::Done) view_rebuild();
+        if (command_dialogs.io_addresses_dialog() == CommandResult::Done) {
+            view_rebuild();
+            // The configured size is now shared by another number of units.
+            status_refresh();
+        }
         return false;
     case ITEM_ENVIRONMENT: environment(); return false;
     case ITEM_CARD: insert_remove_card(); return false;

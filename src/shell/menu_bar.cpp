@@ -121,11 +121,63 @@ void op_current_item(ControlHeader* c, DialogResult& result) {
     result.menu_entry = bar->current_menu < bar->menu_count ? menu_at(bar, bar->current_menu).current : -1;
 }
 
+// The current menu's list, when it is open.
+Window* open_list(MenuBar* bar) {
+    if (!bar->focused || bar->current_menu < 0 || bar->current_menu >= bar->menu_count) return nullptr;
+    Window* list = menu_at(bar, bar->current_menu).list.get();
+    return list->shown ? list : nullptr;
+}
+
+bool op_hit(ControlHeader* c, const MouseEvent& event) {
+    auto* bar = static_cast<MenuBar*>(c);
+    int x = 0, y = 0;
+    if (control_cell(*bar, event, x, y)) return true;
+    Window* list = open_list(bar);
+    return list && window_cell(*list, event, x, y);
+}
+
+// A press on a title opens its menu; one on an enabled item chooses it as Enter does.
+int16_t op_mouse(ControlHeader* c, const MouseEvent& event) {
+    auto* bar = static_cast<MenuBar*>(c);
+    if (event.action != MouseEvent::Action::Press || bar->menu_count <= 0) return NotHandled;
+    int x = 0, y = 0;
+    if (Window* list = open_list(bar); list && window_cell(*list, event, x, y)) {
+        Menu& m = menu_at(bar, bar->current_menu);
+        const int item = y - 1;
+        if (item < 0 || item >= m.count || !m.items[item].enabled || x < 1 || x >= list->canvas.width - 1)
+            return Handled;
+        highlight(m, item);
+        menu_bar_unfocus(bar);
+        return 1;
+    }
+    if (!control_cell(*bar, event, x, y)) return NotHandled;
+    for (int k = 0; k < bar->menu_count; ++k) {
+        const Menu& m = menu_at(bar, k);
+        if (x < m.title_x || x >= m.title_x + m.title_len) continue;
+        if (k != bar->current_menu) menu_select_menu(bar, k);
+        bar->pulled_down = 1;
+        menu_bar_draw(bar);
+        break;
+    }
+    return Handled;
+}
+
+// A press away from an open menu closes it as Esc does.
+int16_t op_mouse_elsewhere(ControlHeader* c) {
+    auto* bar = static_cast<MenuBar*>(c);
+    if (!open_list(bar)) return 0;
+    menu_bar_unfocus(bar);
+    return -1;
+}
+
 void register_ops() {
     ControlOps ops = control_ops_of<MenuBar, menu_bar_focus, menu_bar_unfocus, menu_bar_draw, menu_bar_key>();
     ops.find_hot_key = op_find_hot_key;
     ops.hot_select = op_hot_select;
     ops.current_item = op_current_item;
+    ops.hit = op_hit;
+    ops.mouse = op_mouse;
+    ops.mouse_elsewhere = op_mouse_elsewhere;
     control_ops_register(KIND_MENU_BAR, ops);
 }
 }  // namespace

@@ -168,7 +168,7 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
 
     const VideoInfo video = video_info();
     // The screen may grow to the terminal's height.
-    if (!work_block_allocate(static_cast<size_t>(std::max(video.rows, SCREEN_MAX_ROWS)) * video.columns * 2)) {
+    if (!work_block_allocate(static_cast<size_t>(std::max(video.rows, SCREEN_MAX_ROWS)) * video.columns * sizeof(Cell))) {
         put_line(stdout, "Not enough memory!");
         return EXIT_BATCH_FAILED;
     }
@@ -197,6 +197,10 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     // replaced by this run's defaults.
     run.settings_known = read >= 0;
     if (read < 0) message_box("Settings file not used (left as it is):", inf_path.c_str(), BUTTONS_OK);
+    if (line.mouse_set >= 0) mouse_setting_set(line.mouse_set != 0);
+    // The screen takes the mouse for an interactive run only: a batch load
+    // leaves the terminal's own selection alone.
+    if (!run.batch && !line.no_mouse && mouse_setting_on()) display_mouse(true);
     if (line.file_format >= 0) {
         run.stored_format = file_format;
         run.run_format = line.file_format;

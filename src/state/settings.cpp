@@ -208,6 +208,12 @@ bool file_holds(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
+bool mouse_setting_on() { return (reserved_a & MOUSE_OFF_BIT) == 0; }
+
+void mouse_setting_set(bool on) {
+    reserved_a = static_cast<int16_t>(on ? reserved_a & ~MOUSE_OFF_BIT : reserved_a | MOUSE_OFF_BIT);
+}
+
 bool text_field_set(char* field, const std::string& text) {
     if (text.size() > static_cast<size_t>(TEXT_FIELD - 1) || text.find('\0') != std::string::npos) return false;
     std::memset(field, 0, TEXT_FIELD);

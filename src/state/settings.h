@@ -64,6 +64,12 @@ extern int16_t source_given;
 extern std::string source_path;  // any length: it is never stored
 extern std::string inf_path;
 
+// The mouse setting lives in bit 0 of reserved_a (set: the mouse is off), so
+// the file keeps its layout; the word's other bits are carried as they are.
+constexpr int16_t MOUSE_OFF_BIT = 1;
+bool mouse_setting_on();
+void mouse_setting_set(bool on);
+
 // Assigns every setting and every piece of run-time state its default.
 void settings_defaults();
 // Reads the configuration file into the settings: 1 read; 0 no file there

@@ -24,8 +24,8 @@ bool work_block_allocate(size_t screen_bytes) {
     transfer_buffer = base + 0x10000;
     lane_buffer = base + 0x14000;
     // Screen saves hold 16-bit cells; the offsets keep them aligned.
-    saved_screen[0] = {reinterpret_cast<uint16_t*>(base + 0x18000), 0, 0};
-    saved_screen[1] = {reinterpret_cast<uint16_t*>(base + 0x18000 + screen_bytes), 0, 0};
+    saved_screen[0] = {reinterpret_cast<uint64_t*>(base + 0x18000), 0, 0};
+    saved_screen[1] = {reinterpret_cast<uint64_t*>(base + 0x18000 + screen_bytes), 0, 0};
     return true;
 }
 

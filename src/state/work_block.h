@@ -11,7 +11,7 @@ extern uint8_t* search_pages;     // 32 KB
 extern uint8_t* transfer_buffer;  // 16 KB
 extern uint8_t* lane_buffer;      // 16 KB
 struct SavedScreen {
-    uint16_t* cells;
+    uint64_t* cells;  // the screen's cells (a Cell is 64 bits)
     int16_t cursor_column;
     int16_t cursor_row;
 };

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/keys/keyboard.h"
 #include "ui/canvas.h"
 
 struct Window;
@@ -22,6 +23,8 @@ enum ControlKind : int16_t {
 constexpr int CONTROL_KINDS = 9;
 
 enum KeyResult : int16_t { NotHandled = 0, AtTop = 2, AtBottom = 3, Handled = 6 };
+// A mouse operation's answer that the dialog takes as Enter (a double click).
+constexpr int16_t MOUSE_AS_ENTER = 0x100;
 
 // Room for a label: the longest of the program's own, "Don't display this
 // message again.", must not be cut.
@@ -54,6 +57,11 @@ void control_setup(Control& control, int x, int y, const char* label, int hot_in
 
 // Whether the owner window is shown: a control draws only then.
 bool control_shown(const Control& control);
+// The cell of the control's canvas (0-based x, y) a mouse report is on; false
+// when it is off the canvas or the owner is not shown.
+bool control_cell(const Control& control, const MouseEvent& event, int& x, int& y);
+// The same for a window's canvas.
+bool window_cell(const Window& window, const MouseEvent& event, int& x, int& y);
 // Transfers the control's canvas, or another of its canvases offset by dx, dy
 // (the first `columns` cells of its top row when columns > 0), to the screen at
 // the control's place, while the owner window is shown.
@@ -103,9 +111,21 @@ struct DialogResult {
 //     had it already): unfocus the current item, focus item result.item and
 //     pass Enter to option_group_key, which sets or toggles it.
 //
-// current_item(control, result): menu bar only; called when its key operation
-//   ended the dialog: result.item = the current menu, result.menu_entry = that
-//   menu's current item.
+// current_item(control, result): menu bar only; called when its key (or mouse)
+//   operation ended the dialog: result.item = the current menu,
+//   result.menu_entry = that menu's current item.
+//
+// The mouse: dialog_run gives a left press or a wheel step to the first
+// enabled control it is on (the focused one first), moving the focus there
+// for a kind that takes it. A push button or check box is then chosen as by
+// its hot key. For other kinds:
+// hit(control, event): whether the report is on the control; null: on its canvas.
+// mouse(control, event): acts on the report (after the focus moved). Its
+//   result is read as the key operation's is for a list box, and
+//   MOUSE_AS_ENTER goes on as the Enter key does.
+// mouse_elsewhere(control): offered to the focused control when the
+//   report is not on it; nonzero ends the dialog with that code and the report
+//   is read again afterwards (an open menu closes as by Esc).
 struct ControlOps {
     void (*focus)(ControlHeader*) = nullptr;
     void (*unfocus)(ControlHeader*) = nullptr;
@@ -114,6 +134,9 @@ struct ControlOps {
     int16_t (*find_hot_key)(ControlHeader*, int16_t code, DialogResult& result) = nullptr;
     void (*hot_select)(ControlHeader*, DialogResult& result, bool already_focused) = nullptr;
     void (*current_item)(ControlHeader*, DialogResult& result) = nullptr;
+    bool (*hit)(ControlHeader*, const MouseEvent& event) = nullptr;
+    int16_t (*mouse)(ControlHeader*, const MouseEvent& event) = nullptr;
+    int16_t (*mouse_elsewhere)(ControlHeader*) = nullptr;
 };
 // A family's table from its own typed operations; key may be null.
 template <class T, void (*Focus)(T*), void (*Unfocus)(T*), void (*Draw)(T*),

@@ -102,6 +102,21 @@ void control_setup(Control& control, int x, int y, const char* label, int hot_in
 
 bool control_shown(const Control& control) { return control.owner && control.owner->shown; }
 
+bool control_cell(const Control& control, const MouseEvent& event, int& x, int& y) {
+    if (!control_shown(control)) return false;
+    // Screen cells are 1-based where windows are placed, 0-based in the report.
+    x = event.column + 1 - (control.owner->x + control.x);
+    y = event.row + 1 - (control.owner->y + control.y);
+    return x >= 0 && y >= 0 && x < control.canvas.width && y < control.canvas.height;
+}
+
+bool window_cell(const Window& window, const MouseEvent& event, int& x, int& y) {
+    if (!window.shown) return false;
+    x = event.column + 1 - window.x;
+    y = event.row + 1 - window.y;
+    return x >= 0 && y >= 0 && x < window.canvas.width && y < window.canvas.height;
+}
+
 void control_put(const Control& control) { control_put(control, control.canvas, 0, 0); }
 
 void control_put(const Control& control, const Canvas& canvas, int dx, int dy, int columns) {
@@ -192,75 +207,145 @@ int16_t window_find_hot_key(Window* window, int16_t code, DialogResult& result) 
     return -1;
 }
 
+namespace {
+
+// What a key does in the dialog; true when the dialog ends with result. A
+// letter's scan becomes its Alt code, as the key hook then sees it.
+bool key_hit(Window* window, int16_t cur, int16_t ascii, int16_t& scan, DialogResult& result) {
+    result.ascii = ascii;
+    result.scan = scan;
+
+    bool handled = false;
+    if (cur >= 0) {
+        const ControlKind kind = kind_of(window, cur);
+        ControlHeader* control = control_of(window, cur);
+        const ControlOps& ops = control_ops(kind);
+        switch (kind) {
+        case KIND_LIST_BOX:
+        case KIND_GRID_LIST:
+        case KIND_MENU_BAR: {
+            const int16_t v = ops.key ? ops.key(control, ascii, scan) : int16_t{NotHandled};
+            if (v == Handled) {
+                handled = true;
+            } else if (v != NotHandled) {
+                result.code = v;
+                if (kind == KIND_MENU_BAR && ops.current_item) ops.current_item(control, result);
+                return true;
+            }
+            break;
+        }
+        case KIND_EDIT_FIELD:
+        case KIND_OPTION_GROUP: handled = ops.key && ops.key(control, ascii, scan) != 0; break;
+        case KIND_CHECK_BOX:
+            if (ascii == ASCII_SPACE) {
+                result.code = 1;
+                return true;
+            }
+            break;
+        default: break;
+        }
+    }
+
+    if (!handled) {
+        if (ascii == ASCII_ENTER) {
+            result.code = 1;
+            return true;
+        }
+        if (ascii == ASCII_ESC) {
+            result.control = -1;
+            result.code = -1;
+            return true;
+        }
+        if (ascii > 0 && ascii < 128 && std::isalnum(ascii))
+            scan = hot_key_code(static_cast<char>(std::toupper(ascii)));
+        if (is_hot_key_code(scan)) {
+            const int16_t f = window_find_hot_key(window, scan, result);
+            if (hot_key_hit(window, cur, f, result)) return true;
+        } else if (ascii == 0 && (scan == SCAN_SHIFT_TAB || scan == SCAN_UP || scan == SCAN_LEFT)) {
+            const int16_t to = window_prev_control(window, cur);
+            if (to != cur) move_focus(window, cur, to);
+        } else if (ascii == ASCII_TAB || (ascii == 0 && (scan == SCAN_RIGHT || scan == SCAN_DOWN))) {
+            const int16_t to = window_next_control(window, cur);
+            if (to != cur) move_focus(window, cur, to);
+        }
+    }
+    return false;
+}
+
+bool on_control(Window* window, int index, const MouseEvent& event) {
+    ControlHeader* control = control_of(window, index);
+    if (!control->enabled) return false;
+    const ControlOps& ops = control_ops(kind_of(window, index));
+    if (ops.hit) return ops.hit(control, event);
+    int x = 0, y = 0;
+    return control_cell(*static_cast<Control*>(control), event, x, y);
+}
+
+// The control a report is on: the focused one first, whose parts (an open
+// menu) may lie over the others; -1 for none.
+int16_t control_at(Window* window, int16_t cur, const MouseEvent& event) {
+    if (cur >= 0 && on_control(window, cur, event)) return cur;
+    for (int i = 0; i < window->control_count(); ++i)
+        if (i != cur && on_control(window, i, event)) return static_cast<int16_t>(i);
+    return -1;
+}
+
+// What a mouse report does in the dialog; true when the dialog ends with result.
+bool mouse_hit(Window* window, int16_t cur, const MouseEvent& event, DialogResult& result) {
+    const int16_t f = control_at(window, cur, event);
+    const bool press = event.action == MouseEvent::Action::Press;
+    if (cur >= 0 && f != cur && press) {
+        const ControlOps& ops = control_ops(kind_of(window, cur));
+        const int16_t code = ops.mouse_elsewhere ? ops.mouse_elsewhere(control_of(window, cur)) : int16_t{0};
+        if (code != 0) {
+            result.code = code;
+            if (ops.current_item) ops.current_item(control_of(window, cur), result);
+            mouse_event_repeat();
+            return true;
+        }
+    }
+    if (f < 0) return false;
+    const ControlKind kind = kind_of(window, f);
+    ControlHeader* control = control_of(window, f);
+    const ControlOps& ops = control_ops(kind);
+    if (kind == KIND_PUSH_BUTTON || kind == KIND_CHECK_BOX) {
+        if (!press) return false;
+        result.item = result.menu_entry = -1;
+        return hot_key_hit(window, cur, f, result);
+    }
+    if (!ops.mouse) return false;
+    if (f != cur && ops.focus) move_focus(window, cur, f);
+    result.control = f;
+    const int16_t v = ops.mouse(control, event);
+    if (v == MOUSE_AS_ENTER) {
+        int16_t scan = 0;
+        return key_hit(window, f, ASCII_ENTER, scan, result);
+    }
+    if (v == NotHandled || v == Handled) return false;
+    result.code = v;
+    if (ops.current_item) ops.current_item(control, result);
+    return true;
+}
+
+}  // namespace
+
 DialogResult dialog_run(Window* window) {
     for (;;) {
         const int16_t cur = window_focused_control(window);
         DialogResult result;
         result.control = cur;
         const KeyCode key = key_read();
+        if (key == KEY_MOUSE_EVENT) {
+            if (mouse_hit(window, cur, mouse_event(), result)) return result;
+            continue;
+        }
         int16_t ascii = key_ascii(key);
         int16_t scan = ascii == 0 ? key_scan(key) : 0;
         if (ascii == ASCII_BACKSPACE) {
             ascii = 0;
             scan = SCAN_DELETE;
         }
-        result.ascii = ascii;
-        result.scan = scan;
-
-        bool handled = false;
-        if (cur >= 0) {
-            const ControlKind kind = kind_of(window, cur);
-            ControlHeader* control = control_of(window, cur);
-            const ControlOps& ops = control_ops(kind);
-            switch (kind) {
-            case KIND_LIST_BOX:
-            case KIND_GRID_LIST:
-            case KIND_MENU_BAR: {
-                const int16_t v = ops.key ? ops.key(control, ascii, scan) : int16_t{NotHandled};
-                if (v == Handled) {
-                    handled = true;
-                } else if (v != NotHandled) {
-                    result.code = v;
-                    if (kind == KIND_MENU_BAR && ops.current_item) ops.current_item(control, result);
-                    return result;
-                }
-                break;
-            }
-            case KIND_EDIT_FIELD:
-            case KIND_OPTION_GROUP: handled = ops.key && ops.key(control, ascii, scan) != 0; break;
-            case KIND_CHECK_BOX:
-                if (ascii == ASCII_SPACE) {
-                    result.code = 1;
-                    return result;
-                }
-                break;
-            default: break;
-            }
-        }
-
-        if (!handled) {
-            if (ascii == ASCII_ENTER) {
-                result.code = 1;
-                return result;
-            }
-            if (ascii == ASCII_ESC) {
-                result.control = -1;
-                result.code = -1;
-                return result;
-            }
-            if (ascii > 0 && ascii < 128 && std::isalnum(ascii))
-                scan = hot_key_code(static_cast<char>(std::toupper(ascii)));
-            if (is_hot_key_code(scan)) {
-                const int16_t f = window_find_hot_key(window, scan, result);
-                if (hot_key_hit(window, cur, f, result)) return result;
-            } else if (ascii == 0 && (scan == SCAN_SHIFT_TAB || scan == SCAN_UP || scan == SCAN_LEFT)) {
-                const int16_t to = window_prev_control(window, cur);
-                if (to != cur) move_focus(window, cur, to);
-            } else if (ascii == ASCII_TAB || (ascii == 0 && (scan == SCAN_RIGHT || scan == SCAN_DOWN))) {
-                const int16_t to = window_next_control(window, cur);
-                if (to != cur) move_focus(window, cur, to);
-            }
-        }
+        if (key_hit(window, cur, ascii, scan, result)) return result;
         if (window->key_hook) window->key_hook(window, ascii, scan);
     }
 }

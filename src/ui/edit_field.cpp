@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
+#include "platform/display/locale_text.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
@@ -33,16 +35,28 @@ void limits(EditField* f) {
     f->max_column = static_cast<int16_t>(std::min<int>(width_of(f) - 1, f->length));
 }
 
+// A text given to the field may name a file in UTF-8 (typed characters are
+// ASCII): it is shown by its cells, which are never more than its bytes, so
+// the byte positions of scrolling stay inside the field.
+int cells_of(const EditField* f, int bytes) {
+    bytes = std::clamp(bytes, 0, f->length - f->scroll);
+    return text_width(std::string_view(f->text + f->scroll, static_cast<size_t>(bytes)));
+}
+
+bool inside_character(const EditField* f, int p) {
+    return p > 0 && p < f->length && (static_cast<uint8_t>(f->text[p]) & 0xC0) == 0x80;
+}
+
 void place_cursor(EditField* f) {
     if (!f->focused || !f->owner) return;
-    video_cursor_set(f->owner->x + f->x + f->column - 1, f->owner->y + f->y - 1);
+    video_cursor_set(f->owner->x + f->x + cells_of(f, f->column) - 1, f->owner->y + f->y - 1);
 }
 
 // The selected cells that lie inside the shown part of the text.
 void paint_selection(EditField* f, uint8_t attr) {
     if (f->selection_length <= 0) return;
-    int first = std::max(0, f->selection_start - f->scroll);
-    int end = std::min<int>(width_of(f), f->selection_start + f->selection_length - f->scroll);
+    int first = cells_of(f, f->selection_start - f->scroll);
+    int end = std::min<int>(width_of(f), cells_of(f, f->selection_start + f->selection_length - f->scroll));
     if (end > first) canvas_set_attr(f->canvas, first, 0, end - first, attr, ATTR_WHOLE);
 }
 
@@ -50,7 +64,11 @@ void repaint(EditField* f) {
     if (!f->dirty) return;
     f->dirty = 0;
     canvas_fill_cells(f->canvas, 0, 0, width_of(f), ' ', edit_field_palette[INPUT]);
-    canvas_text_at(f->canvas, 0, 0, TEXT_AT_X, f->text + f->scroll);
+    // The rest of a character scrolled off on the left shows as blanks, one
+    // a byte, as cells_of counts it.
+    int lead = 0;
+    while (lead < width_of(f) && inside_character(f, f->scroll + lead)) ++lead;
+    canvas_name(f->canvas, lead, 0, f->text + f->scroll + lead, width_of(f) - lead, NameCut::Clip);
     if (f->focused) paint_selection(f, edit_field_palette[SELECTED]);
     edit_field_draw(f);
 }
@@ -77,25 +95,43 @@ void paint_label(EditField* f, uint8_t attr) {
     }
 }
 
-void cursor_left(EditField* f) {
+// One byte to the left or right; false when the cursor cannot move.
+bool step_left(EditField* f) {
     if (f->column > 0 && f->scroll <= f->max_scroll) {
         --f->column;
-        place_cursor(f);
     } else if (f->scroll > 0) {
         --f->scroll;
         f->dirty = 1;
+    } else {
+        return false;
     }
+    return true;
+}
+
+bool step_right(EditField* f) {
+    if (f->column < f->max_column) {
+        ++f->column;
+    } else if (f->scroll < f->max_scroll) {
+        ++f->scroll;
+        f->dirty = 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The cursor moves by whole characters.
+void cursor_left(EditField* f) {
+    while (step_left(f) && inside_character(f, f->scroll + f->column)) {
+    }
+    place_cursor(f);
     repaint(f);
 }
 
 void cursor_right(EditField* f) {
-    if (f->column < f->max_column) {
-        ++f->column;
-        place_cursor(f);
-    } else if (f->scroll < f->max_scroll) {
-        ++f->scroll;
-        f->dirty = 1;
+    while (step_right(f) && inside_character(f, f->scroll + f->column)) {
     }
+    place_cursor(f);
     repaint(f);
 }
 
@@ -125,20 +161,29 @@ bool overwrite_char(EditField* f, char ch) {
     return true;
 }
 
+// The whole character before the cursor.
 void delete_char(EditField* f) {
-    int p = f->scroll + f->column;
+    const int p = f->scroll + f->column;
     if (f->length == 0 || p == 0) return;
-    std::memmove(f->text + p - 1, f->text + p, static_cast<size_t>(f->length - p + 1));
-    --f->length;
+    int start = p - 1;
+    while (inside_character(f, start)) --start;
+    std::memmove(f->text + start, f->text + p, static_cast<size_t>(f->length - p + 1));
+    f->length = static_cast<int16_t>(f->length - (p - start));
     limits(f);
     f->dirty = 1;
-    cursor_left(f);
+    for (int i = start; i < p; ++i) step_left(f);
+    place_cursor(f);
+    repaint(f);
+}
+
+int16_t field_mouse(ControlHeader* c, const MouseEvent& event) {
+    return edit_field_mouse(static_cast<EditField*>(c), event);
 }
 
 void register_ops() {
-    control_ops_register(
-        KIND_EDIT_FIELD,
-        control_ops_of<EditField, edit_field_focus, edit_field_unfocus, edit_field_draw, edit_field_key>());
+    ControlOps ops = control_ops_of<EditField, edit_field_focus, edit_field_unfocus, edit_field_draw, edit_field_key>();
+    ops.mouse = field_mouse;
+    control_ops_register(KIND_EDIT_FIELD, ops);
 }
 }  // namespace
 
@@ -292,6 +337,16 @@ int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan) {
         place_cursor(field);
     }
     if (!(insert_mode ? insert_char(field, ch) : overwrite_char(field, ch))) speaker_beep();
+    return Handled;
+}
+
+int16_t edit_field_mouse(EditField* field, const MouseEvent& event) {
+    int x = 0, y = 0;
+    if (event.action != MouseEvent::Action::Press || !control_cell(*field, event, x, y)) return NotHandled;
+    drop_selection(field);
+    field->column = static_cast<int16_t>(
+        std::max(0, std::min({x, static_cast<int>(field->max_column), field->length - field->scroll})));
+    place_cursor(field);
     return Handled;
 }
 

@@ -56,6 +56,9 @@ void edit_field_draw(EditField* field);
 // A character the field refuses (its filter's, or no room) rings the bell and
 // changes nothing.
 int16_t edit_field_key(EditField* field, int16_t ascii, int16_t scan);
+// A press at cell x of the input area: the cursor there (at most just after
+// the text), the selection dropped.
+int16_t edit_field_mouse(EditField* field, const MouseEvent& event);
 // The whole text selected with the cursor after it, as edit_field_set_text
 // leaves it: the next character typed replaces the text.
 void edit_field_select_all(EditField* field);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/display/locale_text.h"
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
 #include "ui/label_row.h"
@@ -85,7 +86,7 @@ void write_cursor_text(GridList* g) {
     int x = cell_x(g, g->cursor_column) + 1;
     int y = cell_y(g, g->cursor_row);
     canvas_fill_chars(g->canvas, x, y, g->cell_width - 1, ' ');
-    canvas_text(g->canvas, x, y, grid_list_text(g, current(g)) + g->shift, g->cell_width);
+    canvas_name(g->canvas, x, y, grid_list_text(g, current(g)), g->cell_width - 1, NameCut::Mark, -1, g->shift);
 }
 
 bool cursor_shown(const GridList* g) { return g->cursor_column >= 0 && visible(g, g->cursor_column, g->cursor_row); }
@@ -101,10 +102,7 @@ void shift_by(GridList* g, int delta) {
     if (!cursor_shown(g)) return;
     if (delta > 0) {
         const char* text = grid_list_text(g, current(g));
-        if (static_cast<int>(std::strlen(text)) <= g->shift ||
-            static_cast<int>(std::strlen(text + g->shift + 1)) < g->cell_width - 1) {
-            return;
-        }
+        if (text_width_after(text, g->shift + 1) < g->cell_width - 1) return;
     } else if (g->shift <= 0) {
         return;
     }
@@ -311,10 +309,14 @@ int16_t movement(GridList* g, int16_t scan) {
 
 // The grid's own key callback, which a dialog may have replaced.
 int16_t grid_key(GridList* grid, int16_t ascii, int16_t scan) { return grid->key(grid, ascii, scan); }
+int16_t grid_mouse(ControlHeader* c, const MouseEvent& event) {
+    return grid_list_mouse(static_cast<GridList*>(c), event);
+}
 
 void register_ops() {
-    control_ops_register(KIND_GRID_LIST,
-                         control_ops_of<GridList, grid_list_focus, grid_list_unfocus, grid_list_draw, grid_key>());
+    ControlOps ops = control_ops_of<GridList, grid_list_focus, grid_list_unfocus, grid_list_draw, grid_key>();
+    ops.mouse = grid_mouse;
+    control_ops_register(KIND_GRID_LIST, ops);
 }
 }  // namespace
 
@@ -422,7 +424,8 @@ void grid_list_show_from(GridList* grid, int index) {
 }
 
 void grid_list_paint_item(GridList* grid, int16_t column, int16_t row, int16_t index) {
-    if (index < grid->count) canvas_text(grid->canvas, column, row, grid_list_text(grid, index), grid->cell_width);
+    if (index < grid->count)
+        canvas_name(grid->canvas, column, row, grid_list_text(grid, index), grid->cell_width - 1, NameCut::Mark);
 }
 
 void grid_list_move_cursor(GridList* grid, int column, int row) {
@@ -485,6 +488,28 @@ void grid_list_type_ahead(GridList* grid, int16_t ch) {
         }
     }
     grid_list_select(grid, grid->count - 1);
+}
+
+int16_t grid_list_mouse(GridList* grid, const MouseEvent& event) {
+    using Action = MouseEvent::Action;
+    if (grid->count <= 0) return Handled;
+    if (event.action == Action::WheelUp || event.action == Action::WheelDown) {
+        for (int i = 0; i < 3; ++i)
+            if (movement(grid, event.action == Action::WheelUp ? SCAN_UP : SCAN_DOWN) != Handled) break;
+        return Handled;
+    }
+    int x = 0, y = 0;
+    if (!control_cell(*grid, event, x, y)) return Handled;
+    // The separator column between cells belongs to neither.
+    if (x % (grid->cell_width + 1) == grid->cell_width) return Handled;
+    const int column = grid->first_column + x / (grid->cell_width + 1);
+    const int row = grid->first_row + y / grid->cell_height;
+    if (column >= grid->first_column + grid->visible_columns || row >= grid->first_row + grid->visible_rows ||
+        !holds_record(grid, column, row))
+        return Handled;
+    shift_reset(grid);
+    if (column != grid->cursor_column || row != grid->cursor_row) grid_list_move_cursor(grid, column, row);
+    return event.clicks == 2 ? MOUSE_AS_ENTER : int16_t{Handled};
 }
 
 int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan) {

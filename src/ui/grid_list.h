@@ -81,3 +81,7 @@ const char* grid_list_text(const GridList* grid, int index);
 void grid_list_paint_item(GridList* grid, int16_t column, int16_t row, int16_t index);
 int16_t grid_list_key(GridList* grid, int16_t ascii, int16_t scan);
 void grid_list_type_ahead(GridList* grid, int16_t ch);
+// A press on a record's cell moves the cursor there (a second press of a
+// double click answers MOUSE_AS_ENTER); a wheel step moves it three records
+// up or down.
+int16_t grid_list_mouse(GridList* grid, const MouseEvent& event);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/display/locale_text.h"
 #include "platform/keys/keys.h"
 #include "ui/control_paint.h"
 #include "ui/label_row.h"
@@ -40,17 +41,22 @@ void paint_label(ListBox* l, uint8_t attr) { label_row_paint(*l, l->label_canvas
 // Rewrites the cursor row's text from position `shift`.
 void rewrite_row(ListBox* l) {
     canvas_fill_chars(l->canvas, 1, l->row, width_of(l) - 2, ' ');
-    canvas_text(l->canvas, 1, l->row, list_box_text(l, l->top + l->row) + l->shift, 0);
+    canvas_name(l->canvas, 1, l->row, list_box_text(l, l->top + l->row), width_of(l) - 2, NameCut::Mark, -1, l->shift);
     list_box_highlight(l, true);
     list_box_draw(l);
 }
 
 // The list's own key callback, which a dialog may have replaced.
 int16_t list_key(ListBox* list, int16_t ascii, int16_t scan) { return list->key(list, ascii, scan); }
+int16_t list_mouse(ControlHeader* c, const MouseEvent& event) {
+    auto* list = static_cast<ListBox*>(c);
+    return list->mouse(list, event);
+}
 
 void register_ops() {
-    control_ops_register(KIND_LIST_BOX,
-                         control_ops_of<ListBox, list_box_focus, list_box_unfocus, list_box_draw, list_key>());
+    ControlOps ops = control_ops_of<ListBox, list_box_focus, list_box_unfocus, list_box_draw, list_key>();
+    ops.mouse = list_mouse;
+    control_ops_register(KIND_LIST_BOX, ops);
 }
 }  // namespace
 
@@ -66,6 +72,7 @@ ListBox* list_box_create(const ListBoxParams& p, Window* window) {
     list->moved = p.moved;
     list->type_ahead = p.type_ahead ? p.type_ahead : list_box_type_ahead;
     list->paint_rows = p.paint_rows;
+    list->mouse = p.mouse ? p.mouse : list_box_mouse;
     list->user[1] = list->user[2] = 0;
 
     palette_select(list_box_palette, colour_palette, mono_palette);
@@ -130,7 +137,7 @@ void list_box_resize(ListBox* list, int height) {
 }
 
 void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index) {
-    canvas_text(list->canvas, column, row, list_box_text(list, index), 0);
+    canvas_name(list->canvas, column, row, list_box_text(list, index), list->canvas.width - 1 - column, NameCut::Mark);
 }
 
 void list_box_highlight(ListBox* list, bool on) {
@@ -282,7 +289,7 @@ int16_t list_box_last(ListBox* list) {
 void list_box_shift_left(ListBox* list) {
     if (list->row < 0) return;
     const char* text = list_box_text(list, list->top + list->row);
-    if (static_cast<int>(std::strlen(text + list->shift)) < width_of(list) - 1) return;
+    if (text_width_after(text, list->shift) < width_of(list) - 1) return;
     ++list->shift;
     rewrite_row(list);
 }
@@ -312,6 +319,20 @@ void list_box_type_ahead(ListBox* list, int16_t ch) {
         }
     }
     list_box_select(list, list->count - 1);
+}
+
+int16_t list_box_mouse(ListBox* list, const MouseEvent& event) {
+    using Action = MouseEvent::Action;
+    if (event.action == Action::WheelUp || event.action == Action::WheelDown) {
+        for (int i = 0; i < WHEEL_LINES; ++i)
+            if ((event.action == Action::WheelUp ? list_box_line_up(list) : list_box_line_down(list)) != Handled) break;
+        return Handled;
+    }
+    int x = 0, y = 0;
+    if (!control_cell(*list, event, x, y) || y > list->max_row) return Handled;
+    list_box_shift_reset(list);
+    if (y != list->row) list_box_move_row(list, y);
+    return event.clicks == 2 ? MOUSE_AS_ENTER : int16_t{Handled};
 }
 
 int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan) {

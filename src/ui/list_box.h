@@ -15,6 +15,7 @@ using ListTypeAhead = void (*)(ListBox* list, int16_t ch);
 // PAINT_CLEAR: every row in the area's colours; PAINT_CURSOR: the cursor row, highlighted when on.
 enum RowPaint : int16_t { PAINT_CURSOR = 0, PAINT_CLEAR = 1 };
 using ListPaintRows = void (*)(ListBox* list, RowPaint paint, bool on);
+using ListMouse = int16_t (*)(ListBox* list, const MouseEvent& event);
 
 // Columns 0 and width - 1 of the canvas are margins.
 struct ListBox : Control {
@@ -35,6 +36,7 @@ struct ListBox : Control {
     ListMoved moved = nullptr;
     ListTypeAhead type_ahead = nullptr;
     ListPaintRows paint_rows = nullptr;
+    ListMouse mouse = nullptr;
 };
 
 extern uint8_t list_box_palette[11];
@@ -53,6 +55,7 @@ struct ListBoxParams {
     ListMoved moved = nullptr;           // called when the cursor moved; may stay null
     ListTypeAhead type_ahead = nullptr;  // a typed letter; null: list_box_type_ahead
     ListPaintRows paint_rows = nullptr;  // clears and highlights rows itself; may stay null
+    ListMouse mouse = nullptr;           // a press or wheel step on the list; null: list_box_mouse
 };
 
 // The list belongs to the window's control table.
@@ -86,3 +89,9 @@ const char* list_box_text(const ListBox* list, int index);
 void list_box_paint_item(ListBox* list, int16_t column, int16_t row, int16_t index);
 int16_t list_box_key(ListBox* list, int16_t ascii, int16_t scan);
 void list_box_type_ahead(ListBox* list, int16_t ch);
+// The rows a wheel step moves.
+constexpr int WHEEL_LINES = 3;
+// A press on a record's row moves the cursor there (a second press of a double
+// click answers MOUSE_AS_ENTER); a wheel step moves it WHEEL_LINES rows,
+// scrolling at the edges.
+int16_t list_box_mouse(ListBox* list, const MouseEvent& event);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/display/locale_text.h"
 #include "platform/keys/keyboard.h"
 #include "platform/system/clock.h"
 
@@ -12,15 +13,17 @@ namespace {
 constexpr int WAIT_STEP_MS = 500;
 
 Answer box_run(const char* text, const char* second_text, Buttons buttons) {
-    int n = static_cast<int>(std::strlen(text));
-    if (second_text) n = std::max(n, static_cast<int>(std::strlen(second_text)));
-    // A box wider than the screen would never be shown; canvas_text cuts the
-    // lines of a screen-wide box with "...".
+    // The lines often name files and paths: they are shown as the user's
+    // locale has them, by the cells they take.
+    int n = text_width(text);
+    if (second_text) n = std::max(n, text_width(second_text));
+    // A box wider than the screen would never be shown; the lines of a
+    // screen-wide box are cut with "...".
     const int width = std::min(std::max(n + 6, 40), static_cast<int>(screen_columns));
     WindowPtr box = window_create({0, 0, width, 8}, popup_style(FRAME_DOUBLE, SCHEME_MESSAGE), " Message ");
     if (!box) return ANSWER_ESC;
-    canvas_text(box->canvas, 3, 2, text, 0);
-    if (second_text) canvas_text(box->canvas, 4, 3, second_text, 0);
+    canvas_name(box->canvas, 3, 2, text, width - 4, NameCut::Dots);
+    if (second_text) canvas_name(box->canvas, 4, 3, second_text, width - 5, NameCut::Dots);
 
     if (buttons >= BUTTONS_OK_CANCEL) button_create(width - 14, 5, "  Cancel  ", 2, BUTTON_SHADOW, box.get());
     if (buttons == BUTTONS_OK_NO_CANCEL) {
@@ -90,6 +93,7 @@ public:
             video_flush();
             clock_delay_ms(WAIT_STEP_MS);
         }
+        key_drop_typed();
     }
     void ending(const char* /*line*/) override {}
 };

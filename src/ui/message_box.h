@@ -43,6 +43,9 @@ StaticText* static_text_create(int x, int y, int width, int height, int attribut
 // Rewrites the first row with text from column (cut with "..."), then draws. Safe
 // from the tick handler; null is ignored.
 void static_text_set(StaticText* text_area, int column, const char* text);
+// Text from outside the program (a path) in the user's locale; too wide a
+// text is shown by its end after "...".
+void static_text_set_name(StaticText* text_area, int column, const char* text);
 void static_text_draw(StaticText* text_area);
 
 // The screen's progress window: 40 x 6 (40 x 5 without the "Press ESC Key

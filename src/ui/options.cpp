@@ -60,6 +60,28 @@ void group_hot_select(ControlHeader* c, DialogResult& result, bool) {
     if (valid_item(group, result.item)) choose_item(group, result.item);
 }
 
+// The title row, or the items' box below it.
+bool group_hit(ControlHeader* c, const MouseEvent& event) {
+    auto* group = static_cast<OptionGroup*>(c);
+    int x = 0, y = 0;
+    return control_cell(*group, event, x, y) || window_cell(*group->inner, event, x, y);
+}
+
+// A press on an enabled item sets it as its hot key does.
+int16_t group_mouse(ControlHeader* c, const MouseEvent& event) {
+    auto* group = static_cast<OptionGroup*>(c);
+    if (event.action != MouseEvent::Action::Press) return NotHandled;
+    for (int k = 0; k < group->count; ++k) {
+        const CheckBox* item = group->items[static_cast<size_t>(k)];
+        int x = 0, y = 0;
+        if (item->enabled && control_cell(*item, event, x, y)) {
+            choose_item(group, k);
+            return Handled;
+        }
+    }
+    return NotHandled;
+}
+
 void register_box_ops() {
     control_ops_register(KIND_CHECK_BOX,
                          control_ops_of<CheckBox, check_box_focus, check_box_unfocus, check_box_draw>());
@@ -70,6 +92,8 @@ void register_group_ops() {
         control_ops_of<OptionGroup, option_group_focus, option_group_unfocus, option_group_draw, option_group_key>();
     ops.find_hot_key = group_find_hot_key;
     ops.hot_select = group_hot_select;
+    ops.hit = group_hit;
+    ops.mouse = group_mouse;
     control_ops_register(KIND_OPTION_GROUP, ops);
 }
 }  // namespace

@@ -103,6 +103,14 @@ void static_text_set(StaticText* text_area, int column, const char* text) {
     static_text_draw(text_area);
 }
 
+void static_text_set_name(StaticText* text_area, int column, const char* text) {
+    if (!text_area) return;
+    ScreenBusy busy;
+    canvas_fill_chars(text_area->canvas, 0, 0, text_area->canvas.width, ' ');
+    canvas_name(text_area->canvas, column, 0, text, text_area->canvas.width - 1 - column, NameCut::Front);
+    static_text_draw(text_area);
+}
+
 void static_text_draw(StaticText* text_area) {
     if (!text_area) return;
     ScreenBusy busy;

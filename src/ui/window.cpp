@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "platform/display/locale_text.h"
 
 int16_t screen_busy = 0;
 int16_t force_mono = 0;
@@ -90,9 +93,34 @@ void text_clip(Canvas& canvas, int x, int y, TextPlace place, const char* text, 
     put_chars(canvas, x, y, text, n, attr);
 }
 
-void copy_title(char (&dest)[32], const char* text) {
-    std::strncpy(dest, text ? text : "", sizeof dest - 1);
-    dest[sizeof dest - 1] = 0;
+template <size_t N>
+void copy_title(char (&dest)[N], std::string_view text, int cells) {
+    const std::string_view kept = text_fit(text, cells);
+    const size_t n = std::min(kept.size(), N - 1);
+    kept.copy(dest, n);
+    dest[n] = 0;
+}
+
+void put_cell(Canvas& canvas, int x, int y, Cell cell, int attr) {
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return;
+    Cell& at = canvas.at(x, y);
+    at = cell_with_attr(cell, attr >= 0 ? static_cast<uint8_t>(attr) : cell_attr(at));
+}
+
+// Writes glyphs from x on; returns the cells taken.
+int put_glyphs(Canvas& canvas, int x, int y, const std::vector<Glyph>& glyphs, size_t first, size_t end, int attr) {
+    int used = 0;
+    for (size_t i = first; i < end; ++i) {
+        const Glyph& g = glyphs[i];
+        put_cell(canvas, x + used, y, glyph_cell(g, 0), attr);
+        if (g.width == 2) put_cell(canvas, x + used + 1, y, cell_wide_right(0), attr);
+        used += g.width;
+    }
+    return used;
+}
+
+void put_plain(Canvas& canvas, int x, int y, const char* text, int attr) {
+    for (int i = 0; text[i]; ++i) put_cell(canvas, x + i, y, cell_of(static_cast<uint8_t>(text[i]), 0), attr);
 }
 
 bool has_shadow(const Window* w) { return !w->shadow.cells.empty() && !w->shadow_saved.empty(); }
@@ -135,7 +163,7 @@ void paint_frame(Window* w) {
     } else if (style >= FRAME_DOUBLE && style <= FRAME_BLANK) {
         canvas_frame(w->canvas, 0, 0, width, height, style, slots[1]);
     }
-    char own[32];
+    char own[sizeof w->title];
     std::memcpy(own, w->title, sizeof own);
     window_set_title(w, own);
 }
@@ -154,7 +182,7 @@ void cover(Window* w) {
         const int sl = w->x + 2, st = w->y + 1, sr = right + 2, sb = bottom + 1;
         screen_get(sl, st, sr, sb, w->shadow.cells.data());
         screen_get(sl, st, sr, sb, w->shadow_saved.data());
-        for (Cell& cell : w->shadow.cells) cell = static_cast<Cell>((cell & 0x00FF) | 0x0800);
+        for (Cell& cell : w->shadow.cells) cell = cell_with_attr(cell, 0x08);
         screen_put(sl, st, sr, sb, w->shadow.cells.data());
     }
     if (!w->save_under.empty()) screen_get(w->x, w->y, right, bottom, w->save_under.data());
@@ -236,13 +264,13 @@ void canvas_frame(Canvas& canvas, int x, int y, int w, int h, FrameStyle style, 
 void canvas_set_attr(Canvas& canvas, int x, int y, int n, uint8_t attr, AttrPart part) {
     Run r = run_of(canvas, x, y, n);
     for (size_t i = r.start; i < r.start + r.count; ++i) {
-        const auto old = static_cast<uint8_t>(canvas.cells[i] >> 8);
+        const uint8_t old = cell_attr(canvas.cells[i]);
         uint8_t now = attr;
         if (part == ATTR_FOREGROUND)
             now = static_cast<uint8_t>((attr & 0x0F) | (old & 0xF0));
         else if (part != ATTR_WHOLE)
             now = static_cast<uint8_t>((attr & 0xF0) | (old & 0x0F));
-        canvas.cells[i] = make_cell(static_cast<uint8_t>(canvas.cells[i] & 0xFF), now);
+        canvas.cells[i] = cell_with_attr(canvas.cells[i], now);
     }
 }
 
@@ -278,6 +306,39 @@ void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, TextPlace p
     text_clip(canvas, x, y, place, text ? text : "", attr);
 }
 
+int canvas_name(Canvas& canvas, int x, int y, const char* text, int room, NameCut cut, int attr, int skip) {
+    room = std::min(room, canvas.width - x);
+    if (room <= 0) return 0;
+    std::vector<Glyph> glyphs = text_glyphs(text ? text : "");
+    glyphs.erase(glyphs.begin(), glyphs.begin() + std::clamp<long>(skip, 0, static_cast<long>(glyphs.size())));
+    int whole = 0;
+    for (const Glyph& g : glyphs) whole += g.width;
+    if (whole <= room) return put_glyphs(canvas, x, y, glyphs, 0, glyphs.size(), attr);
+    const int mark = cut == NameCut::Mark ? 1 : cut == NameCut::Clip || room <= 3 ? 0 : 3;
+    // The glyphs from first on that fill at most cells.
+    const auto fitting = [&](size_t first, int cells) {
+        size_t end = first;
+        for (int used = 0; end < glyphs.size() && used + glyphs[end].width <= cells; ++end) used += glyphs[end].width;
+        return end;
+    };
+    if (cut == NameCut::Front) {
+        size_t first = glyphs.size();
+        for (int used = 0; first > 0 && used + glyphs[first - 1].width <= room - mark; --first)
+            used += glyphs[first - 1].width;
+        if (mark) put_plain(canvas, x, y, "...", attr);
+        const int used = put_glyphs(canvas, x + mark, y, glyphs, first, glyphs.size(), attr);
+        for (int i = mark + used; i < room; ++i) put_cell(canvas, x + i, y, cell_of(' ', 0), attr);
+        return room;
+    }
+    const int used = put_glyphs(canvas, x, y, glyphs, 0, fitting(0, room - mark), attr);
+    for (int i = used; i < room - mark; ++i) put_cell(canvas, x + i, y, cell_of(' ', 0), attr);
+    if (cut == NameCut::Mark)
+        put_cell(canvas, x + room - 1, y, cell_of(NAME_CUT_MARK, 0), attr);
+    else if (cut == NameCut::Dots && mark)
+        put_plain(canvas, x + room - 3, y, "...", attr);
+    return room;
+}
+
 WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook key_hook) {
     const int width = rect.width, height = rect.height;
     if (width < 1 || height < 1) return nullptr;
@@ -296,7 +357,7 @@ WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook
     w->shown = 0;
     w->active = 0;
     w->focus_index = -1;
-    copy_title(w->title, title);
+    copy_title(w->title, title ? title : "", WINDOW_TITLE_CELLS);
     w->centred = rect.x < 1 || rect.y < 1;
     if (w->centred) {
         centre(w.get());
@@ -375,7 +436,8 @@ void screen_relayout() {
 
 void window_set_title(Window* window, const char* text) {
     if (!window) return;
-    copy_title(window->title, text);
+    // Titles may name files: they are shown as the user's locale has them.
+    copy_title(window->title, text ? text : "", WINDOW_TITLE_CELLS);
     if (!window->title[0]) return;
     const int width = window->canvas.width;
     const int style = window->frame_style >= FRAME_DOUBLE_TOP && window->frame_style <= FRAME_BLANK
@@ -383,8 +445,9 @@ void window_set_title(Window* window, const char* text) {
                           : FRAME_BLANK;
     const uint8_t* slots = scheme_table[window->scheme];
     canvas_fill_cells(window->canvas, 2, 0, width - 4, frame_chars[style][1], slots[1]);
-    if (static_cast<int>(std::strlen(window->title)) > width - 4) window->title[std::max(width - 4, 0)] = 0;
-    canvas_text_attr_at(window->canvas, 0, 0, slots[2], TEXT_CENTRED, window->title);
+    window->title[text_fit(window->title, std::max(width - 4, 0)).size()] = 0;
+    const int shown = text_width(window->title);
+    canvas_name(window->canvas, std::max((width - shown) / 2, 0), 0, window->title, shown, NameCut::Mark, slots[2]);
 }
 
 void window_put_title_row(Window* window) {

@@ -8,6 +8,8 @@
 #include "ui/control.h"
 
 struct Window;
+// Cells a window title shows at most.
+constexpr int WINDOW_TITLE_CELLS = 31;
 using KeyHook = void (*)(Window* window, int16_t ascii, int16_t scan);
 
 // The frame_chars rows. 0 to 2 are drawn one column in from the side edges, 3 to 5 on them.
@@ -54,7 +56,7 @@ struct Window {
     int16_t active = 0;
     int16_t hot_key = -1;
     int16_t hot_index = -1;
-    char title[32] = {};
+    char title[4 * WINDOW_TITLE_CELLS + 1] = {};  // UTF-8
     Canvas canvas;
     std::vector<Cell> save_under;  // empty: no save-under
     int16_t x = 1, y = 1;
@@ -104,6 +106,9 @@ extern const uint8_t scheme_mono[8][5];
 
 inline bool mono_mode() { return video_mode == 7; }
 
+// Ends a name cut to fit (code page 437 "»").
+constexpr uint8_t NAME_CUT_MARK = 0xAF;
+
 // Frame style characters: TL, top, TR, sides, BL, bottom, BR.
 extern const uint8_t frame_chars[6][7];
 
@@ -134,6 +139,14 @@ void canvas_text_attr(Canvas& canvas, int x, int y, uint8_t attr, const char* te
 enum TextPlace : int16_t { TEXT_AT_X = 0, TEXT_CENTRED = 1 };
 void canvas_text_at(Canvas& canvas, int x, int y, TextPlace place, const char* text);
 void canvas_text_attr_at(Canvas& canvas, int x, int y, uint8_t attr, TextPlace place, const char* text);
+
+// Text from outside the program (a name, a path) from (x, y) in the user's
+// locale, in at most room cells, its first `skip` characters left out. Too
+// wide a text is cut at a character: Mark ends it with "»" in its last cell
+// (the rule of every list), Dots with "...", Front shows its end after "...",
+// Clip only stops. attr < 0 keeps the attributes. Returns the cells written.
+enum class NameCut { Mark, Dots, Front, Clip };
+int canvas_name(Canvas& canvas, int x, int y, const char* text, int room, NameCut cut, int attr = -1, int skip = 0);
 
 // Null when memory runs out.
 WindowPtr window_create(Rect rect, WindowStyle style, const char* title, KeyHook key_hook = nullptr);

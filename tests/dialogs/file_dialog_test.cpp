@@ -128,8 +128,12 @@ TEST_P(FileDialogTypedTest, PatternsListAndNamesAccept) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, FileDialogTypedTest,
     ::testing::Values(TypedCase{"*.bin", false, {"data.bin"}, "*.bin"},
-                      TypedCase{"prog", false, {"prog.hex"}, "prog.*"},
+                      TypedCase{"prog*", false, {"prog.hex"}, "prog*.*"},
                       TypedCase{"?a*.*", false, {"Makefile", "data.bin"}, "?a*.*"},
+                      TypedCase{"*e", false, {"Makefile"}, "*e.*"},
+                      // Only '*' and '?' make a pattern: a name without an extension is a file's.
+                      TypedCase{"prog", true, {}, "prog"},
+                      TypedCase{"Makefile", true, {}, "Makefile"},
                       TypedCase{"prog.hex", true, {}, "prog.hex"},
                       // Names keep their case; a name that does not exist is still a choice when loading.
                       TypedCase{"PROG.HEX", true, {}, "PROG.HEX"}));
@@ -174,6 +178,21 @@ TEST_F(FileDialogTest, ParentFromTheDirectoryListKeepsTheNamePattern) {
     EXPECT_EQ(name_text_, "inner.hex");
     EXPECT_EQ(files_, Names{});
     EXPECT_EQ(directories_, (Names{"..", "sub"}));
+}
+
+TEST_F(FileDialogTest, ADoubleClickEntersADirectoryAndChoosesAFile) {
+    path_ = work_ + "/*.hex";
+    double_click(FILE_X + 41, FILE_Y + 14);  // "sub", below ".." in the Directory list
+    look_lists();
+    click(FILE_X + 5, FILE_Y + 6);  // a single click on "inner.hex" only selects it
+    pause(DOUBLE_CLICK_MS + 1);
+    double_click(FILE_X + 5, FILE_Y + 6);
+    EXPECT_EQ(dialog(FILE_LOAD), 0);
+    EXPECT_EQ(keys_left(), 1u) << "only the second press's release is left";
+    EXPECT_EQ(files_, Names{"inner.hex"});
+    EXPECT_EQ(dir_current(), work_ + "/sub");
+    EXPECT_EQ(name_, "inner.hex");
+    EXPECT_EQ(path_, work_ + "/sub/inner.hex");
 }
 
 TEST_F(FileDialogTest, CancelLeavesTheProgramInTheDirectoryChosen) {
@@ -228,6 +247,35 @@ TEST_F(FileDialogTest, LongNameIsShownCutAndChosenWhole) {
     EXPECT_EQ(files_, (Names{long_name.substr(0, 14) + "\xAF", "other.hex", "prog.hex"}));
     EXPECT_EQ(name_, long_name);
     EXPECT_EQ(path_, work_ + "/" + long_name);
+}
+
+// Names are shown as the user's locale (UTF-8) has them: by the cells they
+// take, cut at a character, with a placeholder for bytes that are no UTF-8.
+TEST_F(FileDialogTest, Utf8NamesAreShownAsTheyAreAndChosenWhole) {
+    const std::string accented = "pr\xC3\xB8ve_\xC3\xBC\xE2\x82\xAC.hex";
+    const std::string wide = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xA7\xE3\x81\x99.hex";
+    const std::string invalid = "raw\xFF.hex";
+    const std::string sub = "\xE7\x9B\xAE\xE5\xBD\x95";
+    for (const std::string& name : {accented, wide, invalid}) write_text("work/" + name, "x");
+    std::filesystem::create_directories(work_ + "/" + sub);
+    path_ = work_ + "/*.hex";
+    std::vector<std::string> cells;
+    std::string directories;  // "..", "sub", then this one
+    look([&] {
+        for (int row = 0; row < 5; ++row) cells.push_back(screen_utf8(FILE_X + 4, FILE_Y + 6 + row, 15));
+        directories = screen_utf8(FILE_X + 40, FILE_Y + 15, 11);
+    });
+    // The grid is sorted by bytes: "other", "prog", "pr\xC3...", "raw", then the wide one.
+    keys({key_alt('F'), KEY_DOWN, KEY_DOWN, KEY_ENTER});
+    EXPECT_EQ(dialog(FILE_LOAD), 0);
+    ASSERT_EQ(cells.size(), 5u);
+    EXPECT_EQ(cells[2], "pr\u00F8ve_\u00FC\u20AC.hex   ");
+    EXPECT_EQ(cells[3], "raw\uFFFD.hex       ");
+    // Seven wide characters fill 14 cells; the mark takes the 15th.
+    EXPECT_EQ(cells[4], "\u65E5\u672C\u8A9E\u306E\u540D\u524D\u3067\u00BB");
+    EXPECT_EQ(directories, "\u76EE\u5F55       ");
+    EXPECT_EQ(name_, accented);
+    EXPECT_EQ(path_, work_ + "/" + accented);
 }
 
 TEST_F(FileDialogTest, NameFieldTakesLongNames) {
@@ -296,6 +344,44 @@ TEST_F(FileDialogTest, NewNameIsSavedWithoutAQuestion) {
     EXPECT_EQ(path_, work_ + "/fresh.hex");
 }
 
+TEST_F(FileDialogTest, NameWithoutExtensionIsSaved) {
+    path_ = work_ + "/prog.hex";
+    type("firmware");
+    keys({KEY_ENTER});
+    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_FALSE(seen("Overwrite existing file:"));
+    EXPECT_EQ(path_, work_ + "/firmware");
+    EXPECT_EQ(name_, "firmware");
+}
+
+TEST_F(FileDialogTest, ExistingNameWithoutExtensionAsksBeforeSaving) {
+    path_ = work_ + "/prog.hex";
+    type("Makefile");
+    keys({KEY_ENTER});
+    box();
+    keys({KEY_ENTER});
+    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_TRUE(seen("Overwrite existing file:"));
+    EXPECT_EQ(path_, work_ + "/Makefile");
+}
+
+TEST_F(FileDialogTest, NameWithoutExtensionStaysANameAfterAMove) {
+    write_text("work/sub/firmware", "x");
+    write_text("work/sub/firmware.bin", "x");
+    path_ = work_ + "/prog.hex";
+    type("firmware");
+    // "sub" is the second entry of the Directory list.
+    keys({key_alt('R'), KEY_DOWN, KEY_ENTER});
+    look_lists();
+    keys({key_alt('N'), KEY_ENTER});
+    box();
+    keys({KEY_ENTER});
+    EXPECT_EQ(dialog(FILE_SAVE), 0);
+    EXPECT_EQ(name_text_, "firmware");
+    EXPECT_EQ(files_, Names{"firmware"});
+    EXPECT_EQ(path_, work_ + "/sub/firmware");
+}
+
 int help_keys = 0;
 
 TEST_F(FileDialogTest, F1ReachesTheHelpHook) {
@@ -327,6 +413,11 @@ INSTANTIATE_TEST_SUITE_P(
     Names, FileTitleTest,
     ::testing::Values(TitleCase{"prog.hex", 31, " prog.hex "}, TitleCase{"abcdefghij", 12, " abcdefghij "},
                       TitleCase{"abcdefghijk", 12, " abcdefg... "},
-                      TitleCase{"firmware_image_for_the_target_board.hex", 31, " firmware_image_for_the_tar... "}));
+                      TitleCase{"firmware_image_for_the_target_board.hex", 31, " firmware_image_for_the_tar... "},
+                      // Cells, not bytes, and never half a character.
+                      TitleCase{"pr\xC3\xB8ve_\xC3\xBC\xE2\x82\xAC.hex", 14, " pr\xC3\xB8ve_\xC3\xBC\xE2\x82\xAC.hex "},
+                      TitleCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.bin", 12, " \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.bin "},
+                      TitleCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.bin", 11, " \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E... "},
+                      TitleCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.bin", 10, " \xE6\x97\xA5\xE6\x9C\xAC... "}));
 
 }  // namespace

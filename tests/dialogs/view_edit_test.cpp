@@ -447,6 +447,81 @@ TEST_F(ViewEdit, RebuildStartsAgainAtAddressZero) {
     EXPECT_EQ(line(0).substr(0, 8), "0000000:");
 }
 
+// A press at a 1-based screen cell, as the dialog loop hands it over.
+MouseEvent press_at(int col, int row) {
+    MouseEvent event;
+    event.column = col - 1;
+    event.row = row - 1;
+    return event;
+}
+
+MouseEvent wheel_step(bool down) {
+    MouseEvent event;
+    event.action = down ? MouseEvent::Action::WheelDown : MouseEvent::Action::WheelUp;
+    return event;
+}
+
+// Screen column of list column c is 4 + c; list row r is screen row 5 + r.
+TEST_F(ViewEdit, AClickPutsTheCursorOnTheByteAndNibble) {
+    const struct {
+        const char* what;
+        int col, row;
+        int side, column, record;
+        int cursor_col;  // where the cursor then shows
+    } cases[] = {
+        {"first byte, high nibble", 13, 6, 0, 0, 1, 13},
+        {"first byte, low nibble", 14, 6, 0, 1, 1, 14},
+        {"the blank after a byte", 15, 6, 0, 1, 1, 14},
+        {"second byte", 16, 7, 0, 2, 2, 16},
+        {"past the dash", 37, 7, 0, 16, 2, 37},
+        {"the address", 5, 5, 0, 0, 0, 13},
+        {"the blank before the characters", 60, 8, 0, 31, 3, 59},
+        {"first character", 61, 9, 1, 0, 4, 61},
+        {"last character", 76, 9, 1, 15, 4, 76},
+        {"the right margin", 77, 20, 1, 15, 15, 76},
+    };
+    bench(128);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(view_mouse(view_, press_at(c.col, c.row)), Handled);
+        EXPECT_EQ(edit_side(view_), c.side);
+        EXPECT_EQ(edit_column(view_), c.column);
+        EXPECT_EQ(record(), c.record);
+        EXPECT_EQ(cursor(), std::make_pair(c.cursor_col, c.row));
+    }
+    // Then an edit lands on the byte clicked.
+    view_mouse(view_, press_at(14, 6));
+    key(key_char('7'));
+    EXPECT_EQ(view_pages[0x10], 0xF7);
+    // Off the lines (the label row) nothing moves.
+    view_mouse(view_, press_at(20, 4));
+    EXPECT_EQ(record(), 1);
+}
+
+TEST_F(ViewEdit, TheWheelScrollsTheLinesUnderTheCursor) {
+    bench(128);
+    show(10, 5);
+    view_mouse(view_, wheel_step(true));
+    EXPECT_EQ(view_->top, 13);
+    EXPECT_EQ(view_->row, 5);
+    view_mouse(view_, wheel_step(false));
+    view_mouse(view_, wheel_step(false));
+    EXPECT_EQ(view_->top, 7);
+    // At the top the cursor moves on instead.
+    show(1, 5);
+    view_mouse(view_, wheel_step(false));
+    EXPECT_EQ(view_->top, 0);
+    view_mouse(view_, wheel_step(false));
+    EXPECT_EQ(view_->top, 0);
+    EXPECT_EQ(view_->row, 2);
+    // The view follows into the next block: the cursor's address moves by three lines.
+    show(2015, 5);
+    const uint32_t before = cursor_address();
+    view_mouse(view_, wheel_step(true));
+    EXPECT_EQ(view_block, 1);
+    EXPECT_EQ(cursor_address(), before + 48);
+}
+
 }  // namespace
 
 namespace {

@@ -142,7 +142,10 @@ TEST_F(CardsCheck, RearrangedCardsPassOnOk) {
 TEST_F(CardsCheck, UnchangedCardsAskAgainUntilCancel) {
     open_bench(bench_of({0x300}, PXC, PXA));
     ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
-    keys({KEY_ENTER, KEY_TAB, KEY_ENTER});
+    // The second box comes after a wait: keys typed before it shows would be dropped.
+    keys({KEY_ENTER});
+    pause(60);
+    keys({KEY_TAB, KEY_ENTER});
     EXPECT_EQ(cards_check(), CARDS_REFUSED);
     EXPECT_EQ(keys_left(), 0u);
     EXPECT_EQ(count_out(0x302, MODE_CARD_CHANGE), 2u);

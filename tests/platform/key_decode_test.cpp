@@ -175,6 +175,106 @@ TEST(KeyDecode, SplitUtf8WaitsForItsLastByte) {
     EXPECT_EQ(key, key_char('z'));
 }
 
+// Mouse reports: SGR (1006) and the X10 form, in 0-based terminal cells.
+struct MouseCase {
+    const char* what;
+    std::string bytes;
+    MouseEvent::Action action;
+    uint8_t button;
+    uint8_t modifiers;
+    int column, row;
+};
+
+using Action = MouseEvent::Action;
+
+const MouseCase MOUSE_CASES[] = {
+    {"left press", "\x1b[<0;1;1M", Action::Press, MouseEvent::LEFT, 0, 0, 0},
+    {"left release", "\x1b[<0;1;1m", Action::Release, MouseEvent::LEFT, 0, 0, 0},
+    {"middle press", "\x1b[<1;10;5M", Action::Press, MouseEvent::MIDDLE, 0, 9, 4},
+    {"right press", "\x1b[<2;80;25M", Action::Press, MouseEvent::RIGHT, 0, 79, 24},
+    {"wheel up", "\x1b[<64;40;12M", Action::WheelUp, MouseEvent::LEFT, 0, 39, 11},
+    {"wheel down", "\x1b[<65;40;12M", Action::WheelDown, MouseEvent::LEFT, 0, 39, 11},
+    {"shift press", "\x1b[<4;3;2M", Action::Press, MouseEvent::LEFT, MouseEvent::SHIFT, 2, 1},
+    {"alt press", "\x1b[<8;3;2M", Action::Press, MouseEvent::LEFT, MouseEvent::ALT, 2, 1},
+    {"ctrl press", "\x1b[<16;3;2M", Action::Press, MouseEvent::LEFT, MouseEvent::CTRL, 2, 1},
+    {"ctrl+shift wheel", "\x1b[<85;3;2M", Action::WheelDown, MouseEvent::LEFT, MouseEvent::CTRL | MouseEvent::SHIFT, 2,
+     1},
+    {"far cell", "\x1b[<0;200;60M", Action::Press, MouseEvent::LEFT, 0, 199, 59},
+    {"X10 left press", "\x1b[M !!", Action::Press, MouseEvent::LEFT, 0, 0, 0},
+    {"X10 release", "\x1b[M#+&", Action::Release, MouseEvent::LEFT, 0, 10, 5},
+    {"X10 wheel down", "\x1b[Ma\x30\x30", Action::WheelDown, MouseEvent::LEFT, 0, 15, 15},
+};
+
+TEST(MouseDecode, EachReportGivesItsEvent) {
+    for (const MouseCase& c : MOUSE_CASES) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(key_decode_all(c.bytes), Keys(1, KEY_MOUSE_EVENT));
+        const auto reports = mouse_decode_all(c.bytes);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].action, c.action);
+        if (c.action == Action::Press || c.action == Action::Release) {
+            EXPECT_EQ(reports[0].button, c.button);
+        }
+        EXPECT_EQ(reports[0].modifiers, c.modifiers);
+        EXPECT_EQ(reports[0].column, c.column);
+        EXPECT_EQ(reports[0].row, c.row);
+    }
+}
+
+// Malformed and foreign reports are dropped whole, and the keys around them stay keys.
+TEST(MouseDecode, MalformedReportsAreDroppedAndTheKeysAroundThemKept) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"motion", "\x1b[<32;5;5M"},          {"motion with no button", "\x1b[<35;5;5M"},
+        {"wheel left", "\x1b[<66;5;5M"},      {"button 8", "\x1b[<128;5;5M"},
+        {"two parameters", "\x1b[<0;5M"},     {"four parameters", "\x1b[<0;5;5;5M"},
+        {"empty parameter", "\x1b[<0;;5M"},   {"row 0", "\x1b[<0;5;0M"},
+        {"other final byte", "\x1b[<0;5;5~"}, {"too long", "\x1b[<" + std::string(30, '0') + ";5;5M"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(key_decode_all("a" + c.bytes + "b"), (Keys{key_char('a'), key_char('b')}));
+    }
+    // Broken off by another sequence: the report is dropped, the key after it is kept.
+    EXPECT_EQ(key_decode_all("\x1b[<0;5\x1b[A"), Keys(1, KEY_UP));
+    // Cut short at the end: nothing comes of it.
+    EXPECT_EQ(key_decode_all("\x1b[<0;5;5"), Keys());
+    EXPECT_EQ(key_decode_all("\x1b[M !"), Keys());
+}
+
+TEST(MouseDecode, AReportSplitAcrossReadsWaitsForItsEnd) {
+    const std::string report = "\x1b[<65;12;7M";
+    for (size_t cut = 1; cut < report.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        KeyDecoder decoder;
+        KeyCode key = 0;
+        decoder.feed(report.data(), cut);
+        EXPECT_FALSE(decoder.next(key));
+        EXPECT_TRUE(decoder.incomplete());
+        decoder.feed(report.data() + cut, report.size() - cut);
+        ASSERT_TRUE(decoder.next(key));
+        EXPECT_EQ(key, KEY_MOUSE_EVENT);
+        EXPECT_EQ(decoder.mouse().action, Action::WheelDown);
+        EXPECT_EQ(decoder.mouse().column, 11);
+        EXPECT_EQ(decoder.mouse().row, 6);
+    }
+    // Reports and keys in one read come apart in order.
+    KeyDecoder decoder;
+    const std::string burst = "x\x1b[<0;2;3M\x1b[<0;2;3my";
+    decoder.feed(burst.data(), burst.size());
+    KeyCode key = 0;
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(key, key_char('x'));
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(decoder.mouse().action, Action::Press);
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(decoder.mouse().action, Action::Release);
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(key, key_char('y'));
+}
+
 // A burst as large as one read (a pasted path) is no memory kept after its
 // keys were taken: the main screen's bell would take it for a command's.
 TEST(KeyDecoder, BurstOfOneReadKeepsTheHeap) {

@@ -79,4 +79,66 @@ TEST_F(KeyboardTest, DelayMovesTheVirtualClock) {
     EXPECT_EQ(clock_ms(), 1240u);
 }
 
+// Left presses and the wheel reach the program; releases and the other
+// buttons do not, and key_pressed does not stop at them either.
+TEST_F(KeyboardTest, OnlyLeftPressesAndTheWheelAreHandedOut) {
+    MouseEvent right;
+    right.button = MouseEvent::RIGHT;
+    mouse(right);
+    click(5, 3);
+    wheel(7, 9, true);
+    mouse(right);
+    keys({KEY_ENTER});
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(key_read(), KEY_MOUSE_EVENT);
+    EXPECT_EQ(mouse_event().action, MouseEvent::Action::Press);
+    EXPECT_EQ(mouse_event().column, 4);
+    EXPECT_EQ(mouse_event().row, 2);
+    EXPECT_EQ(key_read(), KEY_MOUSE_EVENT);
+    EXPECT_EQ(mouse_event().action, MouseEvent::Action::WheelDown);
+    EXPECT_EQ(mouse_event().column, 6);
+    EXPECT_TRUE(key_pressed());
+    EXPECT_EQ(key_read(), KEY_ENTER);
+    EXPECT_EQ(keys_left(), 0u);
+}
+
+TEST_F(KeyboardTest, ASecondPressOnTheCellSoonAfterIsADoubleClick) {
+    const struct {
+        const char* what;
+        unsigned gap_ms;
+        int second_col;
+        int clicks;
+    } cases[] = {
+        {"at once", 0, 10, 2},
+        {"at the limit", DOUBLE_CLICK_MS, 10, 2},
+        {"too late", DOUBLE_CLICK_MS + 1, 10, 1},
+        {"another cell", 0, 11, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pause(DOUBLE_CLICK_MS + 1);  // the case before is forgotten
+        click(10, 4);
+        pause(c.gap_ms);
+        click(c.second_col, 4);
+        click(c.second_col, 4);
+        ASSERT_EQ(key_read(), KEY_MOUSE_EVENT);
+        EXPECT_EQ(mouse_event().clicks, 1);
+        ASSERT_EQ(key_read(), KEY_MOUSE_EVENT);
+        EXPECT_EQ(mouse_event().clicks, c.clicks);
+        // A third press starts over after a double click.
+        ASSERT_EQ(key_read(), KEY_MOUSE_EVENT);
+        EXPECT_EQ(mouse_event().clicks, c.clicks == 2 ? 1 : 2);
+    }
+}
+
+TEST_F(KeyboardTest, ARepeatedReportComesAgain) {
+    click(3, 4);
+    keys({KEY_ESC});
+    ASSERT_EQ(key_read(), KEY_MOUSE_EVENT);
+    mouse_event_repeat();
+    EXPECT_EQ(key_read(), KEY_MOUSE_EVENT);
+    EXPECT_EQ(mouse_event().column, 2);
+    EXPECT_EQ(key_read(), KEY_ESC);
+}
+
 }  // namespace

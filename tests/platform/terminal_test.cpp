@@ -28,9 +28,20 @@ void put_text(int col, int row, const std::string& text, uint8_t attr) {
     }
 }
 
+// "prøve 日本|" on row 20: a character code page 437 lacks, and two wide ones.
+void put_names() {
+    const Cell cells[] = {cell_of('p', 0x07),          cell_of('r', 0x07),      cell_unicode(U'\u00F8', 0x07),
+                          cell_of('v', 0x07),          cell_of('e', 0x07),      cell_of(' ', 0x07),
+                          cell_unicode(U'\u65E5', 0x07), cell_wide_right(0x07), cell_unicode(U'\u672C', 0x07),
+                          cell_wide_right(0x07),       cell_of('|', 0x07)};
+    video_write(1, 20, 11, 20, cells);
+}
+
 // Run only by the tests below, inside tmux or a pseudo-terminal. Ctrl+B beeps,
 // Ctrl+K asks for the block cursor, Ctrl+X crashes, Ctrl+R runs a program,
-// Ctrl+P works like a long operation that only polls the keyboard.
+// Ctrl+P works like a long operation that only polls the keyboard, Ctrl+U shows
+// names beyond code page 437, Ctrl+O overwrites the right half of a wide one
+// and Ctrl+E asks for mouse reports (each is echoed as its cell too).
 KeyCode ctrl(char letter) { return key_char(static_cast<uint8_t>(letter - 'a' + 1)); }
 
 TEST(TerminalChild, DISABLED_EchoKeys) {
@@ -50,9 +61,15 @@ TEST(TerminalChild, DISABLED_EchoKeys) {
             put_text(1, 25, "polling", 0x07);
             while (!key_pressed()) clock_delay_ms(5);
         }
+        if (key == ctrl('u')) put_names();
+        if (key == ctrl('o')) put_text(10, 20, "x", 0x07);
         if (key == ctrl('r')) program_run("/bin/sh", {"-c", "echo converter ran; read line"});
-        char code[8];
-        std::snprintf(code, sizeof code, "%04X ", key);
+        if (key == ctrl('e')) display_mouse(true);
+        char code[24];
+        if (key == KEY_MOUSE_EVENT)
+            std::snprintf(code, sizeof code, "M%d,%d ", mouse_event().column, mouse_event().row);
+        else
+            std::snprintf(code, sizeof code, "%04X ", key);
         line += code;
         put_text(1, 2 + static_cast<int>(line.size() / 80) - (line.size() % 80 == 0 ? 1 : 0),
                  line.substr((line.size() - 1) / 80 * 80), 0x07);
@@ -128,6 +145,21 @@ TEST(Terminal, EveryKeyArrivesInEachTerminalType) {
         session.send_keys({"q"});
         EXPECT_EQ(session.wait_exit(), 0);
     }
+}
+
+TEST(Terminal, CharactersBeyondCodePage437AndWideOnesAreShown) {
+    TMUX_REQUIRED();
+    TmuxSession session(child_command(), child_options(80, 25));
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    session.send_keys({"C-u"});
+    ASSERT_TRUE(session.wait_for("pr\u00F8ve"));
+    EXPECT_EQ(session.lines().at(19), "pr\u00F8ve \u65E5\u672C|") << session.capture();
+    // A wide character that lost its right half shows its stand-in.
+    session.send_keys({"C-o"});
+    ASSERT_TRUE(session.wait_for("x|"));
+    EXPECT_EQ(session.lines().at(19), "pr\u00F8ve \u65E5?x|") << session.capture();
+    session.send_keys({"q"});
+    EXPECT_EQ(session.wait_exit(), 0);
 }
 
 TEST(Terminal, SmallTerminalAsksForMoreRoomUntilResized) {
@@ -255,6 +287,57 @@ TEST(Terminal, RedirectedOutputGetsNoTerminalSequences) {
     std::fclose(out);
     EXPECT_NE(text.find("child done"), std::string::npos);
     EXPECT_EQ(text.find('\x1b'), std::string::npos) << "terminal sequences in standard output";
+}
+
+constexpr char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
+
+TEST(Terminal, MouseReportsAreAskedForAndStoppedForAChildAndAtTheEnd) {
+    PtySession session(child_command(), PtySession::Options());
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    EXPECT_EQ(session.output().find("\x1b[?1000h"), std::string::npos) << "reports before they were asked for";
+    size_t mark = session.output().size();
+    session.send("\x05");  // Ctrl+E
+    ASSERT_TRUE(session.wait_for(MOUSE_ON, mark));
+    // Button reports only: no motion or highlight tracking, nothing that takes
+    // Shift+drag from the terminal's own selection.
+    for (const char* mode : {"\x1b[?1001h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1005h", "\x1b[?1015h"})
+        EXPECT_EQ(session.output().find(mode), std::string::npos) << mode + 1;
+    mark = session.output().size();
+    session.send("\x12");  // Ctrl+R: a program runs
+    ASSERT_TRUE(session.wait_for("converter ran", mark));
+    const size_t off = session.output().find(MOUSE_OFF, mark);
+    EXPECT_LT(off, session.output().find("converter ran", mark)) << "reports stayed on for the program";
+    mark = session.output().size();
+    session.send("\r");
+    ASSERT_TRUE(session.wait_for(MOUSE_ON, mark)) << "reports not asked for again";
+    mark = session.output().size();
+    session.send("q");
+    ASSERT_TRUE(session.wait_for("child done", mark));
+    const size_t stop = session.output().find(MOUSE_OFF, mark);
+    EXPECT_LT(stop, session.output().find(LEAVE_ALTERNATE, mark)) << "reports left on at the end";
+    EXPECT_EQ(session.wait_exit(), 0);
+}
+
+// A 100 x 29 terminal shows the screen from column 11 and row 3.
+TEST(Terminal, AClickArrivesInTheScreensCells) {
+    PtySession::Options options;
+    options.columns = 100;
+    options.rows = 29;
+    PtySession session(child_command(), options);
+    ASSERT_TRUE(session.wait_for("Terminal ready"));
+    session.send("\x05");
+    ASSERT_TRUE(session.wait_for(MOUSE_ON));
+    size_t mark = session.output().size();
+    // A press at terminal cell 12, 4 and its release, then the wheel split over two writes.
+    session.send("\x1b[<0;12;4M\x1b[<0;12;4m\x1b[<65;1");
+    session.send("1;3M");
+    EXPECT_TRUE(session.wait_for("M1,1", mark));
+    EXPECT_TRUE(session.wait_for("M0,0", session.output().find("M1,1", mark)));
+    mark = session.output().size();
+    session.send("\x18");  // Ctrl+X: a crash still stops the reports
+    EXPECT_EQ(session.wait_exit(), 128 + SIGABRT);
+    EXPECT_NE(session.output().find(MOUSE_OFF, mark), std::string::npos);
 }
 
 TEST(Terminal, AResizeRepaintsWhileTheProgramOnlyPolls) {

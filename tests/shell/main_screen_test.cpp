@@ -240,6 +240,23 @@ TEST_F(MainScreen, StatusShowsTheSizePerUnitAndTheWidth) {
     }
 }
 
+// The units' I/O addresses changed: two units now share the configured memory.
+CommandResult two_units_configured() {
+    unit_count = 2;
+    return CommandResult::Done;
+}
+
+TEST_F(MainScreen, StatusShowsTheSizeTheNewUnitsMeanAfterIoPort) {
+    memory_kb = 2048;
+    unit_count = 1;
+    status_refresh();
+    ASSERT_EQ(screen_text(12, 22, 17), "2048 Kbyte (x1)  ");
+    command_dialogs.io_addresses_dialog = two_units_configured;
+    record_keys({key_alt('O'), key_char('I'), key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(screen_text(12, 22, 17), "1024 Kbyte (x2)  ");
+}
+
 TEST_F(MainScreen, InPanelFollowsTheBenchWithinATick) {
     one_tick();
     EXPECT_EQ(in_gbit(), "high");
@@ -849,7 +866,19 @@ TEST_F(MainScreen, DosShellRunsTheUsersShellAndGivesTheScreenBack) {
     EXPECT_EQ(keys->row(2, 22), keys->row(0, 22)) << "the program's screen is back";
 }
 
-}  // namespace
+// The bar's titles start at screen columns 3, 6, 12 and 20 of row 2; the
+// Options list opens at column 20, its items from row 4.
+TEST_F(MainScreen, AClickOpensAMenuAndAClickOnAnItemChoosesIt) {
+    ASSERT_EQ(verify_load, 1);
+    click(23, 2);  // " Options "
+    click(25, 6);  // "Verify Load"
+    keys({key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(keys_left(), 0u);
+    EXPECT_EQ(verify_load, 0);
+    EXPECT_EQ(verify_save, 1);
+    EXPECT_FALSE(main_menu->menus[MENU_OPTIONS].list->shown);
+}
 
 namespace {
 
@@ -1052,6 +1081,41 @@ TEST_F(MainScreenSizes, TheFrameSaysWhenMemoryIsNotSaved) {
     EXPECT_EQ(keys->row(3, 25).substr(3, 11), " Not saved ") << "written back, not saved";
     EXPECT_EQ(keys->row(5, 25), frame) << "saved";
     EXPECT_EQ(FakeDialogs::save_calls, 1);
+}
+
+}  // namespace
+
+// The View/Edit's list column c shows at screen column 4 + c, its row r at screen row 5 + r.
+TEST_F(MainScreen, AClickAwayFromAnOpenMenuClosesItAndActsWhereItWas) {
+    std::vector<std::pair<bool, int16_t>> seen;  // the File list shown, the focused control
+    tick_handler_set([&] {
+        seen.emplace_back(main_menu->menus[MENU_FILE].list->shown != 0, window_focused_control(main_window.get()));
+    });
+    click(8, 2);  // " File " opens
+    pause(55);
+    click(1, 10);  // the window's frame: the menu closes
+    pause(55);
+    click(8, 2);
+    click(28, 7);  // byte 5's high nibble on the view's third row
+    pause(55);
+    keys({key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(keys_left(), 0u);
+    const std::vector<std::pair<bool, int16_t>> want = {
+        {true, CONTROL_MENU}, {false, CONTROL_VIEW}, {false, CONTROL_VIEW}};
+    EXPECT_EQ(seen, want);
+    EXPECT_EQ(view->row, 2);
+    EXPECT_EQ(edit_side(view), 0);
+    EXPECT_EQ(edit_column(view), 10);
+}
+
+TEST_F(MainScreen, AClickOnAnOutToggleDrivesItsLine) {
+    ASSERT_EQ(out_reset[0], 0);
+    click(36, 22);  // "Reset: high"
+    keys({key_alt_f(4)});
+    main_screen_run();
+    EXPECT_EQ(out_reset[0], 1);
+    EXPECT_EQ(screen_text(42, 22, 4), "low ");
 }
 
 }  // namespace

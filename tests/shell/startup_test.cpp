@@ -533,4 +533,46 @@ TEST_F(Startup, UnreadableSettingsFileSurvivesTheRun) {
     EXPECT_EQ(read_bytes(config_file()), Bytes(CONFIG_FILE_BYTES, 0));
 }
 
+// The mouse setting is bit 0 of the first word; the file keeps its size and the word's other bits.
+TEST_F(Startup, TheMouseIsTakenInAnInteractiveRunUnlessTurnedOff) {
+    reserved_a = 0x1234;
+    ASSERT_EQ(settings_write(config_file()), 1);
+    const struct {
+        std::vector<std::string> args;
+        bool mouse;
+        uint8_t stored_low_byte;
+    } cases[] = {
+        {{}, true, 0x34},
+        {{"--no-mouse"}, false, 0x34},
+        {{"--mouse=off"}, false, 0x35},
+        {{}, false, 0x35},
+        {{"--no-mouse", "--mouse=on"}, false, 0x34},
+        {{"--mouse=on"}, true, 0x34},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        settings_defaults();
+        set_monochrome(false);
+        record_keys({key_alt_f(4), KEY_ENTER});
+        EXPECT_EQ(run(c.args), EXIT_OK);
+        auto* shown = dynamic_cast<HeadlessDisplay*>(display_get());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->mouse_reporting(), c.mouse);
+        const Bytes file = read_bytes(config_file());
+        ASSERT_EQ(file.size(), static_cast<size_t>(CONFIG_FILE_BYTES));
+        EXPECT_EQ(file[0], c.stored_low_byte);
+        EXPECT_EQ(file[1], 0x12);
+    }
+}
+
+TEST_F(Startup, ABatchRunLeavesTheMouseToTheTerminal) {
+    set_monochrome(false);
+    write_bytes(path("fw.bin"), {1, 2, 3});
+    record_keys({});
+    EXPECT_EQ(run({path("fw.bin")}), EXIT_OK);
+    auto* shown = dynamic_cast<HeadlessDisplay*>(display_get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->mouse_reporting());
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "hardware/registers.h"
 #include "platform/sim/board_sim.h"
@@ -15,6 +18,36 @@
 #include "support/tmux.h"
 
 namespace {
+
+// Where text first shows on the screen: 1-based column and row, or 0, 0.
+std::pair<int, int> find_on_screen(const TmuxSession& session, const std::string& text) {
+    const std::vector<std::string> lines = session.lines();
+    for (size_t r = 0; r < lines.size(); ++r) {
+        const size_t at = lines[r].find(text);
+        if (at == std::string::npos) continue;
+        int column = 1;  // cells before the text: the bytes that start a character
+        for (size_t i = 0; i < at; ++i)
+            if ((static_cast<unsigned char>(lines[r][i]) & 0xC0) != 0x80) ++column;
+        return {column, static_cast<int>(r) + 1};
+    }
+    return {0, 0};
+}
+
+// A left press and its release, or a wheel step, as xterm's SGR reports.
+std::string sgr_click(int column, int row) {
+    const std::string cell = std::to_string(column) + ";" + std::to_string(row);
+    return "\x1b[<0;" + cell + "M\x1b[<0;" + cell + "m";
+}
+std::string sgr_wheel_down(int column, int row) {
+    return "\x1b[<65;" + std::to_string(column) + ";" + std::to_string(row) + "M";
+}
+
+// Clicks the first cell of text where the screen shows it.
+void click_on(TmuxSession& session, const std::string& text) {
+    const auto [column, row] = find_on_screen(session, text);
+    ASSERT_GT(row, 0) << "no \"" << text << "\" on the screen:\n" << session.capture();
+    session.send_text(sgr_click(column, row));
+}
 
 class Terminal : public TaloxTest {
 protected:
@@ -375,6 +408,56 @@ TEST_F(Terminal, TwoUnitsInInfoSizeAndIoPort) {
     session.send_keys({"M-F4"});
     quit_through_the_reminder(session);
 }
+
+// The mouse as tmux passes xterm's SGR reports on: the About box's button,
+// a menu and its item, a byte of the View/Edit, the wheel, and Quit; in a
+// terminal of the screen's size and in a larger one, where the screen is
+// centred.
+class MouseTerminal : public Terminal, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(MouseTerminal, TheMouseDrivesTheProgram) {
+    TMUX_REQUIRED();
+    configure_slots();
+    TmuxSession::Options sized = options();
+    std::tie(sized.columns, sized.rows) = GetParam();
+    TmuxSession session({TALOX_BINARY}, sized);
+    ASSERT_TRUE(session.started());
+    ASSERT_TRUE(session.wait_for(" Talox (TM) ", 20000));
+    click_on(session, "   OK   ");
+    ASSERT_TRUE(session.wait_gone(" Talox (TM) "));
+
+    click_on(session, " Options ");
+    ASSERT_TRUE(session.wait_for("Environment..."));
+    click_on(session, "Verify Load");
+    ASSERT_TRUE(session.wait_gone("Environment..."));
+    click_on(session, " Options ");
+    ASSERT_TRUE(session.wait_for("Verify Load    off")) << "the click chose the item";
+    click_on(session, "Reset: high");  // closes the menu, then drives the line
+    ASSERT_TRUE(session.wait_for("Reset: low"));
+    EXPECT_TRUE(session.wait_gone("Environment..."));
+
+    // The third byte of the first line, then its low nibble on the second.
+    const auto [column, row] = find_on_screen(session, "0000000:");
+    ASSERT_GT(row, 0);
+    session.send_text(sgr_click(column + 8 + 6, row));
+    session.send_text("5a");
+    ASSERT_TRUE(session.wait_for("0000000:FF FF 5A FF"));
+    session.send_text(sgr_click(column + 8 + 1, row + 1));
+    session.send_text("0");
+    ASSERT_TRUE(session.wait_for("0000010:F0 FF"));
+    session.send_text(sgr_wheel_down(column + 20, row + 5));
+    ASSERT_TRUE(session.wait_for("0000030:"));
+    EXPECT_TRUE(session.wait_gone("0000000:"));
+
+    click_on(session, " File ");
+    ASSERT_TRUE(session.wait_for("Quit     Alt+F4"));
+    click_on(session, "Quit     Alt+F4");
+    ASSERT_TRUE(session.wait_for("Save before quitting?"));
+    click_on(session, "  No  ");
+    quit_through_the_reminder(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MouseTerminal, ::testing::Values(std::make_pair(80, 25), std::make_pair(132, 43)));
 
 }  // namespace
 

@@ -16,7 +16,7 @@ protected:
     void SetUp() override {
         TaloxTest::SetUp();
         registers_defaults();
-        ASSERT_TRUE(work_block_allocate(80 * 25 * 2));
+        ASSERT_TRUE(work_block_allocate(80 * 25 * sizeof(Cell)));
     }
 
     void TearDown() override {

@@ -12,6 +12,7 @@
 
 #include "platform/board/board.h"
 #include "platform/display/cp437.h"
+#include "platform/display/locale_text.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
@@ -29,6 +30,7 @@ struct KeyScript {
     struct Item {
         KeyCode key;
         unsigned pause_ms;
+        MouseEvent mouse{};
     };
     std::deque<Item> items;
     const TaloxTest* test = nullptr;
@@ -52,8 +54,7 @@ public:
         }
         auto& front = items.front();
         if (front.pause_ms == 0) {
-            key = front.key;
-            items.pop_front();
+            take(key);
             return true;
         }
         const unsigned step = std::min(front.pause_ms, timeout_ms);
@@ -66,12 +67,21 @@ public:
     bool poll(KeyCode& key) override {
         auto& items = script_->items;
         if (items.empty() || items.front().pause_ms != 0) return false;
-        key = items.front().key;
-        items.pop_front();
+        take(key);
         return true;
     }
 
+    MouseEvent mouse() const override { return mouse_; }
+
 private:
+    void take(KeyCode& key) {
+        const auto& front = script_->items.front();
+        key = front.key;
+        if (key == KEY_MOUSE_EVENT) mouse_ = front.mouse;
+        script_->items.pop_front();
+    }
+
+    MouseEvent mouse_;
     std::shared_ptr<KeyScript> script_;
 };
 
@@ -156,6 +166,31 @@ void TaloxTest::pause(unsigned ms) {
     if (ms > 0) script_->items.push_back({0, ms});
 }
 
+void TaloxTest::mouse(const MouseEvent& event) { script_->items.push_back({KEY_MOUSE_EVENT, 0, event}); }
+
+void TaloxTest::click(int col, int row) {
+    MouseEvent press;
+    press.column = col - 1;
+    press.row = row - 1;
+    mouse(press);
+    MouseEvent release = press;
+    release.action = MouseEvent::Action::Release;
+    mouse(release);
+}
+
+void TaloxTest::double_click(int col, int row) {
+    click(col, row);
+    click(col, row);
+}
+
+void TaloxTest::wheel(int col, int row, bool down) {
+    MouseEvent event;
+    event.action = down ? MouseEvent::Action::WheelDown : MouseEvent::Action::WheelUp;
+    event.column = col - 1;
+    event.row = row - 1;
+    mouse(event);
+}
+
 size_t TaloxTest::keys_left() const { return script_->items.size(); }
 
 void TaloxTest::set_monochrome(bool on) {
@@ -197,7 +232,17 @@ bool TaloxTest::screen_contains(const std::string& text) const {
 
 std::string TaloxTest::screen_dump() const {
     std::string out;
-    for (int row = 1; row <= video_info().rows; ++row) out += cp437_to_utf8(screen_text(row)) + "\n";
+    for (int row = 1; row <= video_info().rows; ++row) out += screen_utf8(1, row, video_info().columns) + "\n";
+    return out;
+}
+
+std::string TaloxTest::screen_utf8(int col, int row, int len) const {
+    std::string out;
+    for (int i = 0; i < len; ++i) {
+        Cell cell = 0;
+        EXPECT_TRUE(video_read(col + i, row, col + i, row, &cell)) << "cell " << col + i << "," << row;
+        if (const char32_t ch = cell_character(cell)) out += utf8_encode(ch);
+    }
     return out;
 }
 

@@ -66,6 +66,13 @@ public:
     void type(const std::string& text);  // each character as its key
     void pause(unsigned ms);             // key_read waits this long, with ticks
     size_t keys_left() const;            // script items not yet taken
+    // Mouse reports, as the terminal's key source hands them over: a report
+    // in 0-based screen cells; a left press and its release at a 1-based
+    // column and row (two of them at once make a double click); a wheel step.
+    void mouse(const MouseEvent& event);
+    void click(int col, int row);
+    void double_click(int col, int row);
+    void wheel(int col, int row, bool down);
 
     // Reinstalls the headless display (cleared) in colour or monochrome and
     // runs screen_init() again.
@@ -79,6 +86,8 @@ public:
     uint8_t screen_attr(int col, int row) const;
     bool screen_contains(const std::string& text) const;  // on any one row
     std::string screen_dump() const;                      // the whole screen in UTF-8, for messages
+    // The cells as the terminal shows them, in UTF-8: a wide character once.
+    std::string screen_utf8(int col, int row, int len) const;
 
     const std::string& dir() const { return dir_; }   // the temporary directory
     std::string path(const std::string& name) const;  // a path inside it

@@ -88,6 +88,38 @@ TEST_F(EditFieldTest, WidthNineHoldsEightAndFirstKeyReplacesSelection) {
     EXPECT_EQ(text(f), "Fabcdefg");
 }
 
+// A file's name given in UTF-8 shows by its cells; the cursor and Delete take
+// whole characters.
+TEST_F(EditFieldTest, Utf8NameShowsByCellsAndEditsByCharacters) {
+    EditField* f = make(20, 256);
+    edit_field_focus(f);
+    edit_field_set_text(f, "pr\xC3\xB8ve_\xC3\xBC\xE2\x82\xAC.hex");  // 15 bytes, 12 cells
+    EXPECT_EQ(screen_utf8(6, 5, 13), "pr\u00F8ve_\u00FC\u20AC.hex ");
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(screen_attr(6 + i, 5), 0x5F) << "selected cell " << i;
+    EXPECT_EQ(screen_attr(18, 5), 0x1F);
+    EXPECT_EQ(cursor_column(), 6 + 12);
+    for (int i = 0; i < 5; ++i) press(f, KEY_LEFT);
+    EXPECT_EQ(f->column, 9) << "before the euro sign's three bytes";
+    EXPECT_EQ(cursor_column(), 6 + 7);
+    press(f, KEY_DELETE);
+    EXPECT_EQ(text(f), "pr\xC3\xB8ve_\xE2\x82\xAC.hex");
+    EXPECT_EQ(cursor_column(), 6 + 6);
+    press(f, KEY_RIGHT);
+    EXPECT_EQ(f->column, 10) << "after the euro sign";
+    type_into(f, "x");
+    EXPECT_EQ(text(f), "pr\xC3\xB8ve_\xE2\x82\xACx.hex");
+    EXPECT_EQ(screen_utf8(6, 5, 13), "pr\u00F8ve_\u20ACx.hex ");
+}
+
+TEST_F(EditFieldTest, Utf8CharacterScrolledHalfOffShowsAsABlank) {
+    EditField* f = make(5, 256);
+    edit_field_focus(f);
+    edit_field_set_text(f, "aaa\xE2\x82\xAC" "bcd");  // the end shown: from the euro sign's second byte
+    EXPECT_EQ(f->scroll, 5);
+    EXPECT_EQ(screen_utf8(6, 5, 5), " bcd ");
+    EXPECT_EQ(cursor_column(), 6 + 4);
+}
+
 TEST_F(EditFieldTest, EndThenLeftKeepsTextAndDropsSelection) {
     EditField* f = make(9, 9);
     edit_field_focus(f);

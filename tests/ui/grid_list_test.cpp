@@ -196,10 +196,10 @@ TEST_F(GridListTest, LongNameIsCutAndShifts) {
     std::strcpy(names[0].text, "ABCDEFGHIJKLMNOPQRS");
     std::strcpy(names[1].text, "SHORT");
     GridList* g = file_grid();
-    EXPECT_EQ(screen_text(5, 7, 16), "ABCDEFGHIJKL...\xB3");
+    EXPECT_EQ(screen_text(5, 7, 16), "ABCDEFGHIJKLMN\xAF\xB3");
     press(g, KEY_CTRL_RIGHT);
     EXPECT_EQ(g->shift, 1);
-    EXPECT_EQ(screen_text(5, 7, 15), "BCDEFGHIJKLM...");
+    EXPECT_EQ(screen_text(5, 7, 15), "BCDEFGHIJKLMNO\xAF");
     for (int i = 0; i < 10; ++i) press(g, KEY_CTRL_RIGHT);
     EXPECT_EQ(g->shift, 4);  // the rest still fills the cell
     EXPECT_EQ(screen_text(5, 7, 15), "EFGHIJKLMNOPQRS");
@@ -207,7 +207,7 @@ TEST_F(GridListTest, LongNameIsCutAndShifts) {
     EXPECT_EQ(g->shift, 3);
     press(g, KEY_DOWN);
     EXPECT_EQ(g->shift, 0);
-    EXPECT_EQ(screen_text(5, 7, 15), "ABCDEFGHIJKL...");
+    EXPECT_EQ(screen_text(5, 7, 15), "ABCDEFGHIJKLMN\xAF");
 }
 
 TEST_F(GridListTest, TypeAheadSelectsAndOtherKeysAreConsumedOrPassedOn) {

@@ -258,18 +258,18 @@ TEST_F(ListBoxTest, LongTextIsCutAndShiftsWithCtrlArrows) {
     window_open(window.get());
     list_box_show_from(l, 0);
     list_box_focus(l);
-    EXPECT_EQ(screen_text(5, 5, 10), "0123456...");
+    EXPECT_EQ(screen_text(5, 5, 10), "012345678\xAF");
     press(l, KEY_CTRL_RIGHT);
     EXPECT_EQ(l->shift, 1);
-    EXPECT_EQ(screen_text(5, 5, 10), "1234567...");
+    EXPECT_EQ(screen_text(5, 5, 10), "123456789\xAF");
     press(l, KEY_CTRL_LEFT);
-    EXPECT_EQ(screen_text(5, 5, 10), "0123456...");
+    EXPECT_EQ(screen_text(5, 5, 10), "012345678\xAF");
     press(l, KEY_CTRL_LEFT);
     EXPECT_EQ(l->shift, 0);
     press(l, KEY_CTRL_RIGHT);
     press(l, KEY_DOWN);  // movement puts the text back
     EXPECT_EQ(l->shift, 0);
-    EXPECT_EQ(screen_text(5, 5, 10), "0123456...");
+    EXPECT_EQ(screen_text(5, 5, 10), "012345678\xAF");
 }
 
 TEST_F(ListBoxTest, FocusColoursLabelAndCursorRow) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/cp437.h"
+#include "platform/display/locale_text.h"
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/heap.h"
@@ -128,6 +130,34 @@ TEST_F(MessageBoxTest, TextWiderThanScreenIsCutSoTheBoxShows) {
     EXPECT_EQ(shot_text(49, 14, 6), "  OK  ");
     EXPECT_EQ(shot_text(58, 14, 6), "  No  ");
     EXPECT_EQ(shot_text(67, 14, 10), "  Cancel  ");
+}
+
+// A path is shown as the user's locale has it, measured and cut by cells.
+TEST_F(MessageBoxTest, Utf8PathsAreShownByTheirCells) {
+    std::string wide_path = "/";
+    for (int i = 0; i < 40; ++i) wide_path += "\xE6\x97\xA5";  // 81 cells with the slash
+    const std::string name = "/tmp/pr\xC3\xB8ve_\xC3\xBC\xE2\x82\xAC.hex";  // 17 cells, 21 bytes
+    const auto shot_utf8 = [this](int col, int row, int len) {
+        std::string s;
+        for (int i = 0; i < len; ++i)
+            if (const char32_t ch = cell_character(shot[static_cast<size_t>((row - 1) * 80 + col - 1 + i)]))
+                s += utf8_encode(ch);
+        return s;
+    };
+    photograph_then({KEY_ENTER});
+    message_box("Unable to open:", name.c_str(), BUTTONS_OK);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(shot_char(21, 9), 0xC9) << "the smallest box, 40 cells wide";
+    EXPECT_EQ(shot_utf8(25, 12, 18), "/tmp/pr\u00F8ve_\u00FC\u20AC.hex ");
+
+    photograph_then({KEY_ENTER});
+    message_box("Unable to open:", wide_path.c_str(), BUTTONS_OK);
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(shot_char(1, 9), 0xC9);
+    std::string cut = "/";
+    for (int i = 0; i < 35; ++i) cut += "\u65E5";
+    EXPECT_EQ(shot_utf8(5, 12, 75), cut + " ...") << "35 wide characters, a blank, then the dots";
+    EXPECT_EQ(shot_char(80, 12), 0xBA);
 }
 
 TEST_F(MessageBoxTest, ProgressBarFill) {
@@ -393,6 +423,17 @@ TEST_F(MessageBoxTest, WaitWindowTakesHalfSecondSteps) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Wait\n");
     EXPECT_EQ(clock_ms() - again, 1000u);
     EXPECT_EQ(read_screen(), before);
+}
+
+TEST_F(MessageBoxTest, KeysTypedDuringAWaitDoNotAnswerTheNextBox) {
+    // Enter and 'x' are typed while the wait runs; Esc once the box is up.
+    keys({KEY_ENTER, key_char('x')});
+    pause(60);
+    keys({KEY_ESC});
+    wait_window(1, " Wait ");
+    EXPECT_EQ(keys_left(), 2u) << "the typed keys are gone, the later ones wait";
+    EXPECT_EQ(message_box("Insert/remove card.", nullptr, BUTTONS_OK_CANCEL), ANSWER_ESC) << "cancelled by Esc, not taken by Enter";
+    EXPECT_EQ(keys_left(), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/cp437.h"
+#include "platform/display/locale_text.h"
 #include "platform/display/screen.h"
 #include "support/harness.h"
 #include "ui/message_box.h"
@@ -388,5 +390,52 @@ TEST_F(WindowTest, CursorHideAndRestore) {
     EXPECT_EQ(display().cursor_shape(), CursorShape::Normal);
     EXPECT_EQ(video_info().mode, 3) << "the mode found at start stays";
 }
+
+// A name drawn into a canvas of blanks, read back as the terminal shows it
+// ('|' for the right half of a wide character).
+struct NameCase {
+    const char* text;
+    int room;
+    NameCut cut;
+    int skip;
+    const char* shown;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" in " << c.room << " cells, cut " << static_cast<int>(c.cut) << ", skip " << c.skip;
+}
+
+class CanvasNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(CanvasNameTest, CutAtCharactersToTheRoom) {
+    const NameCase& c = GetParam();
+    Canvas canvas;
+    canvas.width = 12;
+    canvas.height = 1;
+    canvas.cells.assign(12, cell_of('.', 0x1F));
+    canvas_name(canvas, 1, 0, c.text, c.room, c.cut, 0x70, c.skip);
+    std::string shown;
+    for (const Cell cell : canvas.cells) {
+        const char32_t character = cell_character(cell);
+        shown += character == 0 ? "|" : utf8_encode(character);
+    }
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(cell_attr(canvas.cells[1]), 0x70);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CanvasNameTest,
+    ::testing::Values(
+        NameCase{"pr\xC3\xB8ve.hex", 10, NameCut::Mark, 0, ".pr\u00F8ve.hex.."},
+        NameCase{"pr\xC3\xB8ve_long.hex", 10, NameCut::Mark, 0, ".pr\u00F8ve_lon\u00BB."},
+        NameCase{"pr\xC3\xB8ve_long.hex", 10, NameCut::Mark, 2, ".\u00F8ve_long.\u00BB."},
+        // A wide character that does not fit before the mark or the dots leaves a blank.
+        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 4, NameCut::Mark, 0, ".\u65E5| \u00BB......."},
+        NameCase{"ab\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", 9, NameCut::Mark, 0, ".ab\u65E5|\u672C|\u8A9E|\u00BB.."},
+        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE5\x90\x8D", 8, NameCut::Dots, 0, ".\u65E5|\u672C| ......"},
+        NameCase{"/home/\xE6\x97\xA5\xE6\x9C\xAC/x", 10, NameCut::Front, 0, "..../\u65E5|\u672C|/x."},
+        NameCase{"/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE", 8, NameCut::Front, 0, "....\u8A9E|\u306E| ..."},
+        NameCase{"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 5, NameCut::Clip, 0, ".\u65E5|\u672C| ......"},
+        NameCase{"raw\xFF\x1B[2J", 10, NameCut::Mark, 0, ".raw\uFFFD\uFFFD[2J..."}));
 
 }  // namespace

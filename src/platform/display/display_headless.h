@@ -21,6 +21,7 @@ public:
         columns = terminal_columns_;
         rows = terminal_rows_;
     }
+    void mouse_reporting(bool on) override { mouse_ = on; }
 
     // What the last present() showed.
     const std::vector<Cell>& cells() const { return cells_; }
@@ -31,6 +32,8 @@ public:
     int beeps() const { return beeps_; }
     int suspends() const { return suspends_; }
     bool suspended() const { return suspended_; }
+    // Mouse reports asked for (a real terminal sends none while suspended).
+    bool mouse_reporting() const { return mouse_; }
 
     // The terminal's size as the terminal backend takes it after SIGWINCH
     // (80 x 25 until changed), followed as there: a screen that follows the
@@ -53,6 +56,7 @@ private:
     int beeps_ = 0;
     int suspends_ = 0;
     bool suspended_ = false;
+    bool mouse_ = false;
     int terminal_columns_ = 80;
     int terminal_rows_ = 25;
     int shown_columns_ = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <wchar.h>
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -35,6 +36,12 @@ std::string too_small_notice() {
     return "Talox needs a terminal of at least " + std::to_string(columns) + " x " + std::to_string(rows) +
            " characters.";
 }
+
+// xterm's button reporting (1000) in the SGR form (1006): presses, releases
+// and the wheel, no motion. Shift with a button stays the terminal's own, so
+// Shift+drag still selects text there.
+constexpr char MOUSE_ON[] = "\x1b[?1000h\x1b[?1006h";
+constexpr char MOUSE_OFF[] = "\x1b[?1006l\x1b[?1000l";
 
 // Loaded by terminal_start.
 const Curses* nc = nullptr;
@@ -124,6 +131,18 @@ public:
         suspended_ = true;
     }
 
+    void mouse_reporting(bool on) override {
+        if (on == mouse_) return;
+        mouse_ = on;
+        if (!suspended_) send(on ? MOUSE_ON : MOUSE_OFF);
+    }
+
+    // A report in terminal cells to the screen's cells, where the screen is shown.
+    void to_screen(MouseEvent& event) const {
+        event.column -= left_ < 0 ? 0 : left_;
+        event.row -= top_ < 0 ? 0 : top_;
+    }
+
     void resume() override {
         if (!suspended_) return;
         suspended_ = false;
@@ -133,6 +152,7 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        if (mouse_) send(MOUSE_ON);
         // The terminal may have changed size meanwhile: the next key wait lays the screen out for it.
         resized = 1;
     }
@@ -187,14 +207,23 @@ private:
     }
 
     void leave() {
+        if (mouse_) send(MOUSE_OFF);
         send(cursor_reset_);
         nc->endwin();
     }
 
-    void put(int y, int x, Cell cell) {
-        const auto ch = static_cast<uint8_t>(cell & 0xFF);
-        const auto attr = static_cast<uint8_t>(cell >> 8);
-        wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(ch)), 0};
+    // The character a cell shows; a wide one only with its right half beside it.
+    static wchar_t shown_char(Cell cell, bool right_half_follows) {
+        if (cell_is_wide_right(cell)) return L' ';
+        const char32_t unicode = cell_code_point(cell);
+        if (unicode != 0 && (right_half_follows || wcwidth(static_cast<wchar_t>(unicode)) == 1))
+            return static_cast<wchar_t>(unicode);
+        return static_cast<wchar_t>(cp437_to_unicode(static_cast<uint8_t>(cell & 0xFF)));
+    }
+
+    void put(int y, int x, Cell cell, bool right_half_follows) {
+        const uint8_t attr = cell_attr(cell);
+        wchar_t text[2] = {shown_char(cell, right_half_follows), 0};
         attr_t look = A_NORMAL;
         int pair = 0;
         if (monochrome_) {
@@ -221,6 +250,33 @@ private:
         cchar_t out{};
         nc->setcchar(&out, text, look, static_cast<short>(pair), nullptr);
         nc->mvwadd_wch(window(), y, x, &out);
+    }
+
+    static bool wide_pair(const std::vector<Cell>& cells, size_t i, size_t end) {
+        return i + 1 < end && cell_code_point(cells[i]) != 0 && cell_is_wide_right(cells[i + 1]);
+    }
+
+    // The changed cells of a row; a wide character, shown or to be shown, is
+    // sent with both its halves.
+    void draw_row(int y, int top, int left) {
+        const size_t begin = static_cast<size_t>(y) * columns_;
+        const size_t end = begin + columns_;
+        for (size_t i = begin; i < end; ++i) {
+            bool changed = full_ || shown_[i] != latest_[i];
+            if (!changed && i + 1 < end) {
+                changed = shown_[i + 1] != latest_[i + 1] && (wide_pair(shown_, i, end) || wide_pair(latest_, i, end));
+            }
+            if (!changed) continue;
+            const bool pair = wide_pair(latest_, i, end);
+            // The right half of a wide character no longer shown is sent again.
+            if (!pair && wide_pair(shown_, i, end)) shown_[i + 1] = ~latest_[i + 1];
+            put(top + y, left + static_cast<int>(i - begin), latest_[i], pair);
+            shown_[i] = latest_[i];
+            if (pair) {
+                ++i;
+                shown_[i] = latest_[i];
+            }
+        }
     }
 
     void set_cursor_visible(bool visible) {
@@ -254,14 +310,7 @@ private:
             left_ = left;
             full_ = true;
         }
-        for (int y = 0; y < rows_; ++y) {
-            for (int x = 0; x < columns_; ++x) {
-                const size_t i = static_cast<size_t>(y) * columns_ + x;
-                if (!full_ && shown_[i] == latest_[i]) continue;
-                put(top + y, left + x, latest_[i]);
-                shown_[i] = latest_[i];
-            }
-        }
+        for (int y = 0; y < rows_; ++y) draw_row(y, top, left);
         full_ = false;
         const bool visible =
             cursor_column_ >= 0 && cursor_column_ < columns_ && cursor_row_ >= 0 && cursor_row_ < rows_;
@@ -298,6 +347,7 @@ private:
     bool full_ = true;
     bool too_small_ = false;
     bool suspended_ = false;
+    bool mouse_ = false;
     int top_ = -1;
     int left_ = -1;
     int cursor_column_ = 0;
@@ -346,12 +396,20 @@ public:
         return next_shown(key);
     }
 
+    MouseEvent mouse() const override { return mouse_; }
+
 private:
     // The next key, or false. Keys typed at the "too small" notice are
     // dropped: they would act on a screen the user cannot see.
     bool next_shown(KeyCode& key) {
-        while (decoder_.next(key))
-            if (!active_terminal || !active_terminal->too_small()) return true;
+        while (decoder_.next(key)) {
+            if (active_terminal && active_terminal->too_small()) continue;
+            if (key == KEY_MOUSE_EVENT) {
+                mouse_ = decoder_.mouse();
+                if (active_terminal) active_terminal->to_screen(mouse_);
+            }
+            return true;
+        }
         return false;
     }
 
@@ -394,6 +452,7 @@ private:
 
     int fd_;
     KeyDecoder decoder_;
+    MouseEvent mouse_;
     uint64_t esc_deadline_ = 0;
     uint64_t last_read_tick_ = 0;
     unsigned polls_unread_ = 0;
@@ -457,7 +516,8 @@ bool terminal_start(bool force_mono, std::string& error) {
     }
     nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
-    signals_terminal_set(fd, saved, capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se"));
+    signals_terminal_set(fd, saved,
+                         capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") + MOUSE_OFF);
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();

@@ -180,6 +180,10 @@ void display_set(std::unique_ptr<Display> display, int columns, int rows) {
 
 Display* display_get() { return screen().display.get(); }
 
+void display_mouse(bool on) {
+    if (Display* d = display_get()) d->mouse_reporting(on);
+}
+
 void display_reset() {
     Screen& s = screen();
     s.display.reset();

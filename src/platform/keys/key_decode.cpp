@@ -1,5 +1,6 @@
 #include "platform/keys/key_decode.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct Step {
     Status status;
     size_t used;
     KeyCode key = 0;
+    MouseEvent mouse{};
 };
 
 enum class Nav { Up, Down, Right, Left, Home, End, Insert, Delete, PgUp, PgDn };
@@ -104,8 +106,80 @@ KeyCode tilde_key(int code, int mods) {
     }
 }
 
+// A report's button byte (SGR: the first parameter; X10: the byte less 32):
+// the button in its low two bits, shift 4, alt 8, ctrl 16, motion 32, wheel 64.
+Step mouse_report(size_t used, int code, int column, int row, bool release) {
+    // Motion, the wheel's sideways buttons and buttons 8 to 11 are none of ours;
+    // so is a report without a cell.
+    if ((code & 32) || code >= 128 || column < 1 || row < 1) return Step{Status::Drop, used};
+    MouseEvent event;
+    event.modifiers = static_cast<uint8_t>(((code & 4) ? MouseEvent::SHIFT : 0) | ((code & 8) ? MouseEvent::ALT : 0) |
+                                           ((code & 16) ? MouseEvent::CTRL : 0));
+    event.column = column - 1;
+    event.row = row - 1;
+    const int button = code & 3;
+    if (code & 64) {
+        if (button > 1 || release) return Step{Status::Drop, used};
+        event.action = button == 0 ? MouseEvent::Action::WheelUp : MouseEvent::Action::WheelDown;
+    } else if (release || button == 3) {  // X10 says only that a button went up
+        event.action = MouseEvent::Action::Release;
+        event.button = static_cast<uint8_t>(button == 3 ? MouseEvent::LEFT : button);
+    } else {
+        event.action = MouseEvent::Action::Press;
+        event.button = static_cast<uint8_t>(button);
+    }
+    Step step{Status::Key, used, KEY_MOUSE_EVENT};
+    step.mouse = event;
+    return step;
+}
+
+// ESC [ < button ; column ; row M (press) or m (release).
+Step sgr_mouse(std::string_view s, bool final) {
+    constexpr size_t LONGEST = 3 + 3 * 6;  // three parameters of up to five digits and their separators
+    int params[3] = {0, 0, 0};
+    size_t count = 0;
+    bool digits = false;
+    bool malformed = false;
+    for (size_t i = 3; i < s.size(); ++i) {
+        const char c = s[i];
+        if (i > LONGEST) {
+            // No report is this long: it goes whole, up to its final byte where that has come.
+            size_t end = i;
+            while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';')) ++end;
+            if (end < s.size() && (s[end] == 'M' || s[end] == 'm')) ++end;
+            return Step{Status::Drop, end};
+        }
+        if (c >= '0' && c <= '9') {
+            if (count < 3) params[count] = std::min(params[count] * 10 + (c - '0'), 100000);
+            digits = true;
+        } else if (c == ';') {
+            malformed = malformed || !digits;
+            ++count;
+            digits = false;
+        } else if (c >= 0x20 && c <= 0x3F) {
+            malformed = true;  // other parameter and intermediate bytes: not a report
+        } else if (c >= 0x40 && c <= 0x7E) {
+            if (malformed || count != 2 || !digits || (c != 'M' && c != 'm')) return Step{Status::Drop, i + 1};
+            return mouse_report(i + 1, params[0], params[1], params[2], c == 'm');
+        } else {
+            // Broken off: what follows is input of its own.
+            return Step{Status::Drop, i};
+        }
+    }
+    return final ? Step{Status::Drop, s.size()} : Step{Status::NeedMore, 0};
+}
+
+// ESC [ M and three bytes, each the value plus 32.
+Step x10_mouse(std::string_view s, bool final) {
+    if (s.size() < 6) return final ? Step{Status::Drop, s.size()} : Step{Status::NeedMore, 0};
+    const auto at = [&](size_t i) { return static_cast<uint8_t>(s[i]) - 32; };
+    return mouse_report(6, at(3), at(4), at(5), false);
+}
+
 Step csi(std::string_view s, bool final) {
     // s starts with ESC [.
+    if (s.size() > 2 && s[2] == '<') return sgr_mouse(s, final);
+    if (s.size() > 2 && s[2] == 'M') return x10_mouse(s, final);
     if (s.size() > 2 && s[2] == '[') {  // Linux console F1-F5: ESC [ [ A..E
         if (s.size() < 4) return final ? Step{Status::Drop, s.size()} : Step{Status::NeedMore, 0};
         const char c = s[3];
@@ -236,6 +310,7 @@ bool KeyDecoder::next(KeyCode& out) {
         buffer_.erase(0, step.used);
         if (step.status == Status::Key) {
             out = step.key;
+            if (out == KEY_MOUSE_EVENT) mouse_ = step.mouse;
             return true;
         }
     }
@@ -252,4 +327,15 @@ std::basic_string<KeyCode> key_decode_all(const std::string& bytes) {
     decoder.expire();
     while (decoder.next(k)) keys += k;
     return keys;
+}
+
+std::vector<MouseEvent> mouse_decode_all(const std::string& bytes) {
+    KeyDecoder decoder;
+    decoder.feed(bytes.data(), bytes.size());
+    decoder.expire();
+    std::vector<MouseEvent> reports;
+    KeyCode k = 0;
+    while (decoder.next(k))
+        if (k == KEY_MOUSE_EVENT) reports.push_back(decoder.mouse());
+    return reports;
 }

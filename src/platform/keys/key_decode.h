@@ -1,9 +1,11 @@
 #pragma once
 // Terminal input bytes to BIOS key pairs. xterm, tmux, rxvt and the Linux
 // console sequences; Alt arrives as an Esc prefix. Keys without a BIOS pair
-// are dropped.
+// are dropped. Mouse reports (SGR, and the X10 form of terminals without it)
+// become KEY_MOUSE_EVENT, with the report in mouse().
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/keys/keyboard.h"
 
@@ -24,6 +26,8 @@ public:
     }
     // The next complete key; false when none is complete yet.
     bool next(KeyCode& key);
+    // The report behind the last KEY_MOUSE_EVENT, in 0-based terminal cells.
+    const MouseEvent& mouse() const { return mouse_; }
     // Bytes are waiting for the rest of a sequence (an Esc prefix).
     bool incomplete() const { return !buffer_.empty(); }
     // The Esc delay passed: what is waiting is taken as it stands.
@@ -32,7 +36,10 @@ public:
 private:
     std::string buffer_;
     bool expired_ = false;
+    MouseEvent mouse_;
 };
 
 // Every key a byte string holds, as if the Esc delay passed at its end.
 std::basic_string<KeyCode> key_decode_all(const std::string& bytes);
+// Every mouse report a byte string holds, the same way.
+std::vector<MouseEvent> mouse_decode_all(const std::string& bytes);

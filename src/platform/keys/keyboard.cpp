@@ -16,11 +16,41 @@ struct Keyboard {
     std::unique_ptr<KeySource> source;
     std::function<void()> tick;
     std::optional<KeyCode> held;  // taken by key_pressed, given out by the next key_read
+    MouseEvent mouse;             // behind the last KEY_MOUSE_EVENT taken
+    // The last left press, for double clicks.
+    bool pressed = false;
+    uint64_t press_ms = 0;
+    int press_column = 0;
+    int press_row = 0;
 };
 
 Keyboard& keyboard() {
     static Keyboard k;
     return k;
+}
+
+// Whether a key from the source is handed out: a mouse report only for a
+// left press (counted as a double click where it is one) or the wheel.
+bool take(Keyboard& k, KeyCode key) {
+    if (key != KEY_MOUSE_EVENT) return true;
+    MouseEvent event = k.source->mouse();
+    using Action = MouseEvent::Action;
+    if (event.action == Action::WheelUp || event.action == Action::WheelDown) {
+        k.mouse = event;
+        return true;
+    }
+    if (event.action != Action::Press || event.button != MouseEvent::LEFT) return false;
+    const uint64_t now = clock_ms();
+    const bool second =
+        k.pressed && now - k.press_ms <= DOUBLE_CLICK_MS && event.column == k.press_column && event.row == k.press_row;
+    event.clicks = second ? 2 : 1;
+    // A third press starts over: it is a single click again.
+    k.pressed = !second;
+    k.press_ms = now;
+    k.press_column = event.column;
+    k.press_row = event.row;
+    k.mouse = event;
+    return true;
 }
 
 }  // namespace
@@ -40,7 +70,10 @@ KeyCode key_read() {
         const uint64_t now = clock_ms();
         const auto slice = static_cast<unsigned>(next_tick > now ? std::min(next_tick - now, TICK_MS) : 0);
         KeyCode key = 0;
-        if (k.source->wait(key, slice)) return key;
+        if (k.source->wait(key, slice)) {
+            if (take(k, key)) return key;
+            continue;
+        }
         signals_check();
         if (clock_ms() >= next_tick) {
             next_tick = clock_ms() + TICK_MS;
@@ -58,9 +91,26 @@ bool key_pressed() {
     signals_check();
     if (k.held) return true;
     KeyCode key = 0;
-    if (k.source && k.source->poll(key)) k.held = key;
+    while (k.source && k.source->poll(key)) {
+        if (take(k, key)) {
+            k.held = key;
+            break;
+        }
+    }
     return k.held.has_value();
 }
+
+void key_drop_typed() {
+    Keyboard& k = keyboard();
+    k.held.reset();
+    KeyCode key = 0;
+    while (k.source && k.source->poll(key)) {
+    }
+}
+
+const MouseEvent& mouse_event() { return keyboard().mouse; }
+
+void mouse_event_repeat() { keyboard().held = KEY_MOUSE_EVENT; }
 
 void tick_handler_set(std::function<void()> handler) { keyboard().tick = std::move(handler); }
 
@@ -68,6 +118,8 @@ void key_source_set(std::unique_ptr<KeySource> source) {
     Keyboard& k = keyboard();
     k.source = std::move(source);
     k.held.reset();
+    k.mouse = MouseEvent{};
+    k.pressed = false;
 }
 
 KeySource* key_source_get() { return keyboard().source.get(); }
