@@ -392,6 +392,10 @@ TEST_F(Script, WatchReloadsOnRenameAndOnAFinishedWriteAndKeepsMemoryOnABadFile) 
     write_text(path("fw.hex.tmp"), bad);
     std::filesystem::rename(path("fw.hex.tmp"), path("fw.hex"));
     ASSERT_TRUE(run.wait_for(false, " fw.hex: fw.hex:1: checksum error.")) << run.err();
+    // The time and the file's name, as the lines on standard output have them.
+    EXPECT_TRUE(std::regex_search(run.err(), std::regex("(^|\n)talox: [0-9]{2}:[0-9]{2}:[0-9]{2} fw\\.hex: fw\\.hex:1: "
+                                                        "checksum error\\.\n")))
+        << run.err();
     EXPECT_EQ(memory("0", "60"), third);
 
     // A directory renamed onto the name is refused, and the watch goes on.

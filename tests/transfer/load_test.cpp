@@ -362,6 +362,21 @@ TEST_F(LoadTest, ExternalConverterGetsSwitchSourceAndTemporaryPath) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// Output a converter wrote before it failed may be cut short: none of it is loaded.
+TEST_F(LoadTest, ExternalConverterThatFailsLoadsNothingAndIsNamedWithItsStatus) {
+    poke_all(0x11);
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script("conv", "cat \"$1\" > \"$2\"\nexit 3\n");
+    std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
+    ext_switch[0] = 0;
+    const std::string p = write_file("app.x", pattern(0x100));
+    std::string out;
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_EQ(out, "talox: Converter failed.\ntalox: " + conv + " exited with status 3.\n");
+    EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
     poke_all(0x11);
     file_format = FORMAT_EXTERNAL;

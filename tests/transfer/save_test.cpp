@@ -385,6 +385,19 @@ TEST_F(SaveTest, ExternalConverterWithoutOutputKeepsThePreviousFile) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+TEST_F(SaveTest, ExternalConverterThatFailsKeepsThePreviousFileAndIsNamedWithItsStatus) {
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script("conv", "cat \"$1\" > \"$2\"\nexit 7\n");
+    std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
+    ext_switch[0] = 0;
+    write_text("out.bin", "previous");
+    std::string out;
+    EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
+    EXPECT_EQ(out, "talox: Saving 0%\ntalox: Converter failed.\ntalox: " + conv + " exited with status 7.\n");
+    EXPECT_EQ(read_text(target_), "previous");
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(SaveTest, ExternalConverterThatRemovesItsOutputKeepsThePreviousFile) {
     file_format = FORMAT_EXTERNAL;
     const std::string conv = write_script("conv", "rm -f \"$2\"\n");
