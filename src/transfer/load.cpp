@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "hardware/memory.h"
@@ -11,16 +12,22 @@
 #include "state/hex.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
+#include "transfer/elf_read.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
 
 namespace {
 
+// Reads the image from its start on: up to count bytes, fewer only at the end,
+// -1 on a read error.
+using ImageRead = std::function<long(void* buffer, size_t count)>;
+
 // The image, read ahead in large pieces and handed out step by step.
 class ImageReader {
 public:
-    explicit ImageReader(File& file) : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
+    explicit ImageReader(ImageRead read)
+        : read_(std::move(read)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
 
     // Up to count bytes at data, fewer only at the end of the file; -1 when a
     // read error comes before count bytes.
@@ -50,7 +57,7 @@ private:
         have_ -= at_;
         at_ = 0;
         while (have_ < PIECE_BYTES) {
-            const long r = file_.read(buffer_.get() + have_, PIECE_BYTES - have_);
+            const long r = read_(buffer_.get() + have_, PIECE_BYTES - have_);
             if (r < 0) failed_ = true;
             if (r <= 0) {
                 at_end_ = true;
@@ -60,13 +67,23 @@ private:
         }
     }
 
-    File& file_;
+    ImageRead read_;
     std::unique_ptr<uint8_t[]> buffer_;
     uint32_t at_ = 0;
     uint32_t have_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
 };
+
+// The image of an ELF file read straight from it; false, with the message
+// shown, when there is none.
+bool elf_image_open(const LoadRequest& request, ElfImage& elf) {
+    std::string detail;
+    const int16_t code = elf.open(request.path, request.records(), &detail);
+    if (code != CONVERT_OK)
+        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
+    return code == CONVERT_OK;
+}
 
 // Turns the source into the binary image in temp; false when that failed
 // (with its message shown, unless ESC ended it). converter_status receives the
@@ -81,6 +98,8 @@ bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) 
         code = convert_intel_hex(path, *temp.file(), request.records(), &detail);
     } else if (request.format == FORMAT_MOTOROLA) {
         code = convert_s_records(path, *temp.file(), request.records(), &detail);
+    } else if (request.format == FORMAT_ELF) {
+        code = convert_elf(path, *temp.file(), request.records(), &detail);
     } else {
         converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     }
@@ -263,12 +282,27 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     };
     std::unique_ptr<File> source;
     TempFile temp;
-    File* file = load_image_open(watched, source, temp);
-    if (!file) return LoadResult::Nothing;
-    const uint64_t image_size = file->size();
+    ElfImage elf;
+    ImageRead read;
+    std::string read_path = path;
+    uint64_t image_size = 0;
+    // An ELF image is read from the file itself, not from a converted copy.
+    if (request.format == FORMAT_ELF) {
+        if (!elf_image_open(watched, elf)) return LoadResult::Nothing;
+        read = [&elf](void* buffer, size_t count) { return elf.read(buffer, count); };
+        image_size = elf.size();
+    } else {
+        File* file = load_image_open(watched, source, temp);
+        if (!file) return LoadResult::Nothing;
+        read = [file](void* buffer, size_t count) { return file->read(buffer, count); };
+        read_path = file->path();
+        image_size = file->size();
+    }
 
     LoadWarnings warnings;
-    const bool record_format = request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA;
+    // An ELF file's pieces are placed as records are, and lose data the same ways.
+    const bool record_format =
+        request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA || request.format == FORMAT_ELF;
     if (record_format) {
         warnings = records_folded(records, size);
         warnings.cut_bytes = records_cut(records, size, request.start);
@@ -284,7 +318,7 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     bool wrote = false;
     PageSteps steps(request.start, size - request.start);
     PageStep step;
-    ImageReader image(*file);
+    ImageReader image(std::move(read));
     uint8_t previous = 0;  // the image byte before this step's, for the swap
 
     while (!aborted && steps.next(step)) {
@@ -298,7 +332,7 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
-            message_box("Unable to read:", file->path().c_str(), BUTTONS_OK);
+            message_box("Unable to read:", read_path.c_str(), BUTTONS_OK);
             return wrote ? LoadResult::Aborted : LoadResult::Nothing;
         }
         const uint32_t r = static_cast<uint32_t>(got);
