@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/clock.h"
+#include "report/report.h"
 #include "shell/cmdline.h"
 #include "shell/program_runner.h"
 #include "shell/shell_fixture.h"
+#include "shell/startup.h"
+#include "state/settings.h"
 
 namespace {
 
@@ -165,6 +169,60 @@ TEST_F(SetupRun, RefusedSettingsSayWhyAsTheDialogsDoAndStoreNothing) {
         EXPECT_EQ(r.err, c.err) << c.args[1];
         EXPECT_EQ(read_bytes(config_file()), stored) << c.args[1];
     }
+}
+
+// A new unit table waits for the boards to settle: run in the process, on the virtual clock.
+class SetupUnits : public TaloxTest {
+protected:
+    void TearDown() override {
+        reporter_set(nullptr);
+        TaloxTest::TearDown();
+    }
+
+    void sim(const std::string& args) {
+        const std::string command = std::string(TALOX_SIM_BINARY) + " " + args + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << args;
+    }
+
+    int run(std::vector<std::string> args) {
+        args.insert(args.begin(), "talox");
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        const CommandLine line = cmdline_parse(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(line.action, CommandLine::Action::Run) << line.message;
+        reporter_set(stderr_reporter());
+        return talox_run(line, RunHooks{});
+    }
+};
+
+TEST_F(SetupUnits, BasesBringTheBoardsUpAndSplitSharesTheDataBetweenThem) {
+    sim("unit add 310");
+    sim("card fit 310 0 PXA");
+    testing::internal::CaptureStderr();
+    const int status = run({"--set", "bases=300,310", "--set", "size=16", "--set", "split=auto"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(status, EXIT_OK) << err;
+    EXPECT_NE(err.find("talox: Wait\n"), std::string::npos) << "the dialog's settling wait: " << err;
+    EXPECT_EQ(err.find("Redefine"), std::string::npos) << "the size is set in the same run: " << err;
+    EXPECT_GE(clock_ms(), 5000u);
+
+    settings_defaults();
+    ASSERT_EQ(settings_read(config_file()), 1);
+    EXPECT_EQ(unit_count, 2);
+    EXPECT_EQ(io_base[0], 0x300);
+    EXPECT_EQ(io_base[1], 0x310);
+    EXPECT_EQ(memory_kb, 32);
+    EXPECT_EQ(split_mode, 1);
+
+    // Without the size, the dialog's reminder; one unit cannot split.
+    settings_defaults();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--set", "bases=310"}), EXIT_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Wait\ntalox: Redefine 'Size' under 'Options' menu.\n");
+    settings_defaults();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--set", "split=auto"}), EXIT_USAGE);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Auto-Split needs two or four units.\n");
 }
 
 }  // namespace
