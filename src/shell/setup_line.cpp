@@ -164,33 +164,61 @@ bool same_bases(const uint16_t (&bases)[4]) {
     return true;
 }
 
-bool apply_one(const SetupItem& item) {
-    const int32_t n = item.number;
-    switch (item.name) {
-    case SetupName::Bases:
-    case SetupName::Width:
-    case SetupName::Size:
-    case SetupName::Mode: return true;  // applied together, as their dialogs do
-    case SetupName::Slot0Mode: return slot_modes_apply(n == 1, slot_rom[1] == 1);
-    case SetupName::Slot1Mode: return slot_modes_apply(slot_rom[0] == 1, n == 1);
-    case SetupName::Split: return split_set(n == 1);
-    case SetupName::Swap: swap_bytes = static_cast<int16_t>(n); return true;
-    case SetupName::BlankFill: blank_fill = static_cast<int16_t>(n); return true;
-    case SetupName::BlankValue: blank_value = static_cast<uint8_t>(n); return true;
-    case SetupName::VerifyLoad: verify_load = static_cast<int16_t>(n); return true;
-    case SetupName::VerifySave:
-        verify_save = static_cast<int16_t>(n);
-        verify_flag_set(n != 0);
-        return true;
-    case SetupName::ResetLine: reset_mode = static_cast<int8_t>(n); return true;
-    case SetupName::ResetHold: reset_hold_ms = static_cast<int16_t>(n); return true;
-    case SetupName::LoadProgram: return program_set(ext_load_program, item);
-    case SetupName::SaveProgram: return program_set(ext_save_program, item);
-    case SetupName::Switch: return program_set(ext_switch, item);
-    case SetupName::Format: return file_format_set(static_cast<int16_t>(n));
+// The items of one run, applied name by name in the order of SetupName.
+class Applier {
+public:
+    explicit Applier(const std::vector<SetupItem>& items) : items_(items) {}
+
+    bool apply(SetupName name) {
+        const SetupItem* item = last_of(items_, name);
+        if (!item) return true;
+        const int32_t n = item->number;
+        switch (name) {
+        case SetupName::Bases:
+            // The same table again is no change: the boards need no new bring-up.
+            return same_bases(item->bases) || bases_set(item->bases, last_of(items_, SetupName::Size) == nullptr);
+        case SetupName::Width:
+        case SetupName::Size:
+        case SetupName::Mode: return size_fields();
+        case SetupName::Slot0Mode: return slot_modes_apply(n == 1, slot_rom[1] == 1);
+        case SetupName::Slot1Mode: return slot_modes_apply(slot_rom[0] == 1, n == 1);
+        case SetupName::Split: return split_set(n == 1);
+        case SetupName::Swap: swap_bytes = static_cast<int16_t>(n); return true;
+        case SetupName::BlankFill: blank_fill = static_cast<int16_t>(n); return true;
+        case SetupName::BlankValue: blank_value = static_cast<uint8_t>(n); return true;
+        case SetupName::VerifyLoad: verify_load = static_cast<int16_t>(n); return true;
+        case SetupName::VerifySave:
+            verify_save = static_cast<int16_t>(n);
+            verify_flag_set(n != 0);
+            return true;
+        case SetupName::ResetLine: reset_mode = static_cast<int8_t>(n); return true;
+        case SetupName::ResetHold: reset_hold_ms = static_cast<int16_t>(n); return true;
+        case SetupName::LoadProgram: return program_set(ext_load_program, *item);
+        case SetupName::SaveProgram: return program_set(ext_save_program, *item);
+        case SetupName::Switch: return program_set(ext_switch, *item);
+        case SetupName::Format: return file_format_set(static_cast<int16_t>(n));
+        }
+        return false;
     }
-    return false;
-}
+
+private:
+    // The Size dialog's three fields go in together, once, as its OK takes them;
+    // those not given keep what the dialog would open with.
+    bool size_fields() {
+        if (size_done_) return true;
+        size_done_ = true;
+        const SetupItem* size = last_of(items_, SetupName::Size);
+        const SetupItem* width = last_of(items_, SetupName::Width);
+        const SetupItem* mode = last_of(items_, SetupName::Mode);
+        const uint32_t kb = size ? static_cast<uint32_t>(size->number) : size_field_current();
+        const bool wide = width ? width->number == 16 : data_width == 16;
+        const bool rom = mode ? mode->number == 1 : slot_rom[0] == 1;
+        return cards_check() == CARDS_ALLOWED && size_settings_apply(kb, wide, rom) != 0;
+    }
+
+    const std::vector<SetupItem>& items_;
+    bool size_done_ = false;
+};
 
 std::string on_off(int16_t value) { return value ? "on" : "off"; }
 std::string rom_ram(int16_t rom) { return rom == 1 ? "rom" : "ram"; }
@@ -242,23 +270,9 @@ std::string setup_names_text() {
 }
 
 bool setup_apply(const std::vector<SetupItem>& items) {
-    const SetupItem* size = last_of(items, SetupName::Size);
-    const SetupItem* width = last_of(items, SetupName::Width);
-    const SetupItem* mode = last_of(items, SetupName::Mode);
-    if (const SetupItem* bases = last_of(items, SetupName::Bases)) {
-        // The same table again is no change: the boards need no new bring-up.
-        if (!same_bases(bases->bases) && !bases_set(bases->bases, size == nullptr)) return false;
-    }
-    if (size || width || mode) {
-        const uint32_t kb = size ? static_cast<uint32_t>(size->number) : size_field_current();
-        const bool wide = width ? width->number == 16 : data_width == 16;
-        const bool rom = mode ? mode->number == 1 : slot_rom[0] == 1;
-        if (cards_check() != CARDS_ALLOWED || size_settings_apply(kb, wide, rom) == 0) return false;
-    }
-    for (int i = static_cast<int>(SetupName::Slot0Mode); i < SETUP_NAME_COUNT; ++i) {
-        const SetupItem* item = last_of(items, static_cast<SetupName>(i));
-        if (item && !apply_one(*item)) return false;
-    }
+    Applier applier(items);
+    for (int i = 0; i < SETUP_NAME_COUNT; ++i)
+        if (!applier.apply(static_cast<SetupName>(i))) return false;
     return true;
 }
 
