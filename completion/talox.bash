@@ -30,12 +30,12 @@ _talox() {
             cur=${cur#*=}
             _filedir
             return ;;
-        --load-address=* | --from=* | --to=* | --fill=* | --reset=*)
+        --load-address=* | --from=* | --to=* | --fill=* | --reset=* | --poke=* | --dump=*)
             return ;;
         -*)
             COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain -q --quiet --no-mouse --mouse=on --mouse=off -h --help --version --
                 --fill= --compare= --save= --from= --to= --save-format= --swap --crc --reset --reset= --report
-                --watch --strict --set --set= --show-setup" -- "$cur"))
+                --watch --strict --merge --poke= --dump --dump= --set --set= --show-setup" -- "$cur"))
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
             return ;;
     esac

@@ -16,9 +16,15 @@ constexpr int EXIT_USAGE = 2;         // command-line error, or no terminal for 
 constexpr int EXIT_DIFFERENT = 3;     // --compare found differences
 constexpr int EXIT_LOST_DATA = 4;     // --strict: a load cut or folded data, or found no data records
 
+// A --poke: bytes to write at an address.
+struct Poke {
+    uint32_t address = 0;
+    std::vector<uint8_t> bytes;
+};
+
 // Actions for build scripts, run in this order whatever their order on the
-// command line: set, show-setup, fill, load (the source), compare, save, crc,
-// reset, watch.
+// command line: set, show-setup, fill, load (the sources), poke, compare, dump,
+// save, crc, reset, watch.
 struct ScriptActions {
     bool fill = false;
     uint8_t fill_value = 0;
@@ -34,6 +40,12 @@ struct ScriptActions {
     bool report = false;
     bool watch = false;
     bool strict = false;  // a load that loses data fails with EXIT_LOST_DATA
+    bool merge = false;   // every source loaded in turn, each writing only its records' bytes
+    std::vector<Poke> pokes;  // in the order given
+    bool dump = false;        // memory in xxd's form on standard output
+    bool has_dump_range = false;
+    uint32_t dump_from = 0;
+    uint32_t dump_to = 0;  // inclusive
     // --from/--to: the range of save, fill and crc (fill and crc default to all memory).
     bool has_from = false;
     bool has_to = false;
@@ -44,7 +56,8 @@ struct ScriptActions {
     bool show_setup = false;
 
     bool any() const {
-        return fill || compare || save || crc || reset || report || watch || !setup.empty() || show_setup;
+        return fill || compare || save || crc || reset || report || watch || !pokes.empty() || dump ||
+               !setup.empty() || show_setup;
     }
 };
 
@@ -59,7 +72,8 @@ struct CommandLine {
     int16_t scan_item_enabled = 0;
     int16_t remain_after_load = 0;
     int16_t source_given = 0;
-    std::string source_path;
+    std::string source_path;  // the last source given
+    std::vector<std::string> sources;  // every source, in the order given
     uint32_t load_start = 0;
     int16_t file_format = -1;  // -f/--format: the format for this run only; -1 keeps the setting
     bool format_auto = false;  // -f auto: the format the source's content shows
