@@ -135,6 +135,18 @@ TEST_F(SetupRun, ShowSetupOnOneBenchSetsASecondBenchToTheSameState) {
     EXPECT_EQ(second.out, first.out);
 }
 
+TEST_F(SetupRun, SlotModesThatDifferAreShownApartAndModeSetsBoth) {
+    const Result set = talox({"--set", "size=8", "--set", "slot0-mode=rom", "--set", "slot1-mode=ram"});
+    ASSERT_EQ(set.status, EXIT_OK) << set.err;
+    const std::string apart = talox({"--show-setup"}).out;
+    EXPECT_NE(apart.find("\nslot0-mode=rom\nslot1-mode=ram\n"), std::string::npos) << apart;
+    EXPECT_EQ(apart.find("\nmode="), std::string::npos) << apart;
+    ASSERT_EQ(talox({"--set", "mode=ram"}).status, EXIT_OK);
+    const std::string both = talox({"--show-setup"}).out;
+    EXPECT_NE(both.find("\nsize=8\nmode=ram\n"), std::string::npos) << both;
+    EXPECT_EQ(both.find("slot0-mode"), std::string::npos) << both;
+}
+
 // The man page's example, after the size is set once.
 TEST_F(SetupRun, SizeSetOnceLetsALaterRunUseTheWholeRange) {
     std::ofstream(path("fw.hex")) << ":0400000001020304F2\n:00000001FF\n";
