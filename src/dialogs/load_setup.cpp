@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dialogs/bench_settings.h"
 #include "dialogs/file_dialog.h"
 #include "dialogs/setup_dialog.h"
 #include "hardware/registers.h"
@@ -71,7 +72,10 @@ CommandResult load_setup_dialog() {
     EditField* value = value_field_create(w, 19, 4, 5);
     CheckBox* swap = check_box_create({.x = 3, .y = 6, .label = "Swap Adjacent Bytes     ", .hot_index = 1}, w);
     OptionGroup* format = format_group_create(w, ext_load_ready);
-    if (!can_split()) split_mode = 0;
+    if (!can_split()) {
+        split_mode = 0;
+        bench_follow_settings();
+    }
     ListBox* split = list_box_create({.x = 19,
                                       .y = 9,
                                       .width = 12,
@@ -121,6 +125,7 @@ CommandResult load_setup_dialog() {
         merge_load = check_box_get(merge);
         blank_value = static_cast<uint8_t>(field_hex(value) & 0xFF);
         split_mode = static_cast<int16_t>(std::max(list_current(split), 0));
+        bench_follow_settings();
         window_close(w);
         file_format = format->selected;
 

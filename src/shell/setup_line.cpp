@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "dialogs/bench_settings.h"
 #include "dialogs/external_setup.h"
 #include "dialogs/io_addresses_dialog.h"
 #include "dialogs/load_setup.h"
@@ -271,9 +272,11 @@ std::string setup_names_text() {
 
 bool setup_apply(const std::vector<SetupItem>& items) {
     Applier applier(items);
-    for (int i = 0; i < SETUP_NAME_COUNT; ++i)
-        if (!applier.apply(static_cast<SetupName>(i))) return false;
-    return true;
+    bool applied = true;
+    for (int i = 0; i < SETUP_NAME_COUNT && applied; ++i) applied = applier.apply(static_cast<SetupName>(i));
+    // As each dialog does after its OK: the hardware works with the settings as they now are.
+    bench_follow_settings();
+    return applied;
 }
 
 std::vector<std::string> setup_show_lines() {
