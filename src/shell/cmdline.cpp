@@ -25,8 +25,9 @@ const char* const CONVENTIONAL_LINES[] = {
     "Conventional forms:",
     "  -L ADDR, --load-address=ADDR   same as /L:ADDR",
     "  -f FORMAT, --format=FORMAT     load this run's source as binary, intel,",
-    "                                 motorola, external or auto (by its content;",
-    "                                 default: the format last chosen in Load Setup)",
+    "                                 motorola, external, elf or auto (by its",
+    "                                 content; default: the format last chosen in",
+    "                                 Load Setup)",
     "  -b, --mono                     same as /B",
     "  -r, --remain                   same as /R",
     "  --no-mouse                     leave the mouse to the terminal this run",
@@ -38,16 +39,23 @@ const char* const CONVENTIONAL_LINES[] = {
     "",
     "Actions for build scripts (run in this order, then exit):",
     "  --fill=XX                      fill memory (or --from..--to) with byte XX",
-    "  source                         load the source",
+    "  source...                      load the source (the last one given)",
+    "  --merge                        load every source in the order given, each",
+    "                                 writing only the bytes its records hold;",
+    "                                 the rest of memory stays as it is",
+    "  --poke=ADDR=HEXBYTES           write bytes at ADDR (repeatable), verified",
+    "                                 when Verify Load is on",
     "  --compare=FILE                 compare memory with what loading FILE would",
     "                                 give (-f, -L as for the source)",
+    "  --dump[=FROM-TO]               print memory (or FROM..TO) as xxd does,",
+    "                                 with memory addresses",
     "  --save=FILE --from=ADDR --to=ADDR [--save-format=FORMAT] [--swap]",
     "                                 save a range (format: binary, intel,",
     "                                 motorola or external; default as stored)",
     "  --crc                          print the CRC-32 of memory (or --from..--to)",
     "  --reset[=MS]                   hold the target in reset MS ms (default 100)",
-    "  --report                       after a HEX or S-record load, the ranges",
-    "                                 its records covered",
+    "  --report                       after a HEX, S-record or ELF load, the ranges",
+    "                                 its records or segments covered",
     "  --watch                        load the source again whenever it changes",
     "  --strict                       a load that cuts data at the end of memory,",
     "                                 folds records onto other data or finds no",
@@ -141,6 +149,7 @@ private:
 
     void source(const std::string& path) {
         line_.source_path = path;
+        line_.sources.push_back(path);
         line_.source_given = 1;
     }
 
@@ -160,10 +169,11 @@ private:
         line_.load_start = hex_to_u32(upper.c_str());
     }
 
-    // One of the four format names into format; false with the message when it is none.
-    bool format_name(const std::string& text, int16_t& format) {
-        static const char* const NAMES[] = {"binary", "intel", "motorola", "external"};
-        for (int16_t f = 0; f < 4; ++f) {
+    // One of the format names into format (elf only where loads is set); false
+    // when it is none.
+    bool format_name(const std::string& text, int16_t& format, bool loads = false) {
+        static const char* const NAMES[] = {"binary", "intel", "motorola", "external", "elf"};
+        for (int16_t f = 0; f <= (loads ? FORMAT_ELF : FORMAT_EXTERNAL); ++f) {
             if (iequals(text, NAMES[f])) {
                 format = f;
                 return true;
@@ -176,10 +186,10 @@ private:
         if (iequals(text, "auto")) {
             line_.format_auto = true;
             line_.file_format = -1;
-        } else if (format_name(text, line_.file_format)) {
+        } else if (format_name(text, line_.file_format, true)) {
             line_.format_auto = false;
         } else {
-            fail("Invalid format - " + text + " (binary, intel, motorola, external or auto)");
+            fail("Invalid format - " + text + " (binary, intel, motorola, external, elf or auto)");
         }
     }
 
@@ -193,9 +203,10 @@ private:
     }
 
     // An address of an action: hexadecimal, at most eight significant digits.
-    bool action_address(const std::string& option, const std::string& text, uint32_t& value) {
+    bool action_address(const std::string& option, const std::string& text, uint32_t& value,
+                        const char* separator = " ") {
         const uint32_t saved = line_.load_start;
-        address(text, option + " ");
+        address(text, option + separator);
         value = line_.load_start;
         line_.load_start = saved;
         return line_.action == CommandLine::Action::Run;
@@ -236,7 +247,16 @@ private:
             s.watch = true;
         } else if (arg == "--strict") {
             s.strict = true;
-        } else if (arg == "--reset") {
+        } else if (!memory_option(arg)) {
+            return reset_option(arg);
+        }
+        return true;
+    }
+
+    // --reset[=MS]; false when arg is not that option.
+    bool reset_option(const std::string& arg) {
+        ScriptActions& s = line_.script;
+        if (arg == "--reset") {
             s.reset = true;
         } else if (arg.compare(0, 8, "--reset=") == 0) {
             reset_ms(arg.substr(8));
@@ -244,6 +264,60 @@ private:
             return false;
         }
         return true;
+    }
+
+    // --merge, --poke=ADDR=HEXBYTES and --dump[=FROM-TO]; false when arg is none of them.
+    bool memory_option(const std::string& arg) {
+        ScriptActions& s = line_.script;
+        if (arg == "--merge") {
+            s.merge = true;
+        } else if (arg == "--dump") {
+            s.dump = true;
+        } else if (arg.compare(0, 7, "--dump=") == 0) {
+            dump_range(arg.substr(7));
+        } else if (arg.compare(0, 7, "--poke=") == 0) {
+            poke(arg.substr(7));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void dump_range(const std::string& text) {
+        ScriptActions& s = line_.script;
+        const size_t dash = text.find('-');
+        if (dash == std::string::npos) {
+            fail("Invalid range - --dump=" + text + " (FROM-TO, in hexadecimal)");
+            return;
+        }
+        if (!action_address("--dump=", text.substr(0, dash), s.dump_from, "") ||
+            !action_address("--dump=" + text.substr(0, dash) + "-", text.substr(dash + 1), s.dump_to, ""))
+            return;
+        if (s.dump_from > s.dump_to) {
+            fail("Invalid range - --dump=" + text + " (FROM must not be above TO)");
+            return;
+        }
+        s.dump = true;
+        s.has_dump_range = true;
+    }
+
+    void poke(const std::string& text) {
+        const size_t equals = text.find('=');
+        Poke p;
+        if (equals == std::string::npos || !action_address("--poke=", text.substr(0, equals), p.address, "")) {
+            if (line_.action == CommandLine::Action::Run) fail("Invalid poke - --poke=" + text + " (ADDR=HEXBYTES)");
+            return;
+        }
+        const std::string digits = text.substr(equals + 1);
+        bool ok = !digits.empty() && digits.size() % 2 == 0;
+        for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+        if (!ok) {
+            fail("Invalid bytes - --poke=" + text + " (pairs of hex digits)");
+            return;
+        }
+        for (size_t i = 0; i < digits.size(); i += 2)
+            p.bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+        line_.script.pokes.push_back(std::move(p));
     }
 
     void fill_value(const std::string& text) {
@@ -282,8 +356,9 @@ private:
             fail("\"--from\" must not be above \"--to\"");
         } else if ((s.save_format >= 0 || s.save_swap) && !s.save) {
             fail("--save-format and --swap go with --save");
-        } else if ((s.watch || s.report || s.strict) && !line_.source_given) {
-            fail(std::string(s.watch ? "--watch" : s.report ? "--report" : "--strict") + " needs a source file");
+        } else if ((s.watch || s.report || s.strict || s.merge) && !line_.source_given) {
+            fail(std::string(s.watch ? "--watch" : s.report ? "--report" : s.strict ? "--strict" : "--merge") +
+                 " needs a source file");
         }
     }
 

@@ -40,6 +40,7 @@ char ext_save_program[TEXT_FIELD];
 char ext_switch[TEXT_FIELD];
 
 uint32_t load_start;
+int16_t merge_load;
 uint32_t save_from;
 uint32_t save_to;
 uint8_t slot_index[2];
@@ -174,7 +175,7 @@ void settings_sanitize() {
     if (!flags(slot_rom, 2)) slot_rom[0] = slot_rom[1] = 1;
     for (int16_t* lines : {out_gbit, out_reset, out_user})
         if (!flags(lines, 4)) std::fill(lines, lines + 4, int16_t{0});
-    if (file_format < 0 || file_format > 3) file_format = 0;
+    if (file_format < 0 || file_format > FORMAT_EXTERNAL) file_format = 0;
     // Auto-Split is offered only for two or four units.
     if (split_mode != 0 && !(split_mode == 1 && (unit_count == 2 || unit_count == 4))) split_mode = 0;
     if (reset_hold_ms < 0 || reset_hold_ms > 9999) reset_hold_ms = 1;
@@ -255,6 +256,7 @@ void settings_defaults() {
     text_field_set(ext_switch, "");
 
     load_start = save_from = save_to = 0;
+    merge_load = 0;
     slot_index[0] = slot_index[1] = 0;
     slot_bank[0] = 0;
     slot_bank[1] = 1;

@@ -11,6 +11,8 @@ constexpr int16_t FORMAT_BINARY = 0;
 constexpr int16_t FORMAT_INTEL = 1;
 constexpr int16_t FORMAT_MOTOROLA = 2;
 constexpr int16_t FORMAT_EXTERNAL = 3;
+// A load format of the command line only, never stored: saves with it write binary.
+constexpr int16_t FORMAT_ELF = 4;
 
 // The program run for the External format, and its switch words.
 struct ConverterRequest {
@@ -38,6 +40,9 @@ struct LoadRequest {
     bool verify = false;
     bool blank_fill = false;
     uint8_t blank_value = 0;
+    // Only the bytes the file holds are written (no gaps, no blank fill): the
+    // rest of memory keeps what it had.
+    bool merge = false;
     ConverterRequest converter;
     RecordObserver observer;
 

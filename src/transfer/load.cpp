@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "hardware/memory.h"
@@ -11,16 +12,22 @@
 #include "state/hex.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
+#include "transfer/elf_read.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
 
 namespace {
 
+// Reads the image from its start on: up to count bytes, fewer only at the end,
+// -1 on a read error.
+using ImageRead = std::function<long(void* buffer, size_t count)>;
+
 // The image, read ahead in large pieces and handed out step by step.
 class ImageReader {
 public:
-    explicit ImageReader(File& file) : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
+    explicit ImageReader(ImageRead read)
+        : read_(std::move(read)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
 
     // Up to count bytes at data, fewer only at the end of the file; -1 when a
     // read error comes before count bytes. One byte more stays read ahead, so
@@ -50,7 +57,7 @@ private:
         have_ -= at_;
         at_ = 0;
         while (have_ < PIECE_BYTES) {
-            const long r = file_.read(buffer_.get() + have_, PIECE_BYTES - have_);
+            const long r = read_(buffer_.get() + have_, PIECE_BYTES - have_);
             if (r < 0) failed_ = true;
             if (r <= 0) {
                 at_end_ = true;
@@ -60,13 +67,23 @@ private:
         }
     }
 
-    File& file_;
+    ImageRead read_;
     std::unique_ptr<uint8_t[]> buffer_;
     uint32_t at_ = 0;
     uint32_t have_ = 0;
     bool at_end_ = false;
     bool failed_ = false;
 };
+
+// The image of an ELF file read straight from it; false, with the message
+// shown, when there is none.
+bool elf_image_open(const LoadRequest& request, ElfImage& elf) {
+    std::string detail;
+    const int16_t code = elf.open(request.path, request.records(), &detail);
+    if (code != CONVERT_OK)
+        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
+    return code == CONVERT_OK;
+}
 
 // Turns the source into the binary image in temp; false when that failed
 // (with its message shown, unless ESC ended it). converter_status receives the
@@ -81,6 +98,8 @@ bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) 
         code = convert_intel_hex(path, *temp.file(), request.records(), &detail);
     } else if (request.format == FORMAT_MOTOROLA) {
         code = convert_s_records(path, *temp.file(), request.records(), &detail);
+    } else if (request.format == FORMAT_ELF) {
+        code = convert_elf(path, *temp.file(), request.records(), &detail);
     } else {
         converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     }
@@ -162,7 +181,70 @@ void warnings_show(const LoadWarnings& w) {
     }
 }
 
+// Puts the bytes of a merged load into memory, step by step: only those of the
+// ranges, the rest of each page as it was.
+class MergeWriter {
+public:
+    explicit MergeWriter(const MemoryRanges& ranges) : ranges_(ranges) {}
+
+    // n bytes of data for address page:offset on; false when a verify differs.
+    bool put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify) {
+        const uint64_t from = static_cast<uint64_t>(page) * BLOCK_BYTES + offset;
+        const uint64_t to = from + n;
+        while (next_ < ranges_.size() && ranges_[next_].second <= from) ++next_;
+        size_t last = next_;
+        while (last < ranges_.size() && ranges_[last].first < to) ++last;
+        if (last == next_) return true;
+        const auto& first = ranges_[next_];
+        if (last == next_ + 1 && first.first <= from && first.second >= to) {
+            return page_put(page, offset, data, n, verify);
+        }
+        block_read(page_buffer, page, 0);
+        for (size_t i = next_; i < last; ++i) {
+            const auto [a, b] = piece(i, from, to);
+            std::memcpy(page_buffer + offset + (a - from), data + (a - from), b - a);
+        }
+        block_write(page_buffer, page, 0);
+        if (!verify) return true;
+        block_read(page_buffer, page, 0);
+        for (size_t i = next_; i < last; ++i) {
+            const auto [a, b] = piece(i, from, to);
+            if (std::memcmp(page_buffer + offset + (a - from), data + (a - from), b - a) != 0) return false;
+        }
+        return true;
+    }
+
+private:
+    std::pair<uint64_t, uint64_t> piece(size_t i, uint64_t from, uint64_t to) const {
+        return {std::max(ranges_[i].first, from), std::min(ranges_[i].second, to)};
+    }
+
+    const MemoryRanges& ranges_;
+    size_t next_ = 0;
+};
+
 }  // namespace
+
+MemoryRanges merge_ranges(const std::vector<std::pair<uint32_t, uint32_t>>& records, bool records_given,
+                          uint64_t image_bytes, uint64_t memory_bytes, uint64_t start) {
+    MemoryRanges ranges;
+    if (!records_given) {
+        extend(ranges, start, std::min(start + image_bytes, memory_bytes));
+        return ranges;
+    }
+    const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
+    MemoryRanges pieces;
+    pieces.reserve(records.size());
+    for (const auto& [address, count] : records) {
+        const uint64_t target = (address & mask) + start;
+        if (count == 0 || target >= memory_bytes) continue;
+        pieces.push_back({target, std::min<uint64_t>(target + count, memory_bytes)});
+    }
+    // Records mostly come in address order: no sort then.
+    if (!std::is_sorted(pieces.begin(), pieces.end())) std::sort(pieces.begin(), pieces.end());
+    for (const auto& [from, to] : pieces) extend(ranges, from, to);
+    return ranges;
+}
 
 LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes) {
     const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
@@ -226,7 +308,8 @@ File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source,
     return image;
 }
 
-LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out) {
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out,
+                     MemoryRanges* written_out) {
     const std::string& path = request.path;
     const uint32_t size = request.memory_kb * 1024u;
     if (!file_exists(path)) {
@@ -246,12 +329,27 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     };
     std::unique_ptr<File> source;
     TempFile temp;
-    File* file = load_image_open(watched, source, temp);
-    if (!file) return LoadResult::Nothing;
-    const uint64_t image_size = file->size();
+    ElfImage elf;
+    ImageRead read;
+    std::string read_path = path;
+    uint64_t image_size = 0;
+    // An ELF image is read from the file itself, not from a converted copy.
+    if (request.format == FORMAT_ELF) {
+        if (!elf_image_open(watched, elf)) return LoadResult::Nothing;
+        read = [&elf](void* buffer, size_t count) { return elf.read(buffer, count); };
+        image_size = elf.size();
+    } else {
+        File* file = load_image_open(watched, source, temp);
+        if (!file) return LoadResult::Nothing;
+        read = [file](void* buffer, size_t count) { return file->read(buffer, count); };
+        read_path = file->path();
+        image_size = file->size();
+    }
 
     LoadWarnings warnings;
-    const bool record_format = request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA;
+    // An ELF file's pieces are placed as records are, and lose data the same ways.
+    const bool record_format =
+        request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA || request.format == FORMAT_ELF;
     if (record_format) {
         warnings = records_folded(records, size);
         warnings.cut_bytes = records_cut(records, size, request.start);
@@ -259,6 +357,9 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     } else if (image_size > size - request.start) {
         warnings.cut_bytes = image_size - (size - request.start);
     }
+    MemoryRanges written;
+    if (request.merge) written = merge_ranges(records, record_format, image_size, size, request.start);
+    MergeWriter merged(written);
 
     ProgressWindow progress(" Loading ", static_cast<int>(request.memory_kb));
     LoadResult result = LoadResult::Loaded;
@@ -267,7 +368,7 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     bool wrote = false;
     PageSteps steps(request.start, size - request.start);
     PageStep step;
-    ImageReader image(*file);
+    ImageReader image(std::move(read));
     uint8_t previous = 0;  // the image byte before this step's, for the swap
 
     while (!aborted && steps.next(step)) {
@@ -281,7 +382,7 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
-            message_box("Unable to read:", file->path().c_str(), BUTTONS_OK);
+            message_box("Unable to read:", read_path.c_str(), BUTTONS_OK);
             return wrote ? LoadResult::Aborted : LoadResult::Nothing;
         }
         const uint32_t r = static_cast<uint32_t>(got);
@@ -296,7 +397,9 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
                 previous = data[r - 1];
                 data = transfer_buffer;
             }
-            if (!page_put(step.page, step.offset, data, r, request.verify)) {
+            const bool put = request.merge ? merged.put(step.page, step.offset, data, r, request.verify)
+                                           : page_put(step.page, step.offset, data, r, request.verify);
+            if (!put) {
                 aborted = true;
                 result = LoadResult::Aborted;
                 progress.hide();
@@ -310,7 +413,8 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     }
 
     if (loaded_out) *loaded_out = loaded;
-    if (!aborted && request.blank_fill) {
+    if (written_out) *written_out = std::move(written);
+    if (!aborted && request.blank_fill && !request.merge) {
         const uint32_t fill_start = request.start + loaded;
         const FillRequest fill{fill_start, size - fill_start, request.blank_value, request.verify, request.memory_kb};
         if (fill_pages(fill, progress, steps.kilobytes()) != FillResult::Filled) result = LoadResult::Aborted;
