@@ -30,9 +30,10 @@ public:
         : read_(std::move(read)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
 
     // Up to count bytes at data, fewer only at the end of the file; -1 when a
-    // read error comes before count bytes.
+    // read error comes before count bytes. One byte more stays read ahead, so
+    // peek never refills under the bytes just handed out.
     long take(uint32_t count, const uint8_t*& data) {
-        if (have_ - at_ < count && !at_end_) refill();
+        if (have_ - at_ <= count && !at_end_) refill();
         if (have_ - at_ < count && failed_) return -1;
         const uint32_t n = std::min(count, have_ - at_);
         data = buffer_.get() + at_;
@@ -41,8 +42,7 @@ public:
     }
 
     // The next byte, left to be taken; false at the end of the file.
-    bool peek(uint8_t& byte) {
-        if (at_ == have_ && !at_end_) refill();
+    bool peek(uint8_t& byte) const {
         if (at_ == have_) return false;
         byte = buffer_[at_];
         return true;
