@@ -17,78 +17,14 @@
 
 namespace {
 
-// The image, read ahead in large pieces and handed out step by step.
-class ImageReader {
-public:
-    explicit ImageReader(File& file) : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
+// A file image is read ahead in large pieces and handed out step by step.
+constexpr uint32_t PIECE_BYTES = 64 * 1024;
 
-    // Up to count bytes at data, fewer only at the end of the file; -1 when a
-    // read error comes before count bytes.
-    long take(uint32_t count, const uint8_t*& data) {
-        if (have_ - at_ < count && !at_end_) refill();
-        if (have_ - at_ < count && failed_) return -1;
-        const uint32_t n = std::min(count, have_ - at_);
-        data = buffer_.get() + at_;
-        at_ += n;
-        return n;
-    }
-
-    // The next byte, left to be taken; false at the end of the file.
-    bool peek(uint8_t& byte) {
-        if (at_ == have_ && !at_end_) refill();
-        if (at_ == have_) return false;
-        byte = buffer_[at_];
-        return true;
-    }
-
-private:
-    static constexpr uint32_t PIECE_BYTES = 64 * 1024;
-
-    // Keeps what is left and reads to fill the buffer.
-    void refill() {
-        std::memmove(buffer_.get(), buffer_.get() + at_, have_ - at_);
-        have_ -= at_;
-        at_ = 0;
-        while (have_ < PIECE_BYTES) {
-            const long r = file_.read(buffer_.get() + have_, PIECE_BYTES - have_);
-            if (r < 0) failed_ = true;
-            if (r <= 0) {
-                at_end_ = true;
-                return;
-            }
-            have_ += static_cast<uint32_t>(r);
-        }
-    }
-
-    File& file_;
-    std::unique_ptr<uint8_t[]> buffer_;
-    uint32_t at_ = 0;
-    uint32_t have_ = 0;
-    bool at_end_ = false;
-    bool failed_ = false;
-};
-
-// Turns the source into the binary image in temp; false when that failed
-// (with its message shown, unless ESC ended it). converter_status receives the
-// exit status of an External converter.
-bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) {
-    const std::string& path = request.path;
-    int16_t code = CONVERT_OK;
-    std::string detail;
-    if (!temp.create(path, true)) {
-        code = CONVERT_NO_TEMP;
-    } else if (request.format == FORMAT_INTEL) {
-        code = convert_intel_hex(path, *temp.file(), request.records(), &detail);
-    } else if (request.format == FORMAT_MOTOROLA) {
-        code = convert_s_records(path, *temp.file(), request.records(), &detail);
-    } else {
-        converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
-    }
-    if (code == CONVERT_OK) return true;
+// The message of a conversion that failed, unless ESC ended it.
+void conversion_failed(int16_t code, const std::string& detail) {
     if (code != CONVERT_ABORTED) {
         message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     }
-    return false;
 }
 
 // Adjacent bytes of the image swapped into out, paired from the load's first
@@ -200,30 +136,104 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
     return w;
 }
 
-File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source, TempFile& temp) {
+uint64_t LoadImage::size() const { return decoded_ ? decoded_->length() : file_ ? file_->size() : 0; }
+
+const std::string& LoadImage::path() const {
+    static const std::string none;
+    return file_ ? file_->path() : none;
+}
+
+long LoadImage::take(uint32_t count, const uint8_t*& data) {
+    if (decoded_) {
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, decoded_->length() - taken_));
+        data = decoded_->bytes() + taken_;
+        taken_ += n;
+        return n;
+    }
+    if (have_ - at_ < count && !at_end_) refill();
+    if (have_ - at_ < count && failed_) return -1;
+    const uint32_t n = std::min(count, have_ - at_);
+    data = buffer_.get() + at_;
+    at_ += n;
+    return n;
+}
+
+bool LoadImage::peek(uint8_t& byte) {
+    if (decoded_) {
+        if (taken_ == decoded_->length()) return false;
+        byte = decoded_->bytes()[taken_];
+        return true;
+    }
+    if (at_ == have_ && !at_end_) refill();
+    if (at_ == have_) return false;
+    byte = buffer_[at_];
+    return true;
+}
+
+// Keeps what is left and reads to fill the buffer.
+void LoadImage::refill() {
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES);
+    std::memmove(buffer_.get(), buffer_.get() + at_, have_ - at_);
+    have_ -= at_;
+    at_ = 0;
+    while (have_ < PIECE_BYTES) {
+        const long r = file_->read(buffer_.get() + have_, PIECE_BYTES - have_);
+        if (r < 0) failed_ = true;
+        if (r <= 0) {
+            at_end_ = true;
+            return;
+        }
+        have_ += static_cast<uint32_t>(r);
+    }
+}
+
+bool load_image_open(const LoadRequest& request, LoadImage& image) {
     const std::string& path = request.path;
-    if (!file_is_directory(path)) source = File::open(path);
-    if (!source) {
+    if (!file_is_directory(path)) image.source_ = File::open(path);
+    if (!image.source_) {
         message_box("Unable to open:", path.c_str(), BUTTONS_OK);
-        return nullptr;
+        return false;
     }
-    if (request.format == FORMAT_BINARY) return source.get();
-    source.reset();
-    int converter_status = 0;
-    if (!convert(request, temp, converter_status)) return nullptr;
-    // The image is read through the descriptor it was made with.
-    File* image = temp.file();
+    if (request.format == FORMAT_BINARY) {
+        image.file_ = image.source_.get();
+        return true;
+    }
+    image.source_.reset();
+    if (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA) {
+        // Decoded in memory whole before anything reaches the board: a bad
+        // record anywhere leaves memory as it was.
+        const RecordOptions options = request.records();
+        image.decoded_ = std::make_unique<DecodedImage>(static_cast<uint64_t>(options.memory_kb) * 1024,
+                                                        options.gap_value);
+        std::string detail;
+        const int16_t code = request.format == FORMAT_INTEL
+                                 ? decode_intel_hex(path, *image.decoded_, options, &detail)
+                                 : decode_s_records(path, *image.decoded_, options, &detail);
+        if (code == CONVERT_OK) return true;
+        image.decoded_.reset();
+        conversion_failed(code, detail);
+        return false;
+    }
+    // The converter writes its image into a temporary file, read through the
+    // descriptor it was made with.
+    TempFile& temp = image.temp_;
+    if (!temp.create(path, true)) {
+        conversion_failed(CONVERT_NO_TEMP, "");
+        return false;
+    }
+    const int status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
+    image.file_ = temp.file();
     // A converter that wrote nothing leaves the empty file it was given.
-    if (request.format == FORMAT_EXTERNAL && image->size() == 0) {
-        message_box("Converter produced no file.",
-                    converter_outcome(request.converter.program, converter_status).c_str(), BUTTONS_OK);
-        return nullptr;
+    if (image.file_->size() == 0) {
+        message_box("Converter produced no file.", converter_outcome(request.converter.program, status).c_str(),
+                    BUTTONS_OK);
+        return false;
     }
-    if (!image->seek(0)) {
+    if (!image.file_->seek(0)) {
         message_box("Unable to open:", temp.path().c_str(), BUTTONS_OK);
-        return nullptr;
+        return false;
     }
-    return image;
+    return true;
 }
 
 LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out) {
@@ -244,11 +254,9 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
         records.push_back({address, count});
         if (request.observer) request.observer(address, count);
     };
-    std::unique_ptr<File> source;
-    TempFile temp;
-    File* file = load_image_open(watched, source, temp);
-    if (!file) return LoadResult::Nothing;
-    const uint64_t image_size = file->size();
+    LoadImage image;
+    if (!load_image_open(watched, image)) return LoadResult::Nothing;
+    const uint64_t image_size = image.size();
 
     LoadWarnings warnings;
     const bool record_format = request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA;
@@ -267,7 +275,6 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     bool wrote = false;
     PageSteps steps(request.start, size - request.start);
     PageStep step;
-    ImageReader image(*file);
     uint8_t previous = 0;  // the image byte before this step's, for the swap
 
     while (!aborted && steps.next(step)) {
@@ -281,7 +288,7 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
-            message_box("Unable to read:", file->path().c_str(), BUTTONS_OK);
+            message_box("Unable to read:", image.path().c_str(), BUTTONS_OK);
             return wrote ? LoadResult::Aborted : LoadResult::Nothing;
         }
         const uint32_t r = static_cast<uint32_t>(got);
