@@ -2,7 +2,7 @@
 # configure, build, then start Talox or run every test.
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
-            libbenchmark-dev zlib1g-dev tmux srecord binutils python3 \
+            libbenchmark-dev zlib1g-dev libelf-dev tmux srecord binutils python3 \
             groff-base man-db file dpkg-dev bash-completion
 # The fuzz targets and the clang test build use whichever clang is installed
 # (clang when none is) and the sanitizer runtime of that clang's version.

@@ -48,9 +48,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies from the libraries the binaries link (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
-# The terminal library and zlib are opened at run time, where dpkg-shlibdeps
-# cannot see them: their dependencies come from the shlibs files of the
-# packages that hold them here.
+# The terminal library, zlib and libelf are opened at run time, where
+# dpkg-shlibdeps cannot see them: their dependencies come from the shlibs files
+# of the packages that hold them here.
 function(talox_shlibs_dependency soname out)
   string(REGEX MATCH "^lib(.+)\\.so\\.([0-9]+)$" valid ${soname})
   execute_process(COMMAND dpkg-query -S "*/${soname}" OUTPUT_VARIABLE owner RESULT_VARIABLE status ERROR_QUIET)
@@ -72,7 +72,7 @@ function(talox_shlibs_dependency soname out)
   endforeach()
 endfunction()
 set(run_time_dependencies "")
-foreach(soname ${TALOX_CURSES_SONAME} ${TALOX_ZLIB_SONAME})
+foreach(soname ${TALOX_CURSES_SONAME} ${TALOX_ZLIB_SONAME} ${TALOX_ELF_SONAME})
   set(dependency "")
   talox_shlibs_dependency(${soname} dependency)
   if(dependency)

@@ -5,7 +5,7 @@ _talox() {
     _init_completion -n = || return
     case $prev in
         -f)
-            COMPREPLY=($(compgen -W "binary intel motorola external auto" -- "$cur"))
+            COMPREPLY=($(compgen -W "binary intel motorola external elf auto" -- "$cur"))
             return ;;
         -L | --from | --to | --fill)
             return ;;
@@ -15,7 +15,7 @@ _talox() {
     esac
     case $cur in
         --format=*)
-            COMPREPLY=($(compgen -W "binary intel motorola external auto" -- "${cur#--format=}"))
+            COMPREPLY=($(compgen -W "binary intel motorola external elf auto" -- "${cur#--format=}"))
             return ;;
         --save-format=*)
             COMPREPLY=($(compgen -W "binary intel motorola external" -- "${cur#--save-format=}"))

@@ -89,7 +89,10 @@ OptionGroup* format_group_create(Window* window, int16_t ready) {
         option_group_disable_item(group, FORMAT_EXTERNAL);
         if (file_format == FORMAT_EXTERNAL) file_format = FORMAT_BINARY;
     }
-    option_group_set(group, file_format, 1);
-    group->current = file_format;
+    // ELF, a run's format from the command line, has no room here: Binary
+    // stands for it until OK chooses.
+    const int16_t shown = file_format == FORMAT_ELF ? FORMAT_BINARY : file_format;
+    option_group_set(group, shown, 1);
+    group->current = shown;
     return group;
 }

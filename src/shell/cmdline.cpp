@@ -25,8 +25,9 @@ const char* const CONVENTIONAL_LINES[] = {
     "Conventional forms:",
     "  -L ADDR, --load-address=ADDR   same as /L:ADDR",
     "  -f FORMAT, --format=FORMAT     load this run's source as binary, intel,",
-    "                                 motorola, external or auto (by its content;",
-    "                                 default: the format last chosen in Load Setup)",
+    "                                 motorola, external, elf or auto (by its",
+    "                                 content; default: the format last chosen in",
+    "                                 Load Setup)",
     "  -b, --mono                     same as /B",
     "  -r, --remain                   same as /R",
     "  --no-mouse                     leave the mouse to the terminal this run",
@@ -46,8 +47,8 @@ const char* const CONVENTIONAL_LINES[] = {
     "                                 motorola or external; default as stored)",
     "  --crc                          print the CRC-32 of memory (or --from..--to)",
     "  --reset[=MS]                   hold the target in reset MS ms (default 100)",
-    "  --report                       after a HEX or S-record load, the ranges",
-    "                                 its records covered",
+    "  --report                       after a HEX, S-record or ELF load, the ranges",
+    "                                 its records or segments covered",
     "  --watch                        load the source again whenever it changes",
     "  --strict                       a load that cuts data at the end of memory,",
     "                                 folds records onto other data or finds no",
@@ -160,10 +161,11 @@ private:
         line_.load_start = hex_to_u32(upper.c_str());
     }
 
-    // One of the four format names into format; false with the message when it is none.
-    bool format_name(const std::string& text, int16_t& format) {
-        static const char* const NAMES[] = {"binary", "intel", "motorola", "external"};
-        for (int16_t f = 0; f < 4; ++f) {
+    // One of the format names into format (elf only where loads is set); false
+    // when it is none.
+    bool format_name(const std::string& text, int16_t& format, bool loads = false) {
+        static const char* const NAMES[] = {"binary", "intel", "motorola", "external", "elf"};
+        for (int16_t f = 0; f <= (loads ? FORMAT_ELF : FORMAT_EXTERNAL); ++f) {
             if (iequals(text, NAMES[f])) {
                 format = f;
                 return true;
@@ -176,10 +178,10 @@ private:
         if (iequals(text, "auto")) {
             line_.format_auto = true;
             line_.file_format = -1;
-        } else if (format_name(text, line_.file_format)) {
+        } else if (format_name(text, line_.file_format, true)) {
             line_.format_auto = false;
         } else {
-            fail("Invalid format - " + text + " (binary, intel, motorola, external or auto)");
+            fail("Invalid format - " + text + " (binary, intel, motorola, external, elf or auto)");
         }
     }
 

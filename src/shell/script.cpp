@@ -34,8 +34,8 @@ namespace {
 // How long a changed source must stay untouched before it is loaded again.
 constexpr unsigned WATCH_QUIET_MS = 200;
 
-const char* const FORMAT_OPTIONS[] = {"binary", "intel", "motorola", "external"};
-const char* const FORMAT_NAMES[] = {"binary", "Intel HEX", "Motorola S-records", "external"};
+const char* const FORMAT_OPTIONS[] = {"binary", "intel", "motorola", "external", "elf"};
+const char* const FORMAT_NAMES[] = {"binary", "Intel HEX", "Motorola S-records", "external", "ELF"};
 
 std::string hex(uint32_t value, int leading_zeros = 0) {
     char text[9];
@@ -203,7 +203,8 @@ int compare(const CommandLine& line) {
     return run_count == 0 ? 1 : 0;
 }
 
-// What the records of a HEX or S-record load covered, told by the reader.
+// What the records of a HEX or S-record load, or the loadable segments of an
+// ELF one, covered, told by the reader.
 class RecordReport {
 public:
     RecordReport() = default;
@@ -214,7 +215,9 @@ public:
         return [this](uint32_t address, uint32_t count) { records_.push_back({address, count}); };
     }
 
-    void print() const {
+    // Of an ELF load (segments) or of records.
+    void print(bool segments) const {
+        const std::string kind = segments ? "segment" : "record";
         // Coverage depth changes at each record's ends; a sweep over the record
         // addresses gives the covered ranges (depth >= 1), one over where the
         // address mask puts them in memory the overwritten ones (depth >= 2),
@@ -243,9 +246,9 @@ public:
             extend(overwritten, at, next);
             overwritten_bytes += (next - at) * static_cast<uint64_t>(depth - 1);
         });
-        out_line("Records cover: " + ranges_text(covered, covered.size()));
+        out_line((segments ? "Segments" : "Records") + std::string(" cover: ") + ranges_text(covered, covered.size()));
         out_line("Data bytes: " + std::to_string(data));
-        std::string line = "Overwritten by a later record: " + std::to_string(overwritten_bytes) + " bytes";
+        std::string line = "Overwritten by a later " + kind + ": " + std::to_string(overwritten_bytes) + " bytes";
         if (!overwritten.empty()) line += " (" + ranges_text(overwritten, LISTED_MAX) + ")";
         out_line(line);
         out_line("Cut at the end of memory: " + std::to_string(cut) + " bytes");
@@ -406,7 +409,8 @@ int script_run(const CommandLine& line) {
         status = batch_load(request, &warnings);
         if (status != EXIT_OK) return status;
         if (s.strict && warnings.any()) lost_data = true;
-        if (s.report && (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA)) report.print();
+        if (s.report && (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA)) report.print(false);
+        if (s.report && request.format == FORMAT_ELF) report.print(true);
     }
     if (s.compare) {
         const int same = compare(line);

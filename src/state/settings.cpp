@@ -174,7 +174,7 @@ void settings_sanitize() {
     if (!flags(slot_rom, 2)) slot_rom[0] = slot_rom[1] = 1;
     for (int16_t* lines : {out_gbit, out_reset, out_user})
         if (!flags(lines, 4)) std::fill(lines, lines + 4, int16_t{0});
-    if (file_format < 0 || file_format > 3) file_format = 0;
+    if (file_format < 0 || file_format > FORMAT_EXTERNAL) file_format = 0;
     // Auto-Split is offered only for two or four units.
     if (split_mode != 0 && !(split_mode == 1 && (unit_count == 2 || unit_count == 4))) split_mode = 0;
     if (reset_hold_ms < 0 || reset_hold_ms > 9999) reset_hold_ms = 1;

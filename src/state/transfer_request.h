@@ -11,6 +11,8 @@ constexpr int16_t FORMAT_BINARY = 0;
 constexpr int16_t FORMAT_INTEL = 1;
 constexpr int16_t FORMAT_MOTOROLA = 2;
 constexpr int16_t FORMAT_EXTERNAL = 3;
+// A load format of the command line only, never stored: saves with it write binary.
+constexpr int16_t FORMAT_ELF = 4;
 
 // The program run for the External format, and its switch words.
 struct ConverterRequest {

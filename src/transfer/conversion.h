@@ -8,7 +8,8 @@ constexpr int16_t CONVERT_NO_TEMP = 2;       // temporary file not created
 constexpr int16_t CONVERT_BAD_FORMAT = 3;    // a record line is not valid
 constexpr int16_t CONVERT_WRITE_FAILED = 4;  // writing the temporary file failed
 constexpr int16_t CONVERT_ABORTED = 5;       // ESC; never shown
-constexpr int CONVERSION_CODES = 6;
+constexpr int16_t CONVERT_NO_LIBRARY = 6;    // the library of the format not loaded
+constexpr int CONVERSION_CODES = 7;
 
 // Indexed by code.
 inline constexpr const char* conversion_messages[CONVERSION_CODES] = {
@@ -18,4 +19,5 @@ inline constexpr const char* conversion_messages[CONVERSION_CODES] = {
     "Invalid file format.",
     "Disk FULL.",
     "User ABORT.",
+    "Unable to load the ELF library.",
 };

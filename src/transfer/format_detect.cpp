@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/elf_headers.h"
 #include "platform/system/file.h"
 #include "state/transfer_request.h"
 #include "transfer/hex_decode.h"
@@ -71,6 +72,10 @@ int16_t source_format_detect(const std::string& path) {
     if (!file_is_regular(path)) return FORMAT_BINARY;
     std::unique_ptr<File> file = File::open(path);
     if (!file) return FORMAT_BINARY;
+    // An ELF file is told by its first bytes.
+    uint8_t magic[4];
+    if (file->read(magic, sizeof magic) == sizeof magic && elf_magic(magic, sizeof magic)) return FORMAT_ELF;
+    if (!file->seek(0)) return FORMAT_BINARY;
     Tally tally;
     auto buffer = std::make_unique<char[]>(65536 + LINE_KEEP);
     size_t carried = 0;  // the start of a line the last read did not finish

@@ -11,6 +11,7 @@
 #include "state/hex.h"
 #include "state/work_block.h"
 #include "transfer/converter.h"
+#include "transfer/elf_read.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
 #include "transfer/transfer_files.h"
@@ -136,11 +137,13 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
     return w;
 }
 
-uint64_t LoadImage::size() const { return decoded_ ? decoded_->length() : file_ ? file_->size() : 0; }
+LoadImage::LoadImage() = default;
+LoadImage::~LoadImage() = default;
 
-const std::string& LoadImage::path() const {
-    static const std::string none;
-    return file_ ? file_->path() : none;
+uint64_t LoadImage::size() const {
+    if (decoded_) return decoded_->length();
+    if (elf_) return elf_->size();
+    return file_ ? file_->size() : 0;
 }
 
 long LoadImage::take(uint32_t count, const uint8_t*& data) {
@@ -177,7 +180,8 @@ void LoadImage::refill() {
     have_ -= at_;
     at_ = 0;
     while (have_ < PIECE_BYTES) {
-        const long r = file_->read(buffer_.get() + have_, PIECE_BYTES - have_);
+        const long r = elf_ ? elf_->read(buffer_.get() + have_, PIECE_BYTES - have_)
+                            : file_->read(buffer_.get() + have_, PIECE_BYTES - have_);
         if (r < 0) failed_ = true;
         if (r <= 0) {
             at_end_ = true;
@@ -194,11 +198,22 @@ bool load_image_open(const LoadRequest& request, LoadImage& image) {
         message_box("Unable to open:", path.c_str(), BUTTONS_OK);
         return false;
     }
+    image.path_ = path;
     if (request.format == FORMAT_BINARY) {
         image.file_ = image.source_.get();
         return true;
     }
     image.source_.reset();
+    // An ELF image is read from the file itself, not from a converted copy.
+    if (request.format == FORMAT_ELF) {
+        image.elf_ = std::make_unique<ElfImage>();
+        std::string detail;
+        const int16_t code = image.elf_->open(path, request.records(), &detail);
+        if (code == CONVERT_OK) return true;
+        image.elf_.reset();
+        conversion_failed(code, detail);
+        return false;
+    }
     if (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA) {
         // Decoded in memory whole before anything reaches the board: a bad
         // record anywhere leaves memory as it was.
@@ -223,6 +238,7 @@ bool load_image_open(const LoadRequest& request, LoadImage& image) {
     }
     const int status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
     image.file_ = temp.file();
+    image.path_ = temp.path();
     // A converter that wrote nothing leaves the empty file it was given.
     if (image.file_->size() == 0) {
         message_box("Converter produced no file.", converter_outcome(request.converter.program, status).c_str(),
@@ -259,7 +275,9 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     const uint64_t image_size = image.size();
 
     LoadWarnings warnings;
-    const bool record_format = request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA;
+    // An ELF file's pieces are placed as records are, and lose data the same ways.
+    const bool record_format =
+        request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA || request.format == FORMAT_ELF;
     if (record_format) {
         warnings = records_folded(records, size);
         warnings.cut_bytes = records_cut(records, size, request.start);

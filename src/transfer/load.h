@@ -37,12 +37,16 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
 // each), and warnings, when given, receives what was lost.
 LoadResult load_file(const LoadRequest& request, uint32_t* loaded = nullptr, LoadWarnings* warnings = nullptr);
 
+class ElfImage;
+
 // The image a load puts into memory, read from its start: the source itself
-// for a binary load, the decoded image in memory for a record file, the file
-// an External converter wrote otherwise.
+// for a binary load, the decoded image in memory for a record file, the
+// loadable bytes of an ELF file read from it, the file an External converter
+// wrote.
 class LoadImage {
 public:
-    LoadImage() = default;
+    LoadImage();
+    ~LoadImage();
     LoadImage(const LoadImage&) = delete;
     LoadImage& operator=(const LoadImage&) = delete;
 
@@ -53,7 +57,7 @@ public:
     // The next byte, left to be taken; false at the end of the image.
     bool peek(uint8_t& byte);
     // What a read error names.
-    const std::string& path() const;
+    const std::string& path() const { return path_; }
 
 private:
     friend bool load_image_open(const LoadRequest& request, LoadImage& image);
@@ -63,6 +67,8 @@ private:
     TempFile temp_;
     File* file_ = nullptr;
     std::unique_ptr<DecodedImage> decoded_;
+    std::unique_ptr<ElfImage> elf_;
+    std::string path_;
     // What was read of file_ ahead, or the decoded image's whole length.
     std::unique_ptr<uint8_t[]> buffer_;
     const uint8_t* piece_ = nullptr;

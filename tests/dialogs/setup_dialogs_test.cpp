@@ -147,6 +147,21 @@ TEST_F(LoadSetupTest, ExternalNeedsAReadyConverter) {
     EXPECT_EQ(file_format, FORMAT_INTEL);
 }
 
+TEST_F(LoadSetupTest, ARunsElfFormatShowsAsBinaryUntilOkChooses) {
+    file_format = FORMAT_ELF;
+    bool binary_chosen = false;
+    look([&] { binary_chosen = screen_contains("(\x07) Binary"); });
+    keys({KEY_ESC});
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
+    EXPECT_TRUE(binary_chosen);
+    EXPECT_EQ(file_format, FORMAT_ELF);
+    keys({KEY_ENTER});
+    look([] {});
+    keys({KEY_ESC});  // the file dialog
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
+    EXPECT_EQ(file_format, FORMAT_BINARY);
+}
+
 TEST_F(LoadSetupTest, NoCardMeansNoDialog) {
     SimBench bench = sim_->bench();
     bench.units[0].cards[0] = SimCard::None;

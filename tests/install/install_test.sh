@@ -104,6 +104,7 @@ package)
     [ "$(dpkg-deb -f "$deb" Package)" = talox ] || failed "Package field"
     dpkg-deb -f "$deb" Depends | grep -q 'libncursesw6' || failed "Depends lacks the ncurses runtime: $(dpkg-deb -f "$deb" Depends)"
     dpkg-deb -f "$deb" Depends | grep -q 'zlib1g' || failed "Depends lacks zlib: $(dpkg-deb -f "$deb" Depends)"
+    dpkg-deb -f "$deb" Depends | grep -q 'libelf1' || failed "Depends lacks libelf: $(dpkg-deb -f "$deb" Depends)"
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || failed "Version $(dpkg-deb -f "$deb" Version), not $version"
     dpkg-deb -x "$deb" "$work/root"
     doc=$work/root/usr/share/doc/talox
@@ -123,9 +124,9 @@ package)
     readelf -d "$work/root/usr/bin/talox" | grep -q 'BIND_NOW' || failed "talox is not linked with -z now"
     readelf -lW "$work/root/usr/bin/talox" | grep -q 'GNU_RELRO' || failed "talox is not linked with -z relro"
     "$work/root/usr/bin/talox" --version | grep -q . || failed "talox --version from the package"
-    # A batch run loads neither: the screen and the CRC open them when they start.
+    # A batch run loads none: the screen, the CRC and the ELF reader open them when they start.
     needed=$(readelf -d "$work/root/usr/bin/talox" | grep NEEDED)
-    case $needed in *ncurses* | *tinfo* | *libz.so*) failed "talox links what it opens at run time: $needed" ;; esac
+    case $needed in *ncurses* | *tinfo* | *libz.so* | *libelf*) failed "talox links what it opens at run time: $needed" ;; esac
     TALOX_SIM="$work/bench" "$work/root/usr/bin/talox-sim" show | grep -q '300' || failed "talox-sim show from the package"
     ;;
 esac

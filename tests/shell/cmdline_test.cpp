@@ -131,13 +131,17 @@ TEST(CommandLine, FormatNamesTheSourcesFormatForThisRun) {
         {{"-fMotorola", "fw.s19"}, FORMAT_MOTOROLA},
         {{"--format=BINARY", "fw.bin"}, FORMAT_BINARY},
         {{"--format", "external", "fw.x"}, FORMAT_EXTERNAL},
+        {{"-f", "ELF", "fw.elf"}, FORMAT_ELF},
     };
     for (const Case& c : cases) {
         CommandLine line = parse(c.args);
         ASSERT_EQ(line.action, Action::Run) << line.message;
         EXPECT_EQ(line.file_format, c.format) << c.args[0];
     }
-    EXPECT_EQ(parse({"-f", "elf"}).message, "Invalid format - elf (binary, intel, motorola, external or auto)");
+    EXPECT_EQ(parse({"-f", "coff"}).message, "Invalid format - coff (binary, intel, motorola, external, elf or auto)");
+    // ELF is read, never written.
+    EXPECT_EQ(parse({"--save=x", "--from=0", "--to=1", "--save-format=elf"}).message,
+              "Invalid format - elf (binary, intel, motorola or external)");
     EXPECT_EQ(parse({"--format"}).message, "Missing format after --format");
 }
 

@@ -369,7 +369,8 @@ TEST(ConversionMessages, TextOfEveryCode) {
     const std::vector<std::string> texts(conversion_messages, conversion_messages + CONVERSION_CODES);
     EXPECT_EQ(texts,
               (std::vector<std::string>{"No Error.", "Unable to open source file.", "Unable to create temporary file.",
-                                        "Invalid file format.", "Disk FULL.", "User ABORT."}));
+                                        "Invalid file format.", "Disk FULL.", "User ABORT.",
+                                        "Unable to load the ELF library."}));
     EXPECT_EQ(conversion_messages[CONVERT_WRITE_FAILED], std::string("Disk FULL."));
 }
 

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/system/file_access.h"
 #include "platform/system/file_guard.h"
 #include "platform/system/path.h"
 
@@ -347,10 +348,6 @@ mode_t new_file_mode() {
 }
 
 }  // namespace
-
-struct FileAccess {
-    static int descriptor(const File& file) { return file.fd_.get(); }
-};
 
 bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& target, bool flush) {
     FileDescriptor opened;
