@@ -4,10 +4,13 @@
 //
 // Room for the whole memory is reserved but not touched: the pages that cost
 // anything are those up to the end of the furthest byte placed, so a decode
-// grows the process by at most the memory size.
+// grows the process by at most the memory size (rounded up to a large page
+// of 2 MB where the system gives those).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+
+#include "platform/system/fd.h"
 
 class DecodedImage {
 public:
@@ -23,11 +26,14 @@ public:
     uint64_t capacity() const { return capacity_; }
     // From 0 to the end of the furthest byte placed.
     uint64_t length() const { return length_; }
-    const uint8_t* bytes() const { return bytes_.get(); }
+    const uint8_t* bytes() const { return bytes_; }
 
 private:
     uint64_t capacity_;
     uint64_t length_ = 0;
     uint8_t gap_value_;
-    std::unique_ptr<uint8_t[]> bytes_;
+    MappedMemory mapped_;
+    // Taken from the heap when no mapping is to be had.
+    std::unique_ptr<uint8_t[]> allocated_;
+    uint8_t* bytes_;
 };

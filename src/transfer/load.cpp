@@ -105,18 +105,22 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
     const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
     // Where two or more records land (a sweep over their masked ends), then
     // the parts of it that a folded record covers.
-    std::vector<std::pair<uint64_t, int>> edges;
+    // Most files fold nothing: they are not swept at all.
     std::vector<std::pair<uint64_t, uint64_t>> folded_pieces;
     for (const auto& [address, count] : records) {
         const uint64_t target = address & mask;
-        if (count == 0 || target >= memory_bytes) continue;
-        const uint64_t end = std::min<uint64_t>(target + count, memory_bytes);
-        edges.push_back({target, 1});
-        edges.push_back({end, -1});
-        if (address > mask) folded_pieces.push_back({target, end});
+        if (count == 0 || target >= memory_bytes || address <= mask) continue;
+        folded_pieces.push_back({target, std::min<uint64_t>(target + count, memory_bytes)});
     }
     LoadWarnings w;
     if (folded_pieces.empty()) return w;
+    std::vector<std::pair<uint64_t, int>> edges;
+    for (const auto& [address, count] : records) {
+        const uint64_t target = address & mask;
+        if (count == 0 || target >= memory_bytes) continue;
+        edges.push_back({target, 1});
+        edges.push_back({std::min<uint64_t>(target + count, memory_bytes), -1});
+    }
     std::sort(edges.begin(), edges.end());
     std::vector<std::pair<uint64_t, uint64_t>> shared;
     int depth = 0;
@@ -266,7 +270,21 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     // The records placed, for what the load loses.
     std::vector<std::pair<uint32_t, uint32_t>> records;
     LoadRequest watched = request;
-    watched.observer = [&records, &request](uint32_t address, uint32_t count) {
+    // A record that goes on where the one before ended, on the same side of
+    // every fold of the address mask, is kept as part of it: the losses come
+    // out the same, and a file of consecutive records keeps one entry.
+    const uint64_t mask = std::bit_ceil(static_cast<uint64_t>(size)) - 1;
+    watched.observer = [&records, &request, mask](uint32_t address, uint32_t count) {
+        if (!records.empty()) {
+            auto& [last_address, last_count] = records.back();
+            const uint64_t last_end = static_cast<uint64_t>(last_address) + last_count;
+            if (last_end == address && (address & mask) == (last_address & mask) + uint64_t{last_count} &&
+                last_count + uint64_t{count} <= UINT32_MAX) {
+                last_count += count;
+                if (request.observer) request.observer(address, count);
+                return;
+            }
+        }
         records.push_back({address, count});
         if (request.observer) request.observer(address, count);
     };

@@ -468,6 +468,13 @@ TEST_F(LoadTest, LoadThatLosesDataSaysSo) {
          "2 bytes cut at the end of memory.\n", 2, 0, false},
         {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "No data records.\n", 0, 0, true},
         {"CleanRecords", FORMAT_INTEL, at_10 + ":00000001FF\n", "", 0, 0, false},
+        // Records that follow on from each other, over the fold and over the end.
+        {"ConsecutiveRecordsOverTheFold", FORMAT_INTEL,
+         intel_record(0, 0, {7, 7}) + intel_record(0xFFFC, 0, {1, 2, 3, 4}) + above + intel_record(0, 0, {5, 6}),
+         "2 bytes folded by the address mask onto other data:\n0h-1h\n", 0, 2, false},
+        {"ConsecutiveRecordsOverTheEnd", FORMAT_INTEL,
+         intel_record(0xFFF8, 0, {1, 2, 3, 4}) + intel_record(0xFFFC, 0, {1, 2, 3, 4, 5, 6, 7, 8}),
+         "4 bytes cut at the end of memory.\n", 4, 0, false},
     };
     for (const LossCase& c : cases) {
         SCOPED_TRACE(c.name);
