@@ -3,7 +3,7 @@
 
 PACKAGES := g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev \
             libbenchmark-dev zlib1g-dev libelf-dev tmux srecord binutils python3 \
-            groff-base man-db file dpkg-dev bash-completion
+            groff-base man-db file dpkg-dev bash-completion xxd
 # The fuzz targets and the clang test build use whichever clang is installed
 # (clang when none is) and the sanitizer runtime of that clang's version.
 CLANGXX     ?= clang++

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "hardware/journal.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
@@ -222,7 +223,49 @@ void BM_SaveBinary(benchmark::State& state) { save_benchmark(state, FORMAT_BINAR
 void BM_SaveIntel(benchmark::State& state) { save_benchmark(state, FORMAT_INTEL); }
 void BM_SaveMotorola(benchmark::State& state) { save_benchmark(state, FORMAT_MOTOROLA); }
 
+// The interactive load keeps a journal step: the old and new blocks go to the
+// journal's file as the load writes them.
+void BM_LoadBinaryJournaled(benchmark::State& state) {
+    Fixture& f = fixture();
+    LoadRequest request = load_request_from_settings(f.dir + "/image.bin");
+    request.verify = true;
+    if (!journal_open()) state.SkipWithError("no journal");
+    for (auto _ : state) {
+        JournalStep step("Load");
+        if (load_file(request) != LoadResult::Loaded) state.SkipWithError("load failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.image.size()));
+    state.counters["journal_MB"] = static_cast<double>(journal_disk_bytes()) / (1 << 20);
+    journal_close();
+}
+
+// Undo and redo of that load, verified as the load is.
+void undo_benchmark(benchmark::State& state, bool redo) {
+    Fixture& f = fixture();
+    LoadRequest request = load_request_from_settings(f.dir + "/image.bin");
+    request.verify = true;
+    if (!journal_open()) state.SkipWithError("no journal");
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            JournalStep step("Load");
+            if (load_file(request) != LoadResult::Loaded) state.SkipWithError("load failed");
+        }
+        if (redo && journal_undo(true) != 1) state.SkipWithError("undo failed");
+        state.ResumeTiming();
+        if ((redo ? journal_redo(true) : journal_undo(true)) != 1) state.SkipWithError("undo failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.image.size()));
+    state.counters["journal_MB"] = static_cast<double>(journal_disk_bytes()) / (1 << 20);
+    journal_close();
+}
+void BM_UndoLoad(benchmark::State& state) { undo_benchmark(state, false); }
+void BM_RedoLoad(benchmark::State& state) { undo_benchmark(state, true); }
+
 BENCHMARK(BM_LoadBinary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBinaryJournaled)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UndoLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedoLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadIntel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMotorola)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveBinary)->Unit(benchmark::kMillisecond);

@@ -24,12 +24,12 @@ _talox() {
             cur=${cur#*=}
             _filedir
             return ;;
-        --load-address=* | --from=* | --to=* | --fill=* | --reset=*)
+        --load-address=* | --from=* | --to=* | --fill=* | --reset=* | --poke=* | --dump=*)
             return ;;
         -*)
             COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain --no-mouse --mouse=on --mouse=off -h --help --version --
                 --fill= --compare= --save= --from= --to= --save-format= --swap --crc --reset --reset= --report
-                --watch --strict" -- "$cur"))
+                --watch --strict --merge --poke= --dump --dump=" -- "$cur"))
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
             return ;;
     esac

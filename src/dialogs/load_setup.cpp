@@ -24,6 +24,7 @@ enum LoadControl : int16_t {
     CONTROL_SWAP = 5,
     CONTROL_FORMAT = 6,
     CONTROL_SPLIT = 7,
+    CONTROL_MERGE = 8,
 };
 
 constexpr char SPLIT_RECORDS[2][11] = {"None      ", "Auto-Split"};
@@ -58,7 +59,9 @@ CommandResult load_setup_dialog() {
                                       .label = "Split",
                                       .hot_index = 0},
                                      w);
-    if (!start || !fill || !value || !swap || !format || !split) return CommandResult::Nothing;
+    // In the free row above the buttons, after the others in the tab order.
+    CheckBox* merge = check_box_create({.x = 3, .y = 13, .label = "Merge Into Memory", .hot_index = 3}, w);
+    if (!start || !fill || !value || !swap || !format || !split || !merge) return CommandResult::Nothing;
     hex_mark(w, 25, 2);
     hex_mark(w, 25, 4);
 
@@ -66,6 +69,7 @@ CommandResult load_setup_dialog() {
     check_box_set(fill, blank_fill);
     field_set_hex(value, blank_value, HEX_SHORTEST);
     check_box_set(swap, swap_bytes);
+    check_box_set(merge, merge_load);
     list_box_show_from(split, 0);
     list_box_select(split, split_mode);
     edit_field_focus(start);
@@ -75,8 +79,8 @@ CommandResult load_setup_dialog() {
     for (;;) {
         const DialogResult r = dialog_run(w);
         if (r.control < 0 || r.control == CONTROL_CANCEL) return CommandResult::Nothing;
-        if (r.control == CONTROL_FILL || r.control == CONTROL_SWAP) {
-            check_box_flip(r.control == CONTROL_FILL ? fill : swap);
+        if (r.control == CONTROL_FILL || r.control == CONTROL_SWAP || r.control == CONTROL_MERGE) {
+            check_box_flip(r.control == CONTROL_FILL ? fill : r.control == CONTROL_SWAP ? swap : merge);
             continue;
         }
         if (r.control != CONTROL_OK && r.control != CONTROL_START) continue;
@@ -91,6 +95,7 @@ CommandResult load_setup_dialog() {
         load_start = address;
         blank_fill = check_box_get(fill);
         swap_bytes = check_box_get(swap);
+        merge_load = check_box_get(merge);
         blank_value = static_cast<uint8_t>(field_hex(value) & 0xFF);
         split_mode = static_cast<int16_t>(std::max(list_current(split), 0));
         window_close(w);

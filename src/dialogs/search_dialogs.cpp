@@ -25,6 +25,9 @@ constexpr int ADDRESS_DIGITS = 8;
 constexpr int ORIGIN_CURSOR = 0;
 constexpr int ORIGIN_SCOPE = 1;
 
+// The Backwards box keeps its state from one Find to the next.
+int16_t backwards_checked = 0;
+
 uint32_t scope_last_address() {
     return last_block == 0 ? scope_bytes - 1u : static_cast<uint32_t>(last_block) * BLOCK_BYTES + BLOCK_BYTES - 1;
 }
@@ -53,14 +56,24 @@ OptionGroup* origin_group(int x, int y, Window* window) {
     return group;
 }
 
+// Below the other controls, made last so that they keep their places and
+// their Tab order.
+CheckBox* backwards_box(int x, int y, Window* window) {
+    CheckBox* box = check_box_create({.x = x, .y = y, .label = "Backwards", .hot_index = 0}, window);
+    if (box) check_box_set(box, backwards_checked);
+    return box;
+}
+
 // Runs the dialog until Enter in the field or on `ok`: true; Cancel (the
-// button after ok) or Esc: false. Enter anywhere else (a group) runs it again.
-bool dialog_accepted(Window* window, int field, int ok) {
+// button after ok) or Esc: false. Space, Enter or its letter on the box
+// toggles it; Enter anywhere else (a group) runs it again.
+bool dialog_accepted(Window* window, int field, int ok, CheckBox* box = nullptr, int box_index = -1) {
     for (;;) {
         DialogResult r = dialog_run(window);
         if (r.control < 0 || r.code < 0) return false;
         if (r.control == field || r.control == ok) return true;
         if (r.control == ok + 1) return false;
+        if (box && r.control == box_index) check_box_set(box, static_cast<int16_t>(1 - check_box_get(box)));
     }
 }
 
@@ -72,16 +85,22 @@ void field_text(const EditField* field, std::string& out) {
 }
 
 // The search pages and position for the origin chosen, then the search itself.
-int32_t search_from(Window* window, uint16_t cursor_offset) {
+int32_t search_from(Window* window, uint16_t cursor_offset, CheckBox* box) {
+    backwards_checked = check_box_get(box);
     if (search_entire_scope) {
-        search_pages_start();
+        if (backwards_checked) {
+            search_pages_end();
+            search_offset = scope_bytes;  // past the last byte: a match may start there
+        } else {
+            search_pages_start();
+        }
     } else {
         std::memcpy(search_pages, view_pages, 2 * BLOCK_BYTES);
         search_block = view_block;
         search_offset = cursor_offset;
     }
     window_close(window);
-    return search_run(ignore_case != 0);
+    return backwards_checked ? search_run_back(ignore_case != 0) : search_run(ignore_case != 0);
 }
 
 }  // namespace
@@ -99,16 +118,17 @@ int32_t find_hex_dialog(uint16_t cursor_offset) {
     button_create(24, 5, "    OK    ", -1, BUTTON_SHADOW, window.get());
     button_create(24, 7, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
     OptionGroup* origin = origin_group(3, 5, window.get());
-    if (!field || !origin) return -1;
+    CheckBox* backwards = backwards_box(3, 8, window.get());
+    if (!field || !origin || !backwards) return -1;
     if (!hex_history.empty()) edit_field_set_text(field, hex_history.c_str());
     dialog_show(window.get());
-    if (!dialog_accepted(window.get(), 0, 1)) return -1;
+    if (!dialog_accepted(window.get(), 0, 1, backwards, 4)) return -1;
 
     search_entire_scope = option_group_get(origin, ORIGIN_SCOPE) ? 1 : 0;
     field_text(field, hex_history);
     if (hex_history.empty()) return -1;
     search_length = hex_pattern(hex_history.c_str(), search_pattern);
-    return search_from(window.get(), cursor_offset);
+    return search_from(window.get(), cursor_offset, backwards);
 }
 
 void search_histories_reserve() {
@@ -127,11 +147,12 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
     OptionGroup* origin = origin_group(23, 5, window.get());
     button_create(17, 9, "    OK    ", -1, BUTTON_SHADOW, window.get());
     button_create(30, 9, "  Cancel  ", -1, BUTTON_SHADOW, window.get());
-    if (!field || !option || !origin) return -1;
+    CheckBox* backwards = backwards_box(3, 7, window.get());
+    if (!field || !option || !origin || !backwards) return -1;
     if (!ascii_history.empty()) edit_field_set_text(field, ascii_history.c_str());
     option_group_set(option, 0, ignore_case ? 1 : 0);
     dialog_show(window.get());
-    if (!dialog_accepted(window.get(), 0, 3)) return -1;
+    if (!dialog_accepted(window.get(), 0, 3, backwards, 5)) return -1;
 
     field_text(field, ascii_history);
     ignore_case = option_group_get(option, 0) ? 1 : 0;
@@ -142,7 +163,7 @@ int32_t find_ascii_dialog(uint16_t cursor_offset) {
         auto ch = static_cast<uint8_t>(ascii_history[static_cast<size_t>(i)]);
         search_pattern[i] = ignore_case ? search_upper(ch) : ch;
     }
-    return search_from(window.get(), cursor_offset);
+    return search_from(window.get(), cursor_offset, backwards);
 }
 
 int32_t goto_dialog() {
@@ -195,11 +216,18 @@ int32_t search_command(ListBox* view, int16_t item) {
         ++search_offset;
         r = search_run(ignore_case != 0);
         break;
+    case SEARCH_AGAIN_BACK:
+        if (!search_found) return -1;
+        r = search_run_back(ignore_case != 0);
+        break;
     case SEARCH_GO_TO: r = goto_dialog(); break;
     default: return -1;
     }
     if (r < 0) return -1;
+    return search_view_place(view, r);
+}
 
+int32_t search_view_place(ListBox* view, int32_t r) {
     if (search_kind == SEARCH_KIND_HEX) edit_side(view) = 0;
     if (search_kind == SEARCH_KIND_TEXT) edit_side(view) = 1;
     edit_column(view) = static_cast<int16_t>(edit_side(view) ? r & 0x0F : 2 * (r & 0x0F));

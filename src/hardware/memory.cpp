@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hardware/journal.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
 #include "state/settings.h"
@@ -191,6 +192,7 @@ void block_write(const uint8_t* buf, uint16_t b, int half) {
     BlockPlace place = block_place(b);
     const uint32_t n = memory_part(b, place.n);
     if (place.unit < 0 || n == 0) return;
+    journal_capture(b, n, src);
     if (display_swap) {
         std::memcpy(swap_buffer, src, n);
         swap_pairs(swap_buffer, n);
@@ -236,6 +238,7 @@ void swap_pairs(uint8_t* data, size_t n) {
 }
 
 void pages_load(uint16_t b) {
+    JournalStep step("Edit");  // the view's edits reach memory as one step
     if (dirty_high) {
         block_write(view_pages, view_block, 1);
         dirty_high = 0;
@@ -259,6 +262,7 @@ void pages_move(uint16_t b) {
         pages_load(b);
         return;
     }
+    JournalStep step("Edit");  // the view's edits reach memory as one step
     if (d == -1) {
         if (dirty_low) block_write(view_pages, view_block, 0);
         std::memcpy(view_pages, view_pages + BLOCK_BYTES, BLOCK_BYTES);
@@ -278,6 +282,7 @@ void pages_move(uint16_t b) {
 }
 
 void pages_flush() {
+    JournalStep step("Edit");  // the view's edits reach memory as one step
     if (dirty_high) {
         block_write(view_pages, view_block, 1);
         dirty_high = 0;
@@ -300,4 +305,16 @@ void search_pages_next() {
     std::memcpy(search_pages, search_pages + BLOCK_BYTES, BLOCK_BYTES);
     ++search_block;
     block_read(search_pages, search_block, 1);
+}
+
+void search_pages_end() {
+    search_block = static_cast<uint16_t>(last_block >= 2 ? last_block - 1 : 0);
+    block_read(search_pages, search_block, 0);
+    block_read(search_pages, search_block, 1);
+}
+
+void search_pages_prev() {
+    std::memcpy(search_pages + BLOCK_BYTES, search_pages, BLOCK_BYTES);
+    --search_block;
+    block_read(search_pages, search_block, 0);
 }

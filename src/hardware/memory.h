@@ -53,3 +53,6 @@ void pages_flush();
 
 void search_pages_start();
 void search_pages_next();
+// The scope's last two blocks (its only one below 32 KB), and one block back.
+void search_pages_end();
+void search_pages_prev();

@@ -141,9 +141,15 @@ void access_begin(int u) {
     reg_out(u, REG_MODE, MODE_HOST);
 }
 
+uint32_t target_runs;
+
 void access_end(int u) {
     reg_out(u, REG_MODE, MODE_TARGET);
     if (reset_held == 0 && reset_mode >= 0) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
+    // out_reset[0] set drives the line low; the level that holds the target
+    // is the one host accesses use, low when none is set.
+    const int16_t holding = reset_mode >= 0 ? static_cast<int16_t>(reset_mode ^ 1) : int16_t{1};
+    if (out_reset[0] != holding) ++target_runs;
 }
 
 // Closing a section releases reset only when an access in it drove the line:

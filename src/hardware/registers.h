@@ -57,6 +57,9 @@ void access_begin(int u);
 void access_end(int u);
 enum ResetHold : int16_t { HOLD_END = 0, HOLD_BEGIN = 1 };
 void reset_hold(ResetHold hold);
+// Counts the times access_end gave the memory back to a target not held in
+// reset: between two equal counts the target could not have written it.
+extern uint32_t target_runs;
 
 enum UnitDetect : int16_t {
     UNIT_ABSENT = -1,      // no unit answers at io_base[u]

@@ -39,9 +39,16 @@ const char* const CONVENTIONAL_LINES[] = {
     "",
     "Actions for build scripts (run in this order, then exit):",
     "  --fill=XX                      fill memory (or --from..--to) with byte XX",
-    "  source                         load the source",
+    "  source...                      load the source (the last one given)",
+    "  --merge                        load every source in the order given, each",
+    "                                 writing only the bytes its records hold;",
+    "                                 the rest of memory stays as it is",
+    "  --poke=ADDR=HEXBYTES           write bytes at ADDR (repeatable), verified",
+    "                                 when Verify Load is on",
     "  --compare=FILE                 compare memory with what loading FILE would",
     "                                 give (-f, -L as for the source)",
+    "  --dump[=FROM-TO]               print memory (or FROM..TO) as xxd does,",
+    "                                 with memory addresses",
     "  --save=FILE --from=ADDR --to=ADDR [--save-format=FORMAT] [--swap]",
     "                                 save a range (format: binary, intel,",
     "                                 motorola or external; default as stored)",
@@ -142,6 +149,7 @@ private:
 
     void source(const std::string& path) {
         line_.source_path = path;
+        line_.sources.push_back(path);
         line_.source_given = 1;
     }
 
@@ -195,9 +203,10 @@ private:
     }
 
     // An address of an action: hexadecimal, at most eight significant digits.
-    bool action_address(const std::string& option, const std::string& text, uint32_t& value) {
+    bool action_address(const std::string& option, const std::string& text, uint32_t& value,
+                        const char* separator = " ") {
         const uint32_t saved = line_.load_start;
-        address(text, option + " ");
+        address(text, option + separator);
         value = line_.load_start;
         line_.load_start = saved;
         return line_.action == CommandLine::Action::Run;
@@ -238,7 +247,16 @@ private:
             s.watch = true;
         } else if (arg == "--strict") {
             s.strict = true;
-        } else if (arg == "--reset") {
+        } else if (!memory_option(arg)) {
+            return reset_option(arg);
+        }
+        return true;
+    }
+
+    // --reset[=MS]; false when arg is not that option.
+    bool reset_option(const std::string& arg) {
+        ScriptActions& s = line_.script;
+        if (arg == "--reset") {
             s.reset = true;
         } else if (arg.compare(0, 8, "--reset=") == 0) {
             reset_ms(arg.substr(8));
@@ -246,6 +264,60 @@ private:
             return false;
         }
         return true;
+    }
+
+    // --merge, --poke=ADDR=HEXBYTES and --dump[=FROM-TO]; false when arg is none of them.
+    bool memory_option(const std::string& arg) {
+        ScriptActions& s = line_.script;
+        if (arg == "--merge") {
+            s.merge = true;
+        } else if (arg == "--dump") {
+            s.dump = true;
+        } else if (arg.compare(0, 7, "--dump=") == 0) {
+            dump_range(arg.substr(7));
+        } else if (arg.compare(0, 7, "--poke=") == 0) {
+            poke(arg.substr(7));
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    void dump_range(const std::string& text) {
+        ScriptActions& s = line_.script;
+        const size_t dash = text.find('-');
+        if (dash == std::string::npos) {
+            fail("Invalid range - --dump=" + text + " (FROM-TO, in hexadecimal)");
+            return;
+        }
+        if (!action_address("--dump=", text.substr(0, dash), s.dump_from, "") ||
+            !action_address("--dump=" + text.substr(0, dash) + "-", text.substr(dash + 1), s.dump_to, ""))
+            return;
+        if (s.dump_from > s.dump_to) {
+            fail("Invalid range - --dump=" + text + " (FROM must not be above TO)");
+            return;
+        }
+        s.dump = true;
+        s.has_dump_range = true;
+    }
+
+    void poke(const std::string& text) {
+        const size_t equals = text.find('=');
+        Poke p;
+        if (equals == std::string::npos || !action_address("--poke=", text.substr(0, equals), p.address, "")) {
+            if (line_.action == CommandLine::Action::Run) fail("Invalid poke - --poke=" + text + " (ADDR=HEXBYTES)");
+            return;
+        }
+        const std::string digits = text.substr(equals + 1);
+        bool ok = !digits.empty() && digits.size() % 2 == 0;
+        for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+        if (!ok) {
+            fail("Invalid bytes - --poke=" + text + " (pairs of hex digits)");
+            return;
+        }
+        for (size_t i = 0; i < digits.size(); i += 2)
+            p.bytes.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+        line_.script.pokes.push_back(std::move(p));
     }
 
     void fill_value(const std::string& text) {
@@ -284,8 +356,9 @@ private:
             fail("\"--from\" must not be above \"--to\"");
         } else if ((s.save_format >= 0 || s.save_swap) && !s.save) {
             fail("--save-format and --swap go with --save");
-        } else if ((s.watch || s.report || s.strict) && !line_.source_given) {
-            fail(std::string(s.watch ? "--watch" : s.report ? "--report" : "--strict") + " needs a source file");
+        } else if ((s.watch || s.report || s.strict || s.merge) && !line_.source_given) {
+            fail(std::string(s.watch ? "--watch" : s.report ? "--report" : s.strict ? "--strict" : "--merge") +
+                 " needs a source file");
         }
     }
 

@@ -5,6 +5,7 @@
 // --compare, --crc, --reset, --report, --watch). Parsing is a pure function; applying the result sets the globals.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Exit statuses.
 constexpr int EXIT_OK = 0;
@@ -13,8 +14,15 @@ constexpr int EXIT_USAGE = 2;         // command-line error, or no terminal for 
 constexpr int EXIT_DIFFERENT = 3;     // --compare found differences
 constexpr int EXIT_LOST_DATA = 4;     // --strict: a load cut or folded data, or found no data records
 
+// A --poke: bytes to write at an address.
+struct Poke {
+    uint32_t address = 0;
+    std::vector<uint8_t> bytes;
+};
+
 // Actions for build scripts, run in this order whatever their order on the
-// command line: fill, load (the source), compare, save, crc, reset, watch.
+// command line: fill, load (the sources), poke, compare, dump, save, crc,
+// reset, watch.
 struct ScriptActions {
     bool fill = false;
     uint8_t fill_value = 0;
@@ -30,13 +38,19 @@ struct ScriptActions {
     bool report = false;
     bool watch = false;
     bool strict = false;  // a load that loses data fails with EXIT_LOST_DATA
+    bool merge = false;   // every source loaded in turn, each writing only its records' bytes
+    std::vector<Poke> pokes;  // in the order given
+    bool dump = false;        // memory in xxd's form on standard output
+    bool has_dump_range = false;
+    uint32_t dump_from = 0;
+    uint32_t dump_to = 0;  // inclusive
     // --from/--to: the range of save, fill and crc (fill and crc default to all memory).
     bool has_from = false;
     bool has_to = false;
     uint32_t from = 0;
     uint32_t to = 0;
 
-    bool any() const { return fill || compare || save || crc || reset || report || watch; }
+    bool any() const { return fill || compare || save || crc || reset || report || watch || !pokes.empty() || dump; }
 };
 
 struct CommandLine {
@@ -50,7 +64,8 @@ struct CommandLine {
     int16_t scan_item_enabled = 0;
     int16_t remain_after_load = 0;
     int16_t source_given = 0;
-    std::string source_path;
+    std::string source_path;  // the last source given
+    std::vector<std::string> sources;  // every source, in the order given
     uint32_t load_start = 0;
     int16_t file_format = -1;  // -f/--format: the format for this run only; -1 keeps the setting
     bool format_auto = false;  // -f auto: the format the source's content shows

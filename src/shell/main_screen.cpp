@@ -1,25 +1,32 @@
 #include "shell/main_screen.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "dialogs/replace_dialog.h"
 #include "dialogs/scan_dialog.h"
 #include "dialogs/search_dialogs.h"
 #include "dialogs/view_edit.h"
+#include "hardware/journal.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
 #include "platform/system/file.h"
 #include "platform/system/heap.h"
+#include "platform/system/path.h"
 #include "platform/system/program.h"
 #include "shell/commands.h"
 #include "shell/environment.h"
 #include "shell/help.h"
 #include "shell/status.h"
+#include "state/hex.h"
 #include "state/settings.h"
+#include "transfer/transfer_files.h"
 #include "ui/control.h"
+#include "view/search.h"
 
 WindowPtr main_window;
 MenuBar* main_menu = nullptr;
@@ -223,11 +230,25 @@ bool file_menu(int16_t item) {
     switch (item) {
     case ITEM_NEW:
         write_back();
-        if (save_before("Save before clearing?")) after_replace(command_dialogs.new_setup_dialog(), 1, false);
+        if (save_before("Save before clearing?")) {
+            CommandResult r = CommandResult::Nothing;
+            {
+                JournalStep step("New");
+                r = command_dialogs.new_setup_dialog();
+            }
+            after_replace(r, 1, false);
+        }
         return false;
     case ITEM_LOAD:
         write_back();
-        if (save_before("Save before loading?")) after_replace(command_dialogs.load_setup_dialog(), 0, true);
+        if (save_before("Save before loading?")) {
+            CommandResult r = CommandResult::Nothing;
+            {
+                JournalStep step("Load");
+                r = command_dialogs.load_setup_dialog();
+            }
+            after_replace(r, 0, true);
+        }
         return false;
     case ITEM_SAVE:
         write_back();
@@ -252,20 +273,96 @@ void about_menu(int16_t item) {
     if (item == ITEM_INFO) command_dialogs.info_box();
 }
 
+// Search Again and Search Back follow each other.
+void search_again_items() {
+    if (search_found == 1) {
+        menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+        menu_enable_item(main_menu, MENU_EDIT, ITEM_SEARCH_BACK);
+    } else {
+        menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+        menu_disable_item(main_menu, MENU_EDIT, ITEM_SEARCH_BACK);
+    }
+}
+
 // A match or a Go To address is selected in the View/Edit: the list is
 // redrawn when selecting did not scroll it, since the search may have moved
 // the pages or switched the edited side.
 void search_menu(int16_t item) {
     const int32_t record = search_command(view, item);
-    if (search_found == 1)
-        menu_enable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
-    else
-        menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    search_again_items();
     if (record < 0) return;
     if (list_box_select(view, record) == 0)
         view_redraw();
     else
         view_place_cursor(view);
+}
+
+std::string address_range(uint32_t first, uint32_t last) {
+    char from[9];
+    char to[9];
+    u32_to_hex(first, from, 8);
+    u32_to_hex(last, to, 8);
+    return std::string(from) + "h-" + to + "h";
+}
+
+// Undo (or Redo) of the newest step, after the view's edits are written back
+// as a step of their own. What cannot be done whole is told, not begun.
+void undo_redo(bool redo) {
+    write_back();
+    if (!journal_active()) {
+        message_box("Undo is not available: no temporary", "file could be made in the temporary directory.",
+                    BUTTONS_OK);
+        return;
+    }
+    const char* name = redo ? journal_redo_name() : journal_undo_name();
+    const UndoCheck check = redo ? journal_redo_check() : journal_undo_check();
+    const std::string verb = redo ? "redo" : "undo";
+    if (!name) {
+        message_box(("Nothing to " + verb + ".").c_str(), nullptr, BUTTONS_OK);
+        return;
+    }
+    const std::string what = "Cannot " + verb + " " + name + ":";
+    if (check.dropped) {
+        message_box(what.c_str(), "its journal was dropped to keep within the bound.", BUTTONS_OK);
+        return;
+    }
+    if (check.setup_changed) {
+        message_box(what.c_str(), "memory has been set up differently since.", BUTTONS_OK);
+        return;
+    }
+    if (check.target_may_have_written) {
+        const std::string line = (redo ? "Redo " : "Undo ") + std::string(name) + " writes over RAM at " +
+                                 address_range(check.first_address, check.last_address) + ",";
+        if (message_box(line.c_str(), "which the target may have written since. Go on?", BUTTONS_OK_CANCEL) !=
+            ANSWER_OK)
+            return;
+    }
+    uint32_t failed = 0;
+    const int16_t r = redo ? journal_redo(verify_load != 0, &failed) : journal_undo(verify_load != 0, &failed);
+    pages_load(view_block);
+    view_redraw();
+    if (r < 0) {
+        const std::string error = address_text(redo ? " Redo error at " : " Undo error at ", failed);
+        message_box(error.c_str(), nullptr, BUTTONS_OK);
+    }
+    memory_modified = 1;
+}
+
+void edit_menu(int16_t item) {
+    switch (item) {
+    case ITEM_UNDO: undo_redo(false); break;
+    case ITEM_REDO: undo_redo(true); break;
+    case ITEM_REPLACE_HEX:
+    case ITEM_REPLACE_ASCII:
+        write_back();
+        if (replace_dialog(view, item == ITEM_REPLACE_HEX ? SEARCH_KIND_HEX : SEARCH_KIND_TEXT) > 0)
+            memory_modified = 1;
+        view_redraw();
+        search_again_items();
+        break;
+    case ITEM_SEARCH_BACK: search_menu(SEARCH_AGAIN_BACK); break;
+    default: break;
+    }
 }
 
 void toggle_verify(int16_t item) {
@@ -353,6 +450,11 @@ bool menu_command(const DialogResult& r) {
         keep = options_menu(r.menu_entry, r.code);
         break;
     }
+    case MENU_EDIT: {
+        HeapWatch watch;
+        edit_menu(r.menu_entry);
+        break;
+    }
     default: break;
     }
     if (!keep) focus_view();
@@ -365,12 +467,22 @@ void toggle_line(void (*set)(int16_t, int), const int16_t* shadow, CheckBox* tog
     check_box_set(toggle, shadow[0]);
 }
 
+// The journal's bound: TALOX_UNDO_MB megabytes, the default when unset or not a number.
+uint64_t journal_bound() {
+    const std::string text = env_get("TALOX_UNDO_MB");
+    char* end = nullptr;
+    const unsigned long long mb = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || mb == 0 || mb > 65536) return JOURNAL_DEFAULT_BYTES;
+    return mb * 1024 * 1024;
+}
+
 }  // namespace
 
 bool main_screen_open() {
     status_reset();
     // The bell after a command means memory left behind, not a Find text kept.
     search_histories_reserve();
+    journal_open(journal_bound());
     main_window =
         window_create({0, 0, 80, screen_rows}, {.frame = FRAME_DOUBLE, .scheme = SCHEME_MAIN, .save_under = true},
                       PRODUCT_TITLE, main_key_hook);
@@ -424,6 +536,7 @@ void main_screen_run() {
 }
 
 void main_screen_close() {
+    journal_close();
     tick_handler_set(nullptr);
     main_menu = nullptr;
     view = nullptr;
@@ -435,6 +548,7 @@ void main_screen_close() {
 void view_rebuild() {
     view_edit_rebuild(view);
     menu_disable_item(main_menu, MENU_SEARCH, ITEM_SEARCH_AGAIN);
+    menu_disable_item(main_menu, MENU_EDIT, ITEM_SEARCH_BACK);
 }
 
 void view_redraw() {

@@ -443,10 +443,21 @@ constexpr Row options_rows[] = {
     {ITEM_REFRESH, entry("Refresh        F10", 0, scan_f(10))},
     {ITEM_SCAN, entry("Scan...", 3)},
 };
+// Edit comes last, so the menus before it keep their places on the bar.
+constexpr Row edit_rows[] = {
+    {ITEM_UNDO, entry("Undo             F7", 0, scan_f(7))},
+    {ITEM_REDO, entry("Redo             F8", 0, scan_f(8))},
+    {EDIT_RULE_1, separator()},
+    {ITEM_REPLACE_HEX, entry("Replace Hex...", 8)},
+    {ITEM_REPLACE_ASCII, entry("Replace Ascii...", 8)},
+    {EDIT_RULE_2, separator()},
+    {ITEM_SEARCH_BACK, entry("Search Back Sht+F3", 7, scan_shift_f(3), 0)},
+};
 static_assert(std::size(system_rows) == SYSTEM_ITEMS && in_order(system_rows));
 static_assert(std::size(file_rows) == FILE_ITEMS && in_order(file_rows));
 static_assert(std::size(search_rows) == SEARCH_ITEMS && in_order(search_rows));
 static_assert(std::size(options_rows) == OPTIONS_ITEMS && in_order(options_rows));
+static_assert(std::size(edit_rows) == EDIT_ITEMS && in_order(edit_rows));
 static_assert(ITEM_SCAN == OPTIONS_ITEMS - 1, "Scan is left off by shortening its menu");
 
 // The bar keeps pointers into these and menu_add writes to them, so each
@@ -455,6 +466,7 @@ MenuItem system_items[SYSTEM_ITEMS];
 MenuItem file_items[FILE_ITEMS];
 MenuItem search_items[SEARCH_ITEMS];
 MenuItem options_items[OPTIONS_ITEMS];
+MenuItem edit_items[EDIT_ITEMS];
 
 struct MenuRow {
     int16_t index;
@@ -468,6 +480,7 @@ constexpr MenuRow menu_rows[] = {
     {MENU_FILE, " File ", file_rows, FILE_ITEMS, file_items},
     {MENU_SEARCH, " Search ", search_rows, SEARCH_ITEMS, search_items},
     {MENU_OPTIONS, " Options ", options_rows, OPTIONS_ITEMS, options_items},
+    {MENU_EDIT, " Edit ", edit_rows, EDIT_ITEMS, edit_items},
 };
 static_assert(std::size(menu_rows) == MENU_COUNT && in_order(menu_rows), "menu_add numbers menus as added");
 }  // namespace

@@ -55,7 +55,7 @@ void menu_select_menu(MenuBar* bar, int menu);
 // The program's menus. Each item enum names every row of its menu in order,
 // separators (the _RULE names) included, and ends with the row count; the
 // tables behind main_menu_create are checked against these at compile time.
-enum MainMenu : int16_t { MENU_SYSTEM, MENU_FILE, MENU_SEARCH, MENU_OPTIONS, MENU_COUNT };
+enum MainMenu : int16_t { MENU_SYSTEM, MENU_FILE, MENU_SEARCH, MENU_OPTIONS, MENU_EDIT, MENU_COUNT };
 enum SystemItem : int16_t { ITEM_ABOUT, SYSTEM_RULE, ITEM_INFO, SYSTEM_ITEMS };
 enum FileItem : int16_t {
     ITEM_NEW,
@@ -83,10 +83,20 @@ enum OptionsItem : int16_t {
     ITEM_SCAN,  // the last row, left off unless scan_item_enabled
     OPTIONS_ITEMS
 };
+enum EditItem : int16_t {
+    ITEM_UNDO,
+    ITEM_REDO,
+    EDIT_RULE_1,
+    ITEM_REPLACE_HEX,
+    ITEM_REPLACE_ASCII,
+    EDIT_RULE_2,
+    ITEM_SEARCH_BACK,
+    EDIT_ITEMS
+};
 // Result code of Space on a toggle item: the list stays open.
 constexpr int16_t MENU_TOGGLED = 7;
 
-// Builds the program's menu bar on row 1 of the main window: the four menus (Options with "Scan..."
+// Builds the program's menu bar on row 1 of the main window: the five menus (Options with "Scan..."
 // when scan_item_enabled is set), the Verify marks from verify_load and verify_save, and " File " as
 // the current menu. The bar is not focused. The item tables are rebuilt on every call.
 MenuBar* main_menu_create(Window* window);

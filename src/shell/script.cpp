@@ -1,6 +1,7 @@
 #include "shell/script.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -53,13 +54,18 @@ int watch_status = -1;
 // wait for it to close.
 std::vector<std::string> held_lines;
 
-void out_line(const std::string& text) {
+// Text for standard output as it is, newlines included.
+void out_text(std::string text) {
     if (display_get()) {
-        held_lines.push_back(text);
+        held_lines.push_back(std::move(text));
         return;
     }
-    std::fputs((text + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void out_line(const std::string& text) {
+    out_text(text + "\n");
+    if (!display_get()) std::fflush(stdout);
 }
 
 uint32_t memory_bytes() { return memory_kb * 1024u; }
@@ -95,15 +101,15 @@ bool fill(const ScriptActions& s) {
     return result == FillResult::Filled;
 }
 
-// The format to load the source in: by content for -f auto, else as set, with
+// The format to load a source in: by content for -f auto, else as set, with
 // a warning when a binary load is asked of a file that reads as records.
-int16_t load_format(const CommandLine& line) {
+int16_t load_format(const CommandLine& line, const std::string& path) {
     // A set record format needs no look at the content, which is a whole read of the file.
     if (!line.format_auto && file_format != FORMAT_BINARY) return file_format;
-    const int16_t found = source_format_detect(line.source_path);
+    const int16_t found = source_format_detect(path);
     if (line.format_auto) return found;
     if (file_format != FORMAT_BINARY || found == FORMAT_BINARY) return file_format;
-    const std::string first = line.source_path + " reads as " + FORMAT_NAMES[found] + ".";
+    const std::string first = path + " reads as " + FORMAT_NAMES[found] + ".";
     const std::string second = std::string("Loading it as binary, as set; -f ") + FORMAT_OPTIONS[found] +
                                " reads it as " + FORMAT_NAMES[found] + ".";
     message_box(first.c_str(), second.c_str(), BUTTONS_OK);
@@ -341,7 +347,8 @@ int watch(const CommandLine& line, FileWatch& watcher) {
         }
         uint32_t loaded = 0;
         LoadRequest request = load_request_from_settings(line.source_path);
-        request.format = load_format(line);
+        request.format = load_format(line, line.source_path);
+        request.merge = line.script.merge;
         const LoadResult result = load_file(request, &loaded);
         // A converter the signal was passed on to has ended without its output.
         if (signal_quit_pending()) {
@@ -360,20 +367,211 @@ int watch(const CommandLine& line, FileWatch& watcher) {
     }
 }
 
+// Who wrote each byte so far in a run of merged loads: disjoint ranges in
+// address order, each with the index of its source.
+class MergeLedger {
+public:
+    // Takes the ranges source wrote; returns the bytes it wrote over each
+    // earlier source's, by source index.
+    std::vector<uint64_t> add(const MemoryRanges& written, size_t source) {
+        std::vector<uint64_t> over(source + 1, 0);
+        std::vector<Owned> next;
+        size_t first = 0;
+        for (const Owned& o : owned_) {
+            while (first < written.size() && written[first].second <= o.from) ++first;
+            uint64_t at = o.from;
+            for (size_t k = first; at < o.to; ++k) {
+                if (k == written.size() || written[k].first >= o.to) {
+                    next.push_back({at, o.to, o.source});
+                    break;
+                }
+                const auto [a, b] = written[k];
+                if (a > at) next.push_back({at, a, o.source});
+                const uint64_t hit_from = std::max(a, at);
+                const uint64_t hit_to = std::min(b, o.to);
+                if (hit_from < hit_to) over[o.source] += hit_to - hit_from;
+                at = std::max(at, b);
+            }
+        }
+        for (const auto& [a, b] : written) next.push_back({a, b, source});
+        std::sort(next.begin(), next.end(), [](const Owned& x, const Owned& y) { return x.from < y.from; });
+        owned_ = std::move(next);
+        return over;
+    }
+
+private:
+    struct Owned {
+        uint64_t from;
+        uint64_t to;
+        size_t source;
+    };
+    std::vector<Owned> owned_;
+};
+
+// The sources after the first are converted before anything is written, so
+// that a bad one changes no memory: the first is checked by its own load.
+bool merge_sources_readable(const CommandLine& line, const std::vector<int16_t>& formats) {
+    for (size_t i = 1; i < line.sources.size(); ++i) {
+        const std::string& path = line.sources[i];
+        if (!file_exists(path)) {
+            message_box("Unable to find:", path.c_str(), BUTTONS_OK);
+            return false;
+        }
+        LoadRequest request = load_request_from_settings(path);
+        request.format = formats[i];
+        std::unique_ptr<File> source;
+        TempFile temp;
+        if (!load_image_open(request, source, temp)) return false;
+    }
+    return true;
+}
+
+// Every source loaded in turn, each writing only the bytes it holds; the
+// bytes one writes over an earlier one's are said in one line. Returns the
+// exit status; warnings gathers what the loads lost.
+int merge_sources(const CommandLine& line, const RecordObserver& observer, LoadWarnings& warnings) {
+    // Each format decided once, its warning said once.
+    std::vector<int16_t> formats;
+    for (const std::string& path : line.sources) formats.push_back(load_format(line, path));
+    if (!merge_sources_readable(line, formats)) return EXIT_BATCH_FAILED;
+    MergeLedger ledger;
+    for (size_t i = 0; i < line.sources.size(); ++i) {
+        const std::string& path = line.sources[i];
+        LoadRequest request = load_request_from_settings(path);
+        request.format = formats[i];
+        request.merge = true;
+        request.observer = observer;
+        LoadWarnings lost;
+        MemoryRanges written;
+        const int status = batch_load(request, &lost, &written);
+        if (status != EXIT_OK) return status;
+        warnings.cut_bytes += lost.cut_bytes;
+        warnings.folded_bytes += lost.folded_bytes;
+        warnings.no_data_records = warnings.no_data_records || lost.no_data_records;
+        const std::vector<uint64_t> over = ledger.add(written, i);
+        std::string text;
+        for (size_t k = 0; k < i; ++k) {
+            if (over[k] == 0) continue;
+            text += (text.empty() ? " " : ", ") + std::to_string(over[k]) + " bytes of " + line.sources[k];
+        }
+        if (!text.empty()) message_box((path + " overwrites" + text + ".").c_str(), nullptr, BUTTONS_OK);
+    }
+    return EXIT_OK;
+}
+
+// --poke and --dump ranges inside memory; else the message naming the valid range.
+bool memory_actions_inside(const ScriptActions& s) {
+    const uint64_t size = memory_bytes();
+    auto outside = [size](const char* option, uint64_t from, uint64_t to) {
+        message_box((std::string(option) + " " + hex(static_cast<uint32_t>(from)) + "h-" +
+                     hex(static_cast<uint32_t>(std::min<uint64_t>(to, 0xFFFFFFFF))) + "h is outside memory.")
+                        .c_str(),
+                    ("Valid range: 0h - " + hex(static_cast<uint32_t>(size - 1)) + "h.").c_str(), BUTTONS_OK);
+        return false;
+    };
+    for (const Poke& p : s.pokes) {
+        const uint64_t last = static_cast<uint64_t>(p.address) + p.bytes.size() - 1;
+        if (last >= size) return outside("--poke", p.address, last);
+    }
+    if (s.has_dump_range && s.dump_to >= size) return outside("--dump", s.dump_from, s.dump_to);
+    return true;
+}
+
+// Writes each poke's bytes; with Verify Load they are read back, and the
+// first byte that differs is named.
+bool poke(const ScriptActions& s) {
+    for (const Poke& p : s.pokes) {
+        PageSteps steps(p.address, static_cast<uint32_t>(p.bytes.size()));
+        PageStep step;
+        size_t done = 0;
+        while (steps.next(step)) {
+            const uint8_t* data = p.bytes.data() + done;
+            page_put(step.page, step.offset, data, step.length, false);
+            if (verify_load) {
+                block_read(page_buffer, step.page, 0);
+                for (uint32_t i = 0; i < step.length; ++i) {
+                    if (page_buffer[step.offset + i] == data[i]) continue;
+                    const uint32_t address = step.page * BLOCK_BYTES + step.offset + i;
+                    message_box(address_text(" Poke error at ", address).c_str(),
+                                (" Wrote " + byte_hex(data[i]) + "h, read " + byte_hex(page_buffer[step.offset + i]) +
+                                 "h.")
+                                    .c_str(),
+                                BUTTONS_OK);
+                    pages_load(view_block);
+                    return false;
+                }
+            }
+            done += step.length;
+        }
+    }
+    pages_load(view_block);
+    return true;
+}
+
+// Memory from..to as xxd prints it: 16 bytes a line from from on, its address
+// as %08x, the bytes in groups of two, then their printable characters.
+void dump(uint32_t from, uint32_t to) {
+    static constexpr char DIGITS[] = "0123456789abcdef";
+    constexpr size_t LINE = 68;  // "%08x: " + 39 + 2 + 16 + '\n'
+    constexpr size_t OUT_LINES = 16384;
+    std::string out;
+    out.reserve(OUT_LINES * LINE);
+    std::vector<uint8_t> bytes;
+    bytes.reserve(BLOCK_BYTES + 16);
+    uint64_t address = from;
+    auto put_line = [&](const uint8_t* b, size_t n) {
+        char line[LINE];
+        std::memset(line, ' ', LINE);
+        for (int d = 0; d < 8; ++d) line[d] = DIGITS[(address >> (28 - 4 * d)) & 0xF];
+        line[8] = ':';
+        char* hex_at = line + 10;
+        char* text_at = line + 10 + 39 + 2;
+        for (size_t i = 0; i < n; ++i) {
+            char* h = hex_at + i * 2 + i / 2;
+            h[0] = DIGITS[b[i] >> 4];
+            h[1] = DIGITS[b[i] & 0xF];
+            text_at[i] = b[i] >= 0x20 && b[i] < 0x7F ? static_cast<char>(b[i]) : '.';
+        }
+        const size_t length = 10 + 39 + 2 + n;
+        line[length] = '\n';
+        out.append(line, length + 1);
+        address += n;
+    };
+    PageSteps steps(from, to - from + 1);
+    PageStep step;
+    while (steps.next(step)) {
+        block_read(page_buffer, step.page, 0);
+        bytes.insert(bytes.end(), page_buffer + step.offset, page_buffer + step.offset + step.length);
+        size_t at = 0;
+        for (; at + 16 <= bytes.size(); at += 16) put_line(bytes.data() + at, 16);
+        bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(at));
+        if (out.size() >= (OUT_LINES - 1100) * LINE) {
+            out_text(std::move(out));
+            out.clear();
+            out.reserve(OUT_LINES * LINE);
+        }
+    }
+    if (!bytes.empty()) put_line(bytes.data(), bytes.size());
+    out_text(std::move(out));
+    if (!display_get()) std::fflush(stdout);
+}
+
 // Settings that claim memory the boards lack would have writes land on
 // memory they do not reach: nothing is written then.
 bool memory_refused(const CommandLine& line) {
     const ScriptActions& s = line.script;
-    if (memory_mismatch.empty() || !(s.fill || s.save || s.watch || line.source_given)) return false;
+    if (memory_mismatch.empty() ||
+        !(s.fill || s.save || s.watch || line.source_given || !s.pokes.empty() || s.dump))
+        return false;
     message_box(memory_mismatch_line().c_str(), nullptr, BUTTONS_OK);
     return true;
 }
 
 }  // namespace
 
-int batch_load(const LoadRequest& request, LoadWarnings* warnings) {
+int batch_load(const LoadRequest& request, LoadWarnings* warnings, MemoryRanges* written) {
     if (request.start / 1024 < request.memory_kb) {
-        const LoadResult result = load_file(request, nullptr, warnings);
+        const LoadResult result = load_file(request, nullptr, warnings, written);
         scope_set(memory_kb);
         return result == LoadResult::Loaded ? 0 : 1;
     }
@@ -385,7 +583,7 @@ int batch_load(const LoadRequest& request, LoadWarnings* warnings) {
 int script_run(const CommandLine& line) {
     const ScriptActions& s = line.script;
     if (memory_refused(line)) return EXIT_BATCH_FAILED;
-    if (!range_inside_memory(s)) return EXIT_USAGE;
+    if (!range_inside_memory(s) || !memory_actions_inside(s)) return EXIT_USAGE;
     // A watch that cannot start fails before anything is written.
     FileWatch watcher;
     std::string error;
@@ -402,21 +600,28 @@ int script_run(const CommandLine& line) {
     bool lost_data = false;
     if (line.source_given) {
         LoadRequest request = load_request_from_settings(line.source_path);
-        request.format = load_format(line);
         RecordReport report;
         if (s.report) request.observer = report.observer();
         LoadWarnings warnings;
-        status = batch_load(request, &warnings);
+        if (s.merge) {
+            status = merge_sources(line, request.observer, warnings);
+        } else {
+            request.format = load_format(line, line.source_path);
+            status = batch_load(request, &warnings);
+        }
         if (status != EXIT_OK) return status;
         if (s.strict && warnings.any()) lost_data = true;
-        if (s.report && (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA)) report.print(false);
-        if (s.report && request.format == FORMAT_ELF) report.print(true);
+        if (s.report && (s.merge || request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA))
+            report.print(false);
+        if (s.report && !s.merge && request.format == FORMAT_ELF) report.print(true);
     }
+    if (!s.pokes.empty() && !poke(s)) return EXIT_BATCH_FAILED;
     if (s.compare) {
         const int same = compare(line);
         if (same < 0) return EXIT_BATCH_FAILED;
         if (same == 0) status = EXIT_DIFFERENT;
     }
+    if (s.dump) dump(s.has_dump_range ? s.dump_from : 0, s.has_dump_range ? s.dump_to : memory_bytes() - 1);
     if (s.save && !save(s)) return EXIT_BATCH_FAILED;
     if (s.crc) crc(s);
     if (s.reset) reset_target(s.reset_ms);
@@ -433,7 +638,7 @@ int script_run(const CommandLine& line) {
 int script_watch_status() { return watch_status; }
 
 void script_output_flush() {
-    for (const std::string& text : held_lines) std::fputs((text + "\n").c_str(), stdout);
+    for (const std::string& text : held_lines) std::fwrite(text.data(), 1, text.size(), stdout);
     held_lines.clear();
     std::fflush(stdout);
 }

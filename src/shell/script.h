@@ -1,6 +1,7 @@
 #pragma once
 // The actions a build script asks of one run, after start-up: fill, load the
-// source, compare, save, crc, reset, then watch the source and load it again.
+// source (or merge the sources), poke, compare, dump, save, crc, reset, then
+// watch the source and load it again.
 #include "shell/cmdline.h"
 #include "state/transfer_request.h"
 #include "transfer/load.h"
@@ -13,8 +14,9 @@ int script_run(const CommandLine& line);
 // range." and sets load_start to 0), then the scope recomputed. Returns the
 // exit status: 0 when the file was loaded, 1 when the load failed, was aborted
 // or the address was out of range.
-// warnings, when given, receives what the load lost.
-int batch_load(const LoadRequest& request, LoadWarnings* warnings = nullptr);
+// warnings, when given, receives what the load lost; written, what a merged
+// load wrote.
+int batch_load(const LoadRequest& request, LoadWarnings* warnings = nullptr, MemoryRanges* written = nullptr);
 // While --watch runs, the exit status a quit signal ends it with (that of the
 // actions before it, whether the signal comes between reloads or during one);
 // -1 otherwise.

@@ -40,6 +40,7 @@ char ext_save_program[TEXT_FIELD];
 char ext_switch[TEXT_FIELD];
 
 uint32_t load_start;
+int16_t merge_load;
 uint32_t save_from;
 uint32_t save_to;
 uint8_t slot_index[2];
@@ -255,6 +256,7 @@ void settings_defaults() {
     text_field_set(ext_switch, "");
 
     load_start = save_from = save_to = 0;
+    merge_load = 0;
     slot_index[0] = slot_index[1] = 0;
     slot_bank[0] = 0;
     slot_bank[1] = 1;

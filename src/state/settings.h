@@ -45,6 +45,8 @@ extern char ext_switch[TEXT_FIELD];
 
 // Run-time state given defaults at start-up, not stored.
 extern uint32_t load_start;
+// Load Setup's Merge: for this run only, the settings file has no place for it.
+extern int16_t merge_load;
 extern uint32_t save_from;
 extern uint32_t save_to;
 extern uint8_t slot_index[2];

@@ -12,6 +12,7 @@ LoadRequest load_request_from_settings(const std::string& path) {
     request.verify = verify_load != 0;
     request.blank_fill = blank_fill != 0;
     request.blank_value = blank_value;
+    request.merge = merge_load != 0;
     request.converter = {ext_load_program, ext_switch};
     return request;
 }

@@ -40,6 +40,9 @@ struct LoadRequest {
     bool verify = false;
     bool blank_fill = false;
     uint8_t blank_value = 0;
+    // Only the bytes the file holds are written (no gaps, no blank fill): the
+    // rest of memory keeps what it had.
+    bool merge = false;
     ConverterRequest converter;
     RecordObserver observer;
 

@@ -99,7 +99,70 @@ void warnings_show(const LoadWarnings& w) {
     }
 }
 
+// Puts the bytes of a merged load into memory, step by step: only those of the
+// ranges, the rest of each page as it was.
+class MergeWriter {
+public:
+    explicit MergeWriter(const MemoryRanges& ranges) : ranges_(ranges) {}
+
+    // n bytes of data for address page:offset on; false when a verify differs.
+    bool put(uint16_t page, uint32_t offset, const uint8_t* data, uint32_t n, bool verify) {
+        const uint64_t from = static_cast<uint64_t>(page) * BLOCK_BYTES + offset;
+        const uint64_t to = from + n;
+        while (next_ < ranges_.size() && ranges_[next_].second <= from) ++next_;
+        size_t last = next_;
+        while (last < ranges_.size() && ranges_[last].first < to) ++last;
+        if (last == next_) return true;
+        const auto& first = ranges_[next_];
+        if (last == next_ + 1 && first.first <= from && first.second >= to) {
+            return page_put(page, offset, data, n, verify);
+        }
+        block_read(page_buffer, page, 0);
+        for (size_t i = next_; i < last; ++i) {
+            const auto [a, b] = piece(i, from, to);
+            std::memcpy(page_buffer + offset + (a - from), data + (a - from), b - a);
+        }
+        block_write(page_buffer, page, 0);
+        if (!verify) return true;
+        block_read(page_buffer, page, 0);
+        for (size_t i = next_; i < last; ++i) {
+            const auto [a, b] = piece(i, from, to);
+            if (std::memcmp(page_buffer + offset + (a - from), data + (a - from), b - a) != 0) return false;
+        }
+        return true;
+    }
+
+private:
+    std::pair<uint64_t, uint64_t> piece(size_t i, uint64_t from, uint64_t to) const {
+        return {std::max(ranges_[i].first, from), std::min(ranges_[i].second, to)};
+    }
+
+    const MemoryRanges& ranges_;
+    size_t next_ = 0;
+};
+
 }  // namespace
+
+MemoryRanges merge_ranges(const std::vector<std::pair<uint32_t, uint32_t>>& records, bool records_given,
+                          uint64_t image_bytes, uint64_t memory_bytes, uint64_t start) {
+    MemoryRanges ranges;
+    if (!records_given) {
+        extend(ranges, start, std::min(start + image_bytes, memory_bytes));
+        return ranges;
+    }
+    const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
+    MemoryRanges pieces;
+    pieces.reserve(records.size());
+    for (const auto& [address, count] : records) {
+        const uint64_t target = (address & mask) + start;
+        if (count == 0 || target >= memory_bytes) continue;
+        pieces.push_back({target, std::min<uint64_t>(target + count, memory_bytes)});
+    }
+    // Records mostly come in address order: no sort then.
+    if (!std::is_sorted(pieces.begin(), pieces.end())) std::sort(pieces.begin(), pieces.end());
+    for (const auto& [from, to] : pieces) extend(ranges, from, to);
+    return ranges;
+}
 
 LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes) {
     const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
@@ -256,7 +319,8 @@ bool load_image_open(const LoadRequest& request, LoadImage& image) {
     return true;
 }
 
-LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out) {
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out,
+                     MemoryRanges* written_out) {
     const std::string& path = request.path;
     const uint32_t size = request.memory_kb * 1024u;
     if (!file_exists(path)) {
@@ -303,6 +367,9 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     } else if (image_size > size - request.start) {
         warnings.cut_bytes = image_size - (size - request.start);
     }
+    MemoryRanges written;
+    if (request.merge) written = merge_ranges(records, record_format, image_size, size, request.start);
+    MergeWriter merged(written);
 
     ProgressWindow progress(" Loading ", static_cast<int>(request.memory_kb));
     LoadResult result = LoadResult::Loaded;
@@ -339,7 +406,9 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
                 previous = data[r - 1];
                 data = transfer_buffer;
             }
-            if (!page_put(step.page, step.offset, data, r, request.verify)) {
+            const bool put = request.merge ? merged.put(step.page, step.offset, data, r, request.verify)
+                                           : page_put(step.page, step.offset, data, r, request.verify);
+            if (!put) {
                 aborted = true;
                 result = LoadResult::Aborted;
                 progress.hide();
@@ -353,7 +422,8 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     }
 
     if (loaded_out) *loaded_out = loaded;
-    if (!aborted && request.blank_fill) {
+    if (written_out) *written_out = std::move(written);
+    if (!aborted && request.blank_fill && !request.merge) {
         const uint32_t fill_start = request.start + loaded;
         const FillRequest fill{fill_start, size - fill_start, request.blank_value, request.verify, request.memory_kb};
         if (fill_pages(fill, progress, steps.kilobytes()) != FillResult::Filled) result = LoadResult::Aborted;

@@ -27,6 +27,15 @@ struct LoadWarnings {
     bool any() const { return cut_bytes > 0 || folded_bytes > 0 || no_data_records; }
 };
 
+// Memory ranges, end exclusive, in address order.
+using MemoryRanges = std::vector<std::pair<uint64_t, uint64_t>>;
+
+// Where a merged load writes in a memory of memory_bytes from start on: the
+// records given as (address, count) masked, cut at the end of memory and
+// joined; an image without records (records_given false) covers image_bytes.
+MemoryRanges merge_ranges(const std::vector<std::pair<uint32_t, uint32_t>>& records, bool records_given,
+                          uint64_t image_bytes, uint64_t memory_bytes, uint64_t start);
+
 // The masked memory ranges where records fell onto other data, and how many
 // bytes were so replaced, of records given as (address, count) for a memory
 // of memory_bytes.
@@ -34,8 +43,10 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
 
 // loaded, when given, receives the bytes of the file's image put into memory
 // (not the fill). A load that loses data says so once it is done (a message
-// each), and warnings, when given, receives what was lost.
-LoadResult load_file(const LoadRequest& request, uint32_t* loaded = nullptr, LoadWarnings* warnings = nullptr);
+// each), and warnings, when given, receives what was lost. written, when
+// given, receives the ranges a merged load wrote (empty for other loads).
+LoadResult load_file(const LoadRequest& request, uint32_t* loaded = nullptr, LoadWarnings* warnings = nullptr,
+                     MemoryRanges* written = nullptr);
 
 class ElfImage;
 

@@ -19,7 +19,8 @@ bool valid(const Window* window, int index) {
 // The Alt+letter codes run from Q to M, the Alt+digit ones from 1 to '='.
 bool is_hot_key_code(int16_t scan) {
     return (scan >= scan_alt('Q') && scan <= scan_alt('M')) || (scan >= scan_f(1) && scan <= scan_f(10)) ||
-           (scan >= scan_alt_f(1) && scan <= scan_alt_f(10)) || (scan >= scan_alt('1') && scan <= scan_alt('='));
+           (scan >= scan_alt_f(1) && scan <= scan_alt_f(10)) || (scan >= scan_shift_f(1) && scan <= scan_shift_f(10)) ||
+           (scan >= scan_alt('1') && scan <= scan_alt('='));
 }
 
 ControlKind kind_of(const Window* window, int index) { return window->controls[static_cast<size_t>(index)].kind; }

@@ -1,6 +1,7 @@
 #include "view/search.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -118,7 +119,28 @@ bool scan_pages(int limit, bool ignore_case) {
     return false;
 }
 
+// The last match starting at or before from; false when none.
+bool scan_pages_back(int from, bool ignore_case) {
+    const uint8_t* pages = search_pages;
+    const bool fold = search_kind == SEARCH_KIND_TEXT && ignore_case;
+    for (int p = from; p >= 0; --p) {
+        if (!fold) {
+            // The first byte found from the end before the whole pattern is compared.
+            const void* at = memrchr(pages, search_pattern[0], static_cast<size_t>(p) + 1);
+            if (!at) return false;
+            p = static_cast<int>(static_cast<const uint8_t*>(at) - pages);
+        }
+        if (matches_at(pages + p, fold)) {
+            search_offset = static_cast<uint16_t>(p);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+bool search_scan_pages(int limit, bool ignore_case) { return scan_pages(limit, ignore_case); }
 
 int16_t hex_pattern(const char* text, uint8_t* pattern) {
     int16_t n = 0;
@@ -147,6 +169,31 @@ int32_t search_run(bool ignore_case) {
             if (progress_escape()) k = last_block;
             ++k;
         } while (k < last_block && !found);
+    }
+    if (found) {
+        search_found = 1;
+        return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
+    }
+    message_box("Not found.", nullptr, BUTTONS_OK);
+    search_found = 0;
+    return -1;
+}
+
+int32_t search_run_back(bool ignore_case) {
+    const int limit = scope_bytes - search_length;
+    int from = std::min<int>(search_offset - 1, limit);
+    bool found = false;
+    {
+        ProgressWindow progress(" Searching ", last_block);
+        const int start = search_block;
+        for (;;) {
+            progress.set(start - search_block);
+            found = from >= 0 && scan_pages_back(from, ignore_case);
+            if (found || search_block == 0 || progress_escape()) break;
+            search_pages_prev();
+            // Matches starting in the second half were tried with the pages before.
+            from = BLOCK_BYTES - 1;
+        }
     }
     if (found) {
         search_found = 1;

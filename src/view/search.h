@@ -19,6 +19,15 @@ inline uint8_t search_upper(uint8_t ch) { return ch >= 'a' && ch <= 'z' ? static
 // its address. Not found or Esc: "Not found.", search_found = 0, -1.
 int32_t search_run(bool ignore_case);
 
+// The same backwards: the last match that starts before search_offset, in the
+// search pages and then in the blocks before them; the progress window
+// counts the blocks gone back.
+int32_t search_run_back(bool ignore_case);
+
+// The first match from search_offset to limit in the search pages, with no
+// window; false leaves search_offset past limit.
+bool search_scan_pages(int limit, bool ignore_case);
+
 // The pattern bytes of a Find Hex text (upper-case hex digits, as its field
 // holds them): pairs of digits, an odd last digit giving the high nibble.
 // Returns the byte count (at most 32).

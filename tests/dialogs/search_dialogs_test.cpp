@@ -97,6 +97,35 @@ TEST_F(Search, FindHexPositionsTheViewOnTheMatch) {
     }
 }
 
+TEST_F(Search, BackwardsFromTheEndThenSearchBackAcrossBlockBoundaries) {
+    memory(128, {{0x1000, DEADBEEF}, {0x3FFE, DEADBEEF}, {0xBFFE, DEADBEEF}, {0x1FFFC, DEADBEEF}});
+    search_entire_scope = 1;
+    type("DEADBEEF");
+    keys({key_alt('B'), KEY_TAB, KEY_ENTER});  // the Backwards box, then Enter in the field
+    EXPECT_EQ(search_command(view_, SEARCH_FIND_HEX), 0x1FFF - 6 * 1024);
+    EXPECT_EQ(view_block, 6);
+    const FoundCase back[] = {
+        {"across a later block boundary", 0xBFFE, 2, 0xBFF - 2048},
+        {"across the first block boundary", 0x3FFE, 0, 0x3FF},
+        {"inside the first block", 0x1000, 0, 0x100},
+    };
+    for (const FoundCase& c : back) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(search_command(view_, SEARCH_AGAIN_BACK), c.want_record);
+        EXPECT_EQ(view_block, c.want_block);
+        EXPECT_EQ(edit_column(view_), 2 * (c.at & 15));
+    }
+    pause(100);
+    keys({KEY_ENTER});
+    EXPECT_EQ(search_command(view_, SEARCH_AGAIN_BACK), -1);
+    EXPECT_TRUE(seen("Not found."));
+    // Forwards again from the first match: the box is kept for the next Find.
+    search_entire_scope = 0;
+    type("DEADBEEF");
+    keys({key_alt('B'), KEY_TAB, KEY_ENTER});
+    EXPECT_EQ(search_command(view_, SEARCH_FIND_HEX), 0x100);
+}
+
 // Bytes that start like the pattern but do not end like it, just before the match.
 TEST_F(Search, NearMissesBeforeTheMatchAreSkipped) {
     const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> misses = {{0x6000, {0xDE, 0xAD, 0xBE, 0x00}},

@@ -191,6 +191,61 @@ TEST_F(LoadSetupTest, ChosenFileIsLoadedAtTheAddress) {
     EXPECT_STREQ(file_path, path("image.bin").c_str());
 }
 
+// Merge Into Memory sits in the free row above the buttons; every other
+// control keeps its place.
+TEST_F(LoadSetupTest, MergeSitsAboveTheButtonsAndTheOtherControlsKeepTheirPlaces) {
+    merge_load = 1;
+    look([this] {
+        int top = 0;
+        for (int row = 1; row <= 25 && top == 0; ++row)
+            if (screen_text(row).find(" Load Setup ") != std::string::npos) top = row;
+        ASSERT_NE(top, 0);
+        const int left = static_cast<int>(screen_text(top + 6).find("[ ] Swap Adjacent Bytes")) - 2;
+        const struct {
+            int x, y;
+            const char* text;
+        } cells[] = {
+            {2, 2, "  Start Load: 00000000  Hex"},
+            {2, 4, "  [ ] Blank Fill: "},
+            {2, 6, "  [ ] Swap Adjacent Bytes"},
+            {2, 8, "  File Format:    Split"},
+            {2, 9, "   (\x07) Binary      None"},
+            {2, 12, "   ( ) External"},
+            {2, 13, "  [X] Merge Into Memory         "},
+            {2, 14, "             OK"},
+        };
+        for (const auto& c : cells) {
+            const std::string text = c.text;
+            EXPECT_EQ(screen_text(left + c.x - 1, top + c.y, static_cast<int>(text.size())), text) << c.y;
+        }
+    });
+    keys({KEY_ESC});
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Nothing);
+    EXPECT_EQ(merge_load, 1) << "Escape changes nothing";
+}
+
+// With Merge chosen, the records' bytes go in and the gaps keep their bytes.
+TEST_F(LoadSetupTest, MergeChoiceLoadsOnlyTheRecordsBytes) {
+    poke_all(0x77);
+    write_text("app.hex", ":0400100001020304E2\n:00000001FF\n");
+    set_path(file_path, path("app.hex"));
+    file_format = FORMAT_INTEL;
+    blank_fill = 1;
+    keys({key_alt('G'), key_alt('O'), KEY_ENTER});
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Done);
+    EXPECT_EQ(merge_load, 1);
+    auto want = std::vector<uint8_t>(memory_kb * 1024u, 0x77);
+    for (uint8_t i = 0; i < 4; ++i) want[0x10 + i] = static_cast<uint8_t>(i + 1);
+    EXPECT_EQ(memory(0, memory_kb * 1024u), want);
+
+    // Chosen off again, the load is as before: the blank value in the gap and behind the records.
+    keys({key_alt('G'), key_alt('O'), KEY_ENTER});
+    EXPECT_EQ(run(load_setup_dialog), CommandResult::Done);
+    EXPECT_EQ(merge_load, 0);
+    EXPECT_EQ(memory(0, 0x10), std::vector<uint8_t>(0x10, blank_value));
+    EXPECT_EQ(memory(0x14, 4), std::vector<uint8_t>(4, blank_value));
+}
+
 // Deep enough that the whole path does not fit the 80-byte setting.
 std::string deep_directory(const std::string& base) {
     const std::string deep = base + "/" + std::string(40, 'd') + "/" + std::string(40, 'e');

@@ -57,16 +57,16 @@ protected:
 TEST_F(MenuBarTest, MainMenuTitlesFollowEachOther) {
     MenuBar* bar = main_menu_create(window.get());
     window_open(window.get());
-    ASSERT_EQ(bar->menu_count, 4);
+    ASSERT_EQ(bar->menu_count, 5);
     EXPECT_EQ(bar->canvas.width, 78);
-    EXPECT_EQ(screen_text(3, 2, 26), " \xF0  File  Search  Options ");
+    EXPECT_EQ(screen_text(3, 2, 32), " \xF0  File  Search  Options  Edit ");
     struct Title {
         int column;
         int16_t hot_key;
         int count;
     };
-    const Title titles[] = {{3, -1, 3}, {6, 0x21, 8}, {12, 0x1F, 5}, {20, 0x18, 10}};
-    for (int m = 0; m < 4; ++m) {
+    const Title titles[] = {{3, -1, 3}, {6, 0x21, 8}, {12, 0x1F, 5}, {20, 0x18, 10}, {29, 0x12, 7}};
+    for (int m = 0; m < 5; ++m) {
         EXPECT_EQ(menu(bar, m).title_x + 2, titles[m].column) << m;
         EXPECT_EQ(menu(bar, m).hot_key, titles[m].hot_key) << m;
         EXPECT_EQ(menu(bar, m).count, titles[m].count) << m;
@@ -120,6 +120,13 @@ TEST_F(MenuBarTest, MainMenuItemsAsTabled) {
         {3, 8, "Ins/Rmv Card    F9", 'C', 0x43, 1, 0},
         {3, 9, "Refresh        F10", 'R', 0x44, 1, 0},
         {3, 10, "Scan...", 'N', 0, 1, 0},
+        {4, 0, "Undo             F7", 'U', 0x41, 1, 0},
+        {4, 1, "Redo             F8", 'R', 0x42, 1, 0},
+        {4, 2, "-", 0, 0, 0, 0},
+        {4, 3, "Replace Hex...", 'H', 0, 1, 0},
+        {4, 4, "Replace Ascii...", 'A', 0, 1, 0},
+        {4, 5, "-", 0, 0, 0, 0},
+        {4, 6, "Search Back Sht+F3", 'B', 0x56, 0, 0},
     };
     for (const Row& row : rows) {
         const MenuItem& item = menu(bar, row.menu).items[row.item];
@@ -230,10 +237,16 @@ TEST_F(MenuBarTest, LeftAndRightWrapAndKeepTheListOpen) {
     EXPECT_TRUE(list(bar, MENU_SEARCH)->shown);
     menu_bar_key(bar, 0, SCAN_RIGHT);
     menu_bar_key(bar, 0, SCAN_RIGHT);
+    EXPECT_EQ(bar->current_menu, MENU_EDIT);
+    menu_bar_key(bar, 0, SCAN_RIGHT);
     EXPECT_EQ(bar->current_menu, MENU_SYSTEM);
     EXPECT_TRUE(list(bar, MENU_SYSTEM)->shown);
     EXPECT_FALSE(list(bar, MENU_SEARCH)->shown);
     EXPECT_FALSE(list(bar, MENU_OPTIONS)->shown);
+    EXPECT_FALSE(list(bar, MENU_EDIT)->shown);
+    menu_bar_key(bar, 0, SCAN_LEFT);
+    EXPECT_EQ(bar->current_menu, MENU_EDIT);
+    EXPECT_TRUE(list(bar, MENU_EDIT)->shown);
     menu_bar_key(bar, 0, SCAN_LEFT);
     EXPECT_EQ(bar->current_menu, MENU_OPTIONS);
     EXPECT_TRUE(list(bar, MENU_OPTIONS)->shown);

@@ -174,6 +174,8 @@ TEST_F(Terminal, MenusOpenAndMoveBetweenThemselves) {
     session.send_keys({"Right"});
     ASSERT_TRUE(session.wait_for("Environment..."));
     session.send_keys({"Right"});
+    ASSERT_TRUE(session.wait_for("Replace Hex..."));
+    session.send_keys({"Right"});
     ASSERT_TRUE(session.wait_for("About..."));
     session.send_keys({"Escape"});
     ASSERT_TRUE(session.wait_gone("About..."));

@@ -146,7 +146,7 @@ TEST_F(DialogTest, LaterControlAnswersWhenEarlierOneWithSameKeyIsDisabled) {
     EXPECT_EQ(dialog_run(window.get()).control, 1);
 }
 
-TEST_F(DialogTest, FunctionKeysAreHotKeysButShiftedOnesAreNot) {
+TEST_F(DialogTest, FunctionKeysAreHotKeysShiftedOnesToo) {
     make_dialog();
     cancel->hot_key = 0x3B;  // F1
     no->hot_key = 0x68;      // Alt+F1
@@ -154,9 +154,12 @@ TEST_F(DialogTest, FunctionKeysAreHotKeysButShiftedOnesAreNot) {
     EXPECT_EQ(dialog_run(window.get()).control, 0);
     keys({key_alt_f(1)});
     EXPECT_EQ(dialog_run(window.get()).control, 2);
-    ok->hot_key = 0x54;  // Shift+F1
-    keys({key_pair(0, 0x54), KEY_ESC});
+    // A shifted one nobody holds does nothing.
+    keys({key_shift_f(2), KEY_ESC});
     EXPECT_EQ(dialog_run(window.get()).control, -1);
+    ok->hot_key = 0x54;  // Shift+F1
+    keys({key_shift_f(1)});
+    EXPECT_EQ(dialog_run(window.get()).control, 1);
 }
 
 TEST_F(DialogTest, NextAndPrevWrapAndStayWhenAlone) {

@@ -26,8 +26,9 @@ constexpr KeyCode KEY_CTRL_HOME = key_pair(0, 0x77);
 constexpr KeyCode KEY_CTRL_PGUP = key_pair(0, 0x84);
 constexpr KeyCode KEY_SHIFT_F2 = key_pair(0, 0x55);
 
-constexpr KeyCode key_f(int n) { return key_pair(0, static_cast<uint8_t>(0x3A + n)); }      // F1..F10
-constexpr KeyCode key_alt_f(int n) { return key_pair(0, static_cast<uint8_t>(0x67 + n)); }  // Alt+F1..F10
+constexpr KeyCode key_f(int n) { return key_pair(0, static_cast<uint8_t>(0x3A + n)); }        // F1..F10
+constexpr KeyCode key_shift_f(int n) { return key_pair(0, static_cast<uint8_t>(0x53 + n)); }  // Shift+F1..F10
+constexpr KeyCode key_alt_f(int n) { return key_pair(0, static_cast<uint8_t>(0x67 + n)); }    // Alt+F1..F10
 
 // Alt+letter ('A'..'Z'), Alt+digit ('0'..'9') and Alt+'='; 0 for other characters.
 constexpr KeyCode key_alt(char c) {
@@ -61,6 +62,7 @@ constexpr uint8_t SCAN_CTRL_HOME = key_scan(KEY_CTRL_HOME);
 constexpr uint8_t SCAN_CTRL_PGUP = key_scan(KEY_CTRL_PGUP);
 constexpr uint8_t scan_f(int n) { return key_scan(key_f(n)); }
 constexpr uint8_t scan_alt_f(int n) { return key_scan(key_alt_f(n)); }
+constexpr uint8_t scan_shift_f(int n) { return key_scan(key_shift_f(n)); }
 constexpr uint8_t scan_alt(char c) { return key_scan(key_alt(c)); }
 
 // Characters of the keys that have one.
