@@ -419,9 +419,8 @@ bool merge_sources_readable(const CommandLine& line, const std::vector<int16_t>&
         }
         LoadRequest request = load_request_from_settings(path);
         request.format = formats[i];
-        std::unique_ptr<File> source;
-        TempFile temp;
-        if (!load_image_open(request, source, temp)) return false;
+        LoadImage image;
+        if (!load_image_open(request, image)) return false;
     }
     return true;
 }

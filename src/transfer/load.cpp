@@ -167,8 +167,8 @@ MemoryRanges merge_ranges(const std::vector<std::pair<uint32_t, uint32_t>>& reco
 LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes) {
     const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
     // Where two or more records land (a sweep over their masked ends), then
-    // the parts of it that a folded record covers.
-    // Most files fold nothing: they are not swept at all.
+    // the parts of it that a folded record covers. Most files fold nothing:
+    // they are not swept at all.
     std::vector<std::pair<uint64_t, uint64_t>> folded_pieces;
     for (const auto& [address, count] : records) {
         const uint64_t target = address & mask;
