@@ -44,6 +44,7 @@ public:
         slot_config[1] = SLOT_OFF;
         unit_count = 1;
         io_base[0] = BASE;
+        bench_configure(bench_setup_from_settings());
         if (!work_block_allocate(80 * 25 * sizeof(Cell))) return;
         const UnitDetect detected = unit_detect(0);
         if (detected == UNIT_ABSENT) return;

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/bench_settings.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
+#include "state/bench_setup.h"
 #include "state/hex.h"
 #include "state/settings.h"
 #include "ui/control.h"
@@ -29,25 +31,10 @@ std::string hex(uint32_t value) {
     return text;
 }
 
-// What a refused set of bases must give back.
-struct UnitTable {
-    uint16_t base[UNITS];
-    uint16_t count;
-    WindowAddr window;
-};
-
-UnitTable table_save() {
-    UnitTable t{};
-    for (int u = 0; u < UNITS; ++u) t.base[u] = io_base[u];
-    t.count = unit_count;
-    t.window = window_addr;
-    return t;
-}
-
-void table_restore(const UnitTable& t) {
-    for (int u = 0; u < UNITS; ++u) io_base[u] = t.base[u];
-    unit_count = t.count;
-    window_addr = t.window;
+// A refused set gives the bench back the stored table and its window.
+void table_restore(const WindowAddr& window) {
+    bench_follow_settings();
+    window_addr = window;
 }
 
 int chosen_item(const OptionGroup* group) {
@@ -71,38 +58,42 @@ bool bases_distinct(const int (&items)[UNITS]) {
     return true;
 }
 
-// Sets and detects every chosen base; false (after saying why) when one did not answer.
-bool bases_detect(const int (&items)[UNITS]) {
+// Sets and detects every chosen base in the bench's setup, leaving the stored
+// table alone until the set is accepted; false (after saying why) when one
+// did not answer.
+bool bases_detect(const int (&items)[UNITS], BenchSetup& setup) {
     bool all = true;
-    unit_count = 0;
+    setup.unit_count = 0;
     for (int u = 0; u < UNITS; ++u) {
         const uint16_t base = BASE_CHOICES[items[u]].base;
         if (base == 0) {
-            io_base[u] = 0;
+            setup.io_base[u] = 0;
             continue;
         }
-        const uint16_t old = io_base[u];
-        io_base[u] = base;
+        const uint16_t old = setup.io_base[u];
+        setup.io_base[u] = base;
+        bench_configure(setup);
         if (unit_detect(u) != UNIT_ABSENT) {
-            ++unit_count;
+            ++setup.unit_count;
             continue;
         }
         const std::string text = "Card NOT detected at address " + hex(base) + "h.";
         message_box(text.c_str(), nullptr, BUTTONS_OK);
-        io_base[u] = old;
+        setup.io_base[u] = old;
         all = false;
     }
+    bench_configure(setup);
     return all;
 }
 
-// Present units move to the front in their order.
-void table_pack() {
+// The accepted set becomes the stored table, present units at the front in their order.
+void table_store(const BenchSetup& setup) {
     int next = 0;
-    for (int u = 0; u < UNITS; ++u) {
-        const uint16_t base = io_base[u];
-        io_base[u] = 0;
+    for (int u = 0; u < UNITS; ++u) io_base[u] = 0;
+    for (uint16_t base : setup.io_base)
         if (base != 0) io_base[next++] = base;
-    }
+    unit_count = setup.unit_count;
+    bench_follow_settings();
 }
 
 // Whether the chosen set was accepted and brought up.
@@ -111,18 +102,19 @@ bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     for (int u = 0; u < UNITS; ++u) items[u] = chosen_item(groups[u]);
     if (!bases_distinct(items)) return false;
 
-    const UnitTable before = table_save();
-    if (!bases_detect(items)) {
+    const WindowAddr before = window_addr;
+    BenchSetup setup = bench_setup_from_settings();
+    if (!bases_detect(items, setup)) {
         table_restore(before);
         return false;
     }
     // Without a unit every board access would still go to unit 0.
-    if (unit_count == 0) {
+    if (setup.unit_count == 0) {
         table_restore(before);
         message_box("Choose an I/O address for at least one unit.", nullptr, BUTTONS_OK);
         return false;
     }
-    if (!units_window_common(unit_count)) {
+    if (!units_window_common(setup.unit_count)) {
         table_restore(before);
         window_close(window);
         message_box("All units MUST have common", "UMB page address.", BUTTONS_OK);
@@ -132,7 +124,7 @@ bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     }
 
     window_close(window);
-    table_pack();
+    table_store(setup);
     wait_window(SETTLE_SECONDS, " Wait ");
     units_configure(SLOTS_DETECT);
     // Unit 0 may now be another board: it takes the levels the toggles show.
@@ -218,7 +210,7 @@ void info_box() {
     }
 
     canvas_text(canvas, 9, 8 + n + rows, "Other:", 0);
-    canvas_text(canvas, 16, 8 + n + rows, slot_doubler == 1 ? "Slot Doubler" : "...", 0);
+    canvas_text(canvas, 16, 8 + n + rows, slot_map().doubler == 1 ? "Slot Doubler" : "...", 0);
 
     PushButton* ok = button_create(17, n + rows + 10, "   OK   ", 3, BUTTON_SHADOW, window.get());
     if (ok) button_focus(ok);

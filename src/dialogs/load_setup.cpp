@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dialogs/bench_settings.h"
 #include "dialogs/file_dialog.h"
 #include "dialogs/setup_dialog.h"
 #include "hardware/registers.h"
@@ -48,7 +49,10 @@ CommandResult load_setup_dialog() {
     OptionGroup* format = format_group_create(w, ext_load_ready);
     // Only two or four units can share the data between them.
     const bool can_split = unit_count == 2 || unit_count == 4;
-    if (!can_split) split_mode = 0;
+    if (!can_split) {
+        split_mode = 0;
+        bench_follow_settings();
+    }
     ListBox* split = list_box_create({.x = 19,
                                       .y = 9,
                                       .width = 12,
@@ -98,6 +102,7 @@ CommandResult load_setup_dialog() {
         merge_load = check_box_get(merge);
         blank_value = static_cast<uint8_t>(field_hex(value) & 0xFF);
         split_mode = static_cast<int16_t>(std::max(list_current(split), 0));
+        bench_follow_settings();
         window_close(w);
         file_format = format->selected;
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dialogs/bench_settings.h"
 #include "hardware/cards.h"
 #include "hardware/registers.h"
 #include "state/settings.h"
@@ -342,6 +343,7 @@ void config_apply() {
         if (card_type(card_codes[1]) != CARD_TYPE_PXB) slot_config[1] |= SLOT_FLAG5;
         if (slot_rom[1] == 1) slot_config[1] |= SLOT_WRITE_PROTECT;
     }
+    bench_follow_settings();
     units_configure(SLOTS_AS_DETECTED);
 }
 
@@ -398,6 +400,7 @@ uint16_t size_dialog() {
 
     const bool wide = option_group_get(width, ITEM_SECOND) != 0;
     data_width = wide ? 16 : 8;
+    bench_follow_settings();
     for (int u = 0; u < unit_count && u < 4; ++u) set_data_width(wide ? BUS_16_BIT : BUS_8_BIT, u);
 
     char text[FIELD_DIGITS + 1] = {};

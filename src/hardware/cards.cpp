@@ -7,7 +7,6 @@
 #include "hardware/registers.h"
 #include "platform/board/board.h"
 #include "report/report.h"
-#include "state/settings.h"
 
 const uint8_t CARD_RULES[4][4] = {
     {5, 0, 2, 0},
@@ -29,6 +28,7 @@ std::string memory_mismatch;
 
 namespace {
 
+const BenchSetup& bench = bench_setup();
 const char* mismatch_fix = "";
 
 }  // namespace
@@ -124,18 +124,18 @@ std::string kb_text(uint32_t kb) { return std::to_string(kb) + " Kbyte"; }
 
 // What one unit's cards say against the size and slot bytes it is given.
 std::string unit_mismatch(int u, const uint8_t codes[2], uint32_t unit_kb) {
-    const std::string where = "Unit at " + base_text(io_base[u]) + ": ";
+    const std::string where = "Unit at " + base_text(bench.io_base[u]) + ": ";
     const uint8_t rule = card_rule(codes);
     if (rule != 0) return where + CARD_RULE_MESSAGES[rule - 1];
     const uint8_t type0 = card_type(codes[0]);
     const uint8_t type1 = card_type(codes[1]);
     const uint32_t most = cards_hold_kb(type0, type1);
-    const std::string each = unit_count > 1 ? " per unit" : "";
+    const std::string each = bench.unit_count > 1 ? " per unit" : "";
     if (unit_kb > most)
         return where + "memory size " + kb_text(unit_kb) + each + ", the cards hold " + kb_text(most) + ".";
-    if (slots_give_kb(type0, type1, slot_config[0], slot_config[1]) != unit_kb) {
+    if (slots_give_kb(type0, type1, bench.slot_config[0], bench.slot_config[1]) != unit_kb) {
         char bytes[16];
-        std::snprintf(bytes, sizeof bytes, "%02Xh %02Xh", slot_config[0], slot_config[1]);
+        std::snprintf(bytes, sizeof bytes, "%02Xh %02Xh", bench.slot_config[0], bench.slot_config[1]);
         return where + "slot bytes " + bytes + " do not give " + kb_text(unit_kb) + each + ".";
     }
     return "";
@@ -169,13 +169,13 @@ uint32_t cards_hold_kb(uint8_t type0, uint8_t type1) {
 }
 
 std::string memory_check() {
-    const unsigned units = unit_count;
+    const unsigned units = bench.unit_count;
     std::string found;
-    if (units == 0 || memory_kb % units != 0) {
-        found = "Memory size " + kb_text(memory_kb) + " does not share out among " + std::to_string(units) + " units.";
+    if (units == 0 || bench.memory_kb % units != 0) {
+        found = "Memory size " + kb_text(bench.memory_kb) + " does not share out among " + std::to_string(units) + " units.";
     }
     for (unsigned u = 0; found.empty() && u < units && u < 4; ++u) {
-        if (io_base[u] == 0) {
+        if (bench.io_base[u] == 0) {
             memory_mismatch = "Unit " + std::to_string(u) + " has no I/O address.";
             mismatch_fix = "Run Options, I/O Addresses.";
             return memory_mismatch;
@@ -183,7 +183,7 @@ std::string memory_check() {
         uint8_t codes[2];
         cards_detect(static_cast<int>(u), codes);
         if (u == 0) std::memcpy(card_codes, codes, sizeof card_codes);
-        found = unit_mismatch(static_cast<int>(u), codes, memory_kb / units);
+        found = unit_mismatch(static_cast<int>(u), codes, bench.memory_kb / units);
     }
     memory_mismatch = found;
     mismatch_fix = "Run Options, Size.";
@@ -220,8 +220,10 @@ CardsCheckResult cards_check() {
 
 void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t& ram_repeat) {
     // Driving reset would disturb the target for the whole scan.
-    int8_t saved_mode = reset_mode;
-    reset_mode = -1;
+    const BenchSetup kept = bench;
+    BenchSetup quiet = kept;
+    quiet.reset_mode = -1;
+    bench_configure(quiet);
     ProgressWindow progress(" Scanning ", SCAN_STEPS, WITHOUT_ESC_ROW);
 
     std::memset(scan_map, SCAN_NONE, SCAN_STEPS);
@@ -258,7 +260,7 @@ void memory_scan(uint8_t (&scan_map)[SCAN_STEPS], uint16_t& rom_steps, uint16_t&
     }
 
     access_end(0);
-    reset_mode = saved_mode;
+    bench_configure(kept);
 }
 
 ScanTexts scan_texts(const uint8_t (&scan_map)[SCAN_STEPS], uint16_t rom_steps, uint16_t ram_repeat) {

@@ -28,8 +28,8 @@ uint32_t slots_give_kb(uint8_t type0, uint8_t type1, uint8_t slot0, uint8_t slot
 // The most any setting can give with these card types.
 uint32_t cards_hold_kb(uint8_t type0, uint8_t type1);
 
-// Detects every unit's cards and holds them against memory_kb, the unit table
-// and the slot bytes: empty when they agree, else a sentence naming what
+// Detects every unit's cards and holds them against the setup's memory size,
+// unit table and slot bytes: empty when they agree, else a sentence naming what
 // disagrees. Unit 0's cards are left in card_codes.
 std::string memory_check();
 // The disagreement the last memory_check found, unless the user has since

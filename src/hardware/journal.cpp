@@ -10,7 +10,6 @@
 #include "hardware/registers.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
-#include "state/settings.h"
 
 namespace {
 
@@ -34,18 +33,19 @@ struct Setup {
 };
 
 Setup setup_now() {
+    const BenchSetup& bench = bench_setup();
     Setup s{};
-    s.memory_kb = memory_kb;
-    s.unit_count = unit_count;
-    s.split_mode = split_mode;
-    std::copy(io_base, io_base + 4, s.io_base);
-    s.data_width = data_width;
-    s.display_swap = display_swap;
+    s.memory_kb = bench.memory_kb;
+    s.unit_count = bench.unit_count;
+    s.split_mode = bench.split_mode;
+    std::copy(bench.io_base, bench.io_base + 4, s.io_base);
+    s.data_width = bench.data_width;
+    s.display_swap = bench.display_swap;
     s.last_block = last_block;
     s.scope_bytes = scope_bytes;
     // ROM or RAM mode leaves every block where it was.
-    s.slot_config[0] = slot_config[0] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
-    s.slot_config[1] = slot_config[1] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
+    s.slot_config[0] = bench.slot_config[0] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
+    s.slot_config[1] = bench.slot_config[1] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
     return s;
 }
 
@@ -151,7 +151,7 @@ uint64_t slot_offset(uint32_t slot) { return uint64_t{slot % journal.slots} * SL
 
 bool ram_in_use() {
     for (int s = 0; s < 2; ++s)
-        if (slot_config[s] != SLOT_OFF && slot_rom[s] == 0) return true;
+        if (bench_setup().slot_config[s] != SLOT_OFF && bench_setup().slot_rom[s] == 0) return true;
     return false;
 }
 

@@ -6,7 +6,6 @@
 #include "hardware/journal.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "state/settings.h"
 #include "state/work_block.h"
 
 uint16_t max_kb;
@@ -29,6 +28,8 @@ int16_t search_found;
 
 namespace {
 
+const BenchSetup& bench = bench_setup();
+
 // A swapped copy of outgoing data, so the caller's buffer stays as it was.
 uint8_t swap_buffer[BLOCK_BYTES];
 
@@ -42,9 +43,9 @@ struct BlockPlace {
     uint32_t n;       // bytes of the whole block
 };
 
-bool interleaving() { return split_mode == 1 && (unit_count == 2 || unit_count == 4); }
+bool interleaving() { return bench.split_mode == 1 && (bench.unit_count == 2 || bench.unit_count == 4); }
 
-bool unit_exists(int u) { return u < unit_count && u < 4 && io_base[u] != 0; }
+bool unit_exists(int u) { return u < bench.unit_count && u < 4 && bench.io_base[u] != 0; }
 
 uint32_t block_length() { return last_block == 0 ? scope_bytes : BLOCK_BYTES; }
 
@@ -53,31 +54,31 @@ uint32_t block_length() { return last_block == 0 ? scope_bytes : BLOCK_BYTES; }
 // there would put the old bytes back over the new ones.
 uint32_t memory_part(uint16_t b, uint32_t n) {
     const uint64_t start = uint64_t{b} * BLOCK_BYTES;
-    const uint64_t end = uint64_t{memory_kb} * 1024;
+    const uint64_t end = uint64_t{bench.memory_kb} * 1024;
     return start >= end ? 0 : static_cast<uint32_t>(std::min<uint64_t>(n, end - start));
 }
 
-uint32_t lane_stride() { return BLOCK_BYTES / (unit_count == 2 ? 2 : 4); }
+uint32_t lane_stride() { return BLOCK_BYTES / (bench.unit_count == 2 ? 2 : 4); }
 
 BlockPlace block_place(uint16_t b) {
     BlockPlace place{};
     place.n = block_length();
     place.length = place.n;
-    if (unit_count == 0) {
+    if (bench.unit_count == 0) {
         place.unit = -1;
-    } else if (unit_count == 1) {
+    } else if (bench.unit_count == 1) {
         place.unit = unit_exists(0) ? 0 : -1;
         place.page = b;
     } else if (interleaving()) {
         place.interleaved = true;
         place.unit = 0;
-        for (int u = 0; u < unit_count; ++u)
+        for (int u = 0; u < bench.unit_count; ++u)
             if (!unit_exists(u)) place.unit = -1;
-        place.length = place.n / unit_count;
-        place.page = static_cast<uint16_t>(b >> (unit_count >> 1));
-        place.offset = static_cast<uint16_t>((b & (unit_count - 1)) * place.length);
+        place.length = place.n / bench.unit_count;
+        place.page = static_cast<uint16_t>(b >> (bench.unit_count >> 1));
+        place.offset = static_cast<uint16_t>((b & (bench.unit_count - 1)) * place.length);
     } else {
-        int u = (b >> unit_block_shift) & ((unit_count - 1) | 1);
+        int u = (b >> unit_block_shift) & ((bench.unit_count - 1) | 1);
         // Three stacked units over a full-size scope map a quarter of it to a fourth unit.
         place.unit = unit_exists(u) ? u : -1;
         place.page = static_cast<uint16_t>(b & unit_block_mask);
@@ -95,17 +96,17 @@ void window_put(uint16_t offset, const void* src, uint32_t count) {
 
 // ROM-mode slots refuse host writes; they are write-enabled only around the copy.
 void write_enable(int u) {
-    if (slot_config[1] != SLOT_OFF)
-        slot_write(slot_config[1] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT), u, slot_bank[1],
-                   static_cast<int8_t>(slot_index[1]));
-    if (slot_config[0] != SLOT_OFF)
-        slot_write(slot_config[0] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT), u, slot_bank[0],
-                   static_cast<int8_t>(slot_index[0]));
+    if (bench.slot_config[1] != SLOT_OFF)
+        slot_write(bench.slot_config[1] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT), u, slot_map().bank[1],
+                   static_cast<int8_t>(slot_map().index[1]));
+    if (bench.slot_config[0] != SLOT_OFF)
+        slot_write(bench.slot_config[0] & static_cast<uint8_t>(~SLOT_WRITE_PROTECT), u, slot_map().bank[0],
+                   static_cast<int8_t>(slot_map().index[0]));
 }
 
 void write_protect_restore(int u) {
-    slot_write(slot_config[1], u, slot_bank[1], static_cast<int8_t>(slot_index[1]));
-    slot_write(slot_config[0], u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
+    slot_write(bench.slot_config[1], u, slot_map().bank[1], static_cast<int8_t>(slot_map().index[1]));
+    slot_write(bench.slot_config[0], u, slot_map().bank[0], static_cast<int8_t>(slot_map().index[0]));
 }
 
 void unit_write(int u, uint16_t page, uint16_t offset, const uint8_t* src, uint32_t count) {
@@ -127,9 +128,9 @@ void unit_read(int u, uint16_t page, uint16_t offset, uint8_t* dst, uint32_t cou
 // Lanes of the first n bytes of a block; lane k always starts at k x 16 KB / units,
 // so a block shorter than 16 KB keeps every lane in its own place.
 void lanes_deal(uint8_t* lanes, const uint8_t* buf, uint32_t n) {
-    int units = unit_count == 2 ? 2 : 4;
+    int units = bench.unit_count == 2 ? 2 : 4;
     uint32_t stride = lane_stride();
-    uint32_t unit_bytes = data_width == 16 ? 2 : 1;
+    uint32_t unit_bytes = bench.data_width == 16 ? 2 : 1;
     uint32_t group = unit_bytes * units;
     for (uint32_t i = 0; i * group < n; ++i) {
         for (int k = 0; k < units; ++k) {
@@ -139,9 +140,9 @@ void lanes_deal(uint8_t* lanes, const uint8_t* buf, uint32_t n) {
 }
 
 void lanes_gather(uint8_t* buf, const uint8_t* lanes, uint32_t n) {
-    int units = unit_count == 2 ? 2 : 4;
+    int units = bench.unit_count == 2 ? 2 : 4;
     uint32_t stride = lane_stride();
-    uint32_t unit_bytes = data_width == 16 ? 2 : 1;
+    uint32_t unit_bytes = bench.data_width == 16 ? 2 : 1;
     uint32_t group = unit_bytes * units;
     for (uint32_t i = 0; i * group < n; ++i) {
         for (int k = 0; k < units; ++k) {
@@ -157,15 +158,15 @@ void lanes_split(uint8_t* lanes, const uint8_t* buf) { lanes_deal(lanes, buf, BL
 void lanes_merge(uint8_t* buf, const uint8_t* lanes) { lanes_gather(buf, lanes, BLOCK_BYTES); }
 
 void scope_set(uint16_t size_kb) {
-    max_kb = static_cast<uint16_t>(unit_count * 8192u);
-    uint32_t size = rom_range_only ? size_kb : max_kb;
+    max_kb = static_cast<uint16_t>(bench.unit_count * 8192u);
+    uint32_t size = bench.rom_range_only ? size_kb : max_kb;
     unit_block_shift = 0;
     unit_block_mask = 0;
     if (size >= 32) {
         last_block = static_cast<uint16_t>((size - 1) >> 4);
         scope_bytes = 32768;
-        if (unit_count > 1) {
-            unit_block_mask = static_cast<uint16_t>(((((memory_kb - 1) >> 4) + 1) / unit_count) - 1);
+        if (bench.unit_count > 1) {
+            unit_block_mask = static_cast<uint16_t>(((((bench.memory_kb - 1) >> 4) + 1) / bench.unit_count) - 1);
             for (uint16_t m = unit_block_mask; m != 0; m = static_cast<uint16_t>(m >> 1)) ++unit_block_shift;
         }
     } else {
@@ -193,7 +194,7 @@ void block_write(const uint8_t* buf, uint16_t b, int half) {
     const uint32_t n = memory_part(b, place.n);
     if (place.unit < 0 || n == 0) return;
     journal_capture(b, n, src);
-    if (display_swap) {
+    if (bench.display_swap) {
         std::memcpy(swap_buffer, src, n);
         swap_pairs(swap_buffer, n);
         src = swap_buffer;
@@ -205,8 +206,8 @@ void block_write(const uint8_t* buf, uint16_t b, int half) {
     lanes_deal(lane_buffer, src, n);
     uint32_t stride = lane_stride();
     reset_hold(HOLD_BEGIN);
-    for (int u = 0; u < unit_count; ++u)
-        unit_write(u, place.page, place.offset, lane_buffer + u * stride, n / unit_count);
+    for (int u = 0; u < bench.unit_count; ++u)
+        unit_write(u, place.page, place.offset, lane_buffer + u * stride, n / bench.unit_count);
     reset_hold(HOLD_END);
 }
 
@@ -225,12 +226,12 @@ void block_read(uint8_t* buf, uint16_t b, int half) {
     } else {
         uint32_t stride = lane_stride();
         reset_hold(HOLD_BEGIN);
-        for (int u = 0; u < unit_count; ++u)
+        for (int u = 0; u < bench.unit_count; ++u)
             unit_read(u, place.page, place.offset, lane_buffer + u * stride, place.length);
         reset_hold(HOLD_END);
         lanes_gather(dst, lane_buffer, place.n);
     }
-    if (display_swap) swap_pairs(dst, place.n);
+    if (bench.display_swap) swap_pairs(dst, place.n);
 }
 
 void swap_pairs(uint8_t* data, size_t n) {

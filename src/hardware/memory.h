@@ -35,12 +35,12 @@ extern int16_t search_found;
 void scope_set(uint16_t size_kb);
 
 // buf is a 32 KB area: half 0 is block b at buf, half 1 is block b + 1 at buf + 16384.
-// buf is never changed by a write. A write stops at the end of memory_kb:
+// buf is never changed by a write. A write stops at the end of the setup's memory:
 // a wider scope past it only shows that memory again.
 void block_write(const uint8_t* buf, uint16_t b, int half);
 void block_read(uint8_t* buf, uint16_t b, int half);
 
-// Deal a full 16 KB block into unit_count lanes and gather it back.
+// Deal a full 16 KB block into the setup's units' lanes and gather it back.
 void lanes_split(uint8_t* lanes, const uint8_t* buf);
 void lanes_merge(uint8_t* buf, const uint8_t* lanes);
 

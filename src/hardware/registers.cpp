@@ -5,7 +5,6 @@
 #include "platform/board/board.h"
 #include "platform/system/clock.h"
 #include "report/report.h"
-#include "state/settings.h"
 
 const uint8_t TEST_PATTERN[PROBE_BYTES] = {'T', 'e', 'S', 't', 'P', 'a', 'T', 't',
                                            'E', 'r', 'N', '1', '2', '3', '4', '5'};
@@ -16,20 +15,24 @@ int16_t reset_held;
 
 namespace {
 
+BenchSetup bench;
+TargetLines lines;
+SlotMap slots;
+
 constexpr int SETTLE_SECONDS = 5;
 
 // A unit entry without a base has no ports: the low ports belong to the host's
 // own chips, so nothing is ever sent there.
-bool unit_valid(int u) { return u >= 0 && u < 4 && io_base[u] != 0; }
+bool unit_valid(int u) { return u >= 0 && u < 4 && bench.io_base[u] != 0; }
 
 uint8_t reg_in(int u, uint16_t offset) {
     if (!unit_valid(u)) return 0xFF;
-    return port_in(static_cast<uint16_t>(io_base[u] + offset));
+    return port_in(static_cast<uint16_t>(bench.io_base[u] + offset));
 }
 
 void reg_out(int u, uint16_t offset, uint8_t value) {
     if (!unit_valid(u)) return;
-    port_out(static_cast<uint16_t>(io_base[u] + offset), value);
+    port_out(static_cast<uint16_t>(bench.io_base[u] + offset), value);
 }
 
 // Bits 5 and 6 belong to the board, so every change is a read-modify-write.
@@ -81,18 +84,31 @@ uint8_t doubler_slot_probe(int u, int8_t i) {
 }
 
 void slots_configure(int u) {
-    slot_write(slot_config[0], u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
-    slot_write(slot_config[1], u, slot_bank[1], static_cast<int8_t>(slot_index[1]));
+    slot_write(bench.slot_config[0], u, slots.bank[0], static_cast<int8_t>(slots.index[0]));
+    slot_write(bench.slot_config[1], u, slots.bank[1], static_cast<int8_t>(slots.index[1]));
 }
 
 }  // namespace
 
 void registers_defaults() {
+    bench = BenchSetup{};
+    lines = TargetLines{};
+    slots = SlotMap{};
     std::memset(probe_backup, 0, sizeof probe_backup);
     window_addr = {WINDOW_SEGMENT_LOW, 0};
     reset_keep = 0;
     reset_held = 0;
 }
+
+void bench_configure(const BenchSetup& setup) { bench = setup; }
+
+const BenchSetup& bench_setup() { return bench; }
+
+const TargetLines& target_lines() { return lines; }
+
+void target_lines_set(const TargetLines& states) { lines = states; }
+
+const SlotMap& slot_map() { return slots; }
 
 uint8_t page_read(int u) { return reg_in(u, REG_PAGE); }
 
@@ -113,17 +129,17 @@ void slot_write(uint8_t value, int u, uint8_t bank, int8_t index) {
 }
 
 void set_gbit_out(int16_t value, int u) {
-    if (u >= 0 && u < 4) out_gbit[u] = value;
+    if (u >= 0 && u < 4) lines.gbit[u] = value;
     control_bits(u, CTRL_GBIT_LOW, value ? CTRL_GBIT_LOW : 0);
 }
 
 void set_reset_out(int16_t value, int u) {
-    if (u >= 0 && u < 4) out_reset[u] = value;
+    if (u >= 0 && u < 4) lines.reset[u] = value;
     control_bits(u, CTRL_RESET_LOW, value ? CTRL_RESET_LOW : 0);
 }
 
 void set_user_out(int16_t value, int u) {
-    if (u >= 0 && u < 4) out_user[u] = value;
+    if (u >= 0 && u < 4) lines.user[u] = value;
     control_bits(u, CTRL_USER_LOW, value ? CTRL_USER_LOW : 0);
 }
 
@@ -133,9 +149,9 @@ uint8_t read_status(int u) { return reg_in(u, REG_STATUS); }
 
 // The reset line used around host accesses is always unit 0's.
 void access_begin(int u) {
-    if (reset_held == 0 && reset_mode >= 0) {
-        set_reset_out(static_cast<int16_t>(reset_mode ^ 1), 0);
-        clock_delay_ms(static_cast<uint16_t>(reset_hold_ms));
+    if (reset_held == 0 && bench.reset_mode >= 0) {
+        set_reset_out(static_cast<int16_t>(bench.reset_mode ^ 1), 0);
+        clock_delay_ms(static_cast<uint16_t>(bench.reset_hold_ms));
         reset_held = reset_keep;
     }
     reg_out(u, REG_MODE, MODE_HOST);
@@ -145,20 +161,20 @@ uint32_t target_runs;
 
 void access_end(int u) {
     reg_out(u, REG_MODE, MODE_TARGET);
-    if (reset_held == 0 && reset_mode >= 0) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
-    // out_reset[0] set drives the line low; the level that holds the target
+    if (reset_held == 0 && bench.reset_mode >= 0) set_reset_out(static_cast<int16_t>(lines.reset[0] ^ 1), 0);
+    // A Reset line set drives it low; the level that holds the target
     // is the one host accesses use, low when none is set.
-    const int16_t holding = reset_mode >= 0 ? static_cast<int16_t>(reset_mode ^ 1) : int16_t{1};
-    if (out_reset[0] != holding) ++target_runs;
+    const int16_t holding = bench.reset_mode >= 0 ? static_cast<int16_t>(bench.reset_mode ^ 1) : int16_t{1};
+    if (lines.reset[0] != holding) ++target_runs;
 }
 
 // Closing a section releases reset only when an access in it drove the line:
 // a section without accesses (a warm start's bring-up) must leave the shadow alone.
 void reset_hold(ResetHold hold) {
-    if (reset_mode < 0) return;
+    if (bench.reset_mode < 0) return;
     reset_keep = hold;
     if (hold == HOLD_END) {
-        if (reset_held) set_reset_out(static_cast<int16_t>(out_reset[0] ^ 1), 0);
+        if (reset_held) set_reset_out(static_cast<int16_t>(lines.reset[0] ^ 1), 0);
         reset_held = 0;
     }
 }
@@ -198,17 +214,17 @@ bool slot_doubler_detect(int u) {
     backup_restore();
     slot_write(SLOT_OFF, u, 0, 0);
     if (doubler) {
-        slot_bank[0] = 0;
-        slot_bank[1] = 0;
-        slot_index[0] = 0;
-        slot_index[1] = 1;
+        slots.bank[0] = 0;
+        slots.bank[1] = 0;
+        slots.index[0] = 0;
+        slots.index[1] = 1;
     } else {
-        slot_bank[0] = 0;
-        slot_bank[1] = 1;
-        slot_index[0] = 0;
-        slot_index[1] = 0;
+        slots.bank[0] = 0;
+        slots.bank[1] = 1;
+        slots.index[0] = 0;
+        slots.index[1] = 0;
     }
-    slot_doubler = static_cast<int16_t>(doubler);
+    slots.doubler = static_cast<int16_t>(doubler);
     return doubler;
 }
 
@@ -225,8 +241,8 @@ uint8_t card_probe(int u, int slot) {
         }
         page_write(0, u);
     }
-    slot_write(slot_config[0], u, 0, 0);
-    slot_write(slot_config[1], u, 1, 0);
+    slot_write(bench.slot_config[0], u, 0, 0);
+    slot_write(bench.slot_config[1], u, 1, 0);
     return code;
 }
 
@@ -236,14 +252,14 @@ int cards_detect(int u, uint8_t codes[2]) {
     codes[0] = codes[1] = CARD_NONE;
     page_write(0, u);
     page_low_write(0, u);
-    if (slot_doubler == 0) {
+    if (slots.doubler == 0) {
         codes[0] = card_probe(u, 0);
         codes[1] = card_probe(u, 1);
     } else {
         codes[0] = doubler_slot_probe(u, 0);
         codes[1] = doubler_slot_probe(u, 1);
-        slot_write(slot_config[0], u, 0, 0);
-        slot_write(slot_config[1], u, 0, 1);
+        slot_write(bench.slot_config[0], u, 0, 0);
+        slot_write(bench.slot_config[1], u, 0, 1);
     }
     access_end(u);
     return (codes[0] != 0) + (codes[1] != 0);
@@ -252,13 +268,13 @@ int cards_detect(int u, uint8_t codes[2]) {
 bool memory_present(int u) {
     bool present = false;
     access_begin(u);
-    slot_write(SLOT_PROBE, u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
+    slot_write(SLOT_PROBE, u, slots.bank[0], static_cast<int8_t>(slots.index[0]));
     page_select(0, u);
     if (pattern_answers()) {
         present = true;
         backup_restore();
     }
-    slot_write(slot_config[0], u, slot_bank[0], static_cast<int8_t>(slot_index[0]));
+    slot_write(bench.slot_config[0], u, slots.bank[0], static_cast<int8_t>(slots.index[0]));
     access_end(u);
     return present;
 }
@@ -266,7 +282,7 @@ bool memory_present(int u) {
 void cards_power(CardPower power, SettleWait wait) {
     const bool change = power == CARDS_FOR_CHANGE;
     for (int u = 0; u < 4; ++u) {
-        if (io_base[u] == 0) continue;
+        if (bench.io_base[u] == 0) continue;
         page_select(0, u);
         reg_out(u, REG_MODE, change ? MODE_CARD_CHANGE : MODE_HOST);
     }
@@ -275,14 +291,14 @@ void cards_power(CardPower power, SettleWait wait) {
     // Units left in the host state would all answer the shared window: a later
     // access to one unit would also write into the others.
     for (int u = 0; u < 4; ++u)
-        if (io_base[u] != 0) reg_out(u, REG_MODE, MODE_TARGET);
+        if (bench.io_base[u] != 0) reg_out(u, REG_MODE, MODE_TARGET);
 }
 
 bool units_window_common(int n) {
     if (n <= 1) return true;
     int at_d400 = 0;
     for (int u = 0; u < 4; ++u) {
-        if (io_base[u] != 0 && (read_status(u) & STAT_WINDOW_D400)) ++at_d400;
+        if (bench.io_base[u] != 0 && (read_status(u) & STAT_WINDOW_D400)) ++at_d400;
     }
     return at_d400 == 0 || at_d400 == n;
 }
@@ -291,28 +307,28 @@ void units_bring_up(UnitsSetup setup) {
     const bool needed = setup == UNITS_NEED_SETUP;
     if (needed) wait_window(SETTLE_SECONDS, " Initializing ");
     reset_hold(HOLD_BEGIN);
-    for (int u = 0; u < unit_count && u < 4; ++u) {
+    for (int u = 0; u < bench.unit_count && u < 4; ++u) {
         if (needed) {
             access_begin(u);
             slot_doubler_detect(u);
             slots_configure(u);
             access_end(u);
         }
-        set_data_width(data_width != 8 ? BUS_16_BIT : BUS_8_BIT, u);
+        set_data_width(bench.data_width != 8 ? BUS_16_BIT : BUS_8_BIT, u);
     }
     reset_hold(HOLD_END);
     out_lines_drive();
 }
 
 void out_lines_drive() {
-    set_gbit_out(out_gbit[0], 0);
-    set_reset_out(out_reset[0], 0);
-    set_user_out(out_user[0], 0);
+    set_gbit_out(lines.gbit[0], 0);
+    set_reset_out(lines.reset[0], 0);
+    set_user_out(lines.user[0], 0);
 }
 
 void units_configure(SlotAddressing addressing) {
     reset_hold(HOLD_BEGIN);
-    for (int u = 0; u < unit_count && u < 4; ++u) {
+    for (int u = 0; u < bench.unit_count && u < 4; ++u) {
         access_begin(u);
         if (addressing == SLOTS_DETECT) slot_doubler_detect(u);
         slots_configure(u);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/sim/register_map.h"
+#include "state/bench_setup.h"
 
 // Host-chosen values: any byte echoes for the presence test; the probes set
 // these slot bytes.
@@ -29,11 +30,31 @@ struct WindowAddr {
 };
 extern WindowAddr window_addr;  // D400h:0000h until a unit is detected
 
-// Reset handling state (reset_mode and reset_hold_ms are settings).
+// The setup every function here works with: the caller hands over a new one
+// whenever a setting in it changes, before the hardware is used again.
+void bench_configure(const BenchSetup& setup);
+const BenchSetup& bench_setup();
+
+// The Out: lines as last driven: set_*_out and the reset handling of host
+// accesses keep them. target_lines_set gives their start-up states without
+// driving them.
+const TargetLines& target_lines();
+void target_lines_set(const TargetLines& states);
+
+// Unit 0's slot addressing, as slot_doubler_detect last found it.
+struct SlotMap {
+    uint8_t index[2] = {0, 0};
+    uint8_t bank[2] = {0, 1};
+    int16_t doubler = 0;
+};
+const SlotMap& slot_map();
+
+// Reset handling state (the mode and hold time come with the setup).
 extern int16_t reset_keep;  // a held section is open
 extern int16_t reset_held;  // reset is driven now: the next access needs no new reset
 
-// Gives the state above its initial values (window, reset flags, probe data).
+// Gives the state above its initial values (default setup, lines and slot map,
+// window, reset flags, probe data).
 void registers_defaults();
 
 uint8_t page_read(int u);
@@ -62,13 +83,13 @@ void reset_hold(ResetHold hold);
 extern uint32_t target_runs;
 
 enum UnitDetect : int16_t {
-    UNIT_ABSENT = -1,      // no unit answers at io_base[u]
+    UNIT_ABSENT = -1,      // no unit answers at the setup's base of unit u
     UNIT_PRESENT = 0,      // it answered at once
     UNIT_INITIALISED = 1,  // it answered once initialised now: it needs bringing up
 };
 UnitDetect unit_detect(int u);
 // Whether a slot doubler answers. The caller has called access_begin(u). Sets
-// slot_bank, slot_index, slot_doubler.
+// the slot map.
 bool slot_doubler_detect(int u);
 // The caller has begun the access and selected page 0; normal board only.
 uint8_t card_probe(int u, int slot);

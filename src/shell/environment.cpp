@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "dialogs/bench_settings.h"
 #include "shell/commands.h"
 #include "state/settings.h"
 #include "ui/control.h"
@@ -99,6 +100,7 @@ EnvironmentResult apply(const Controls& c) {
         rom_range_only = range;
         result = ENV_SCOPE_CHANGED;
     }
+    bench_follow_settings();
     return result;
 }
 

@@ -503,9 +503,9 @@ bool main_screen_open() {
     list_box_show_from(view, 0);
     w->focus_index = CONTROL_MENU;
     status_refresh();
-    check_box_set(out_reset_toggle, out_reset[0]);
-    check_box_set(out_gbit_toggle, out_gbit[0]);
-    check_box_set(out_user_toggle, out_user[0]);
+    check_box_set(out_reset_toggle, target_lines().reset[0]);
+    check_box_set(out_gbit_toggle, target_lines().gbit[0]);
+    check_box_set(out_user_toggle, target_lines().user[0]);
     window_open(w);
     window_activate(w);
     tick_handler_set(timer_tick_handler);
@@ -521,9 +521,9 @@ void main_screen_run() {
         case CONTROL_VIEW:
             if (r.code == 1) pages_flush();
             break;
-        case CONTROL_OUT_RESET: toggle_line(set_reset_out, out_reset, out_reset_toggle); break;
-        case CONTROL_OUT_GBIT: toggle_line(set_gbit_out, out_gbit, out_gbit_toggle); break;
-        case CONTROL_OUT_USER: toggle_line(set_user_out, out_user, out_user_toggle); break;
+        case CONTROL_OUT_RESET: toggle_line(set_reset_out, target_lines().reset, out_reset_toggle); break;
+        case CONTROL_OUT_GBIT: toggle_line(set_gbit_out, target_lines().gbit, out_gbit_toggle); break;
+        case CONTROL_OUT_USER: toggle_line(set_user_out, target_lines().user, out_user_toggle); break;
         case CONTROL_MENU:
             command_busy = 1;
             quit = menu_command(r);

@@ -316,7 +316,7 @@ private:
 // Every unit's Reset line low for ms, then back to its Out: state.
 void reset_target(unsigned ms) {
     int16_t kept[4];
-    std::copy(std::begin(out_reset), std::end(out_reset), kept);
+    std::copy(std::begin(target_lines().reset), std::end(target_lines().reset), kept);
     for (int u = 0; u < unit_count; ++u) set_reset_out(1, u);
     clock_delay_ms(ms);
     for (int u = 0; u < unit_count; ++u) set_reset_out(kept[u], u);

@@ -7,6 +7,7 @@
 
 #include "dialogs/external_setup.h"
 #include "dialogs/size_dialog.h"
+#include "dialogs/bench_settings.h"
 #include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
@@ -23,6 +24,7 @@
 #include "shell/reminder.h"
 #include "shell/script.h"
 #include "shell/units.h"
+#include "state/bench_setup.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/load.h"
@@ -122,8 +124,11 @@ int shutdown(int status, bool interactive) {
     // A format the user chose in the run itself is kept like any other setting.
     if (run.stored_format >= 0 && file_format == run.run_format) file_format = run.stored_format;
     std::string not_written;
-    if (run.settings_known && !settings_write(inf_path, &not_written))
-        not_written = printable_text(inf_path) + ": " + not_written;
+    if (run.settings_known) {
+        // The file keeps the Out: lines as the hardware left them.
+        target_lines_store(target_lines());
+        if (!settings_write(inf_path, &not_written)) not_written = printable_text(inf_path) + ": " + not_written;
+    }
     critical_error_hook_set(nullptr);
     error_window_destroy();
     if (run.screen) {
@@ -191,6 +196,8 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
 
     inf_path = settings_default_path();
     const int read = settings_read(inf_path);
+    bench_follow_settings();
+    target_lines_set(target_lines_from_settings());
     settings_loaded = read == 1 ? 1 : 0;
     // A file that is there but cannot be read is the user's: it is not
     // replaced by this run's defaults.

@@ -32,15 +32,16 @@ void status_refresh() {
 void timer_tick_handler() {
     if (command_busy || screen_busy || !out_reset_toggle) return;
     // The reset handling of host accesses changes the shadow behind the toggle's back.
-    if (check_box_get(out_reset_toggle) != out_reset[0]) check_box_set(out_reset_toggle, out_reset[0]);
+    const int16_t reset = target_lines().reset[0];
+    if (check_box_get(out_reset_toggle) != reset) check_box_set(out_reset_toggle, reset);
     const uint8_t s = static_cast<uint8_t>(read_status(0) & 0xF0);
     const int16_t gbit = (s & STAT_GBIT_IN) ? 1 : 0;
     const int16_t user = (s & STAT_USER_IN) ? 1 : 0;
-    if (out_gbit[0] == 1 && !in_gbit_locked) {
+    if (target_lines().gbit[0] == 1 && !in_gbit_locked) {
         // The host drives the line low itself: the input would only echo that.
         in_gbit_locked = 1;
         static_text_set(in_gbit_field, 0, "LOCK");
-    } else if (out_gbit[0] == 0 && in_gbit_locked) {
+    } else if (target_lines().gbit[0] == 0 && in_gbit_locked) {
         in_gbit_locked = 0;
         in_gbit_shown = gbit;
         static_text_set(in_gbit_field, 0, level_text(gbit));

@@ -43,9 +43,6 @@ uint32_t load_start;
 int16_t merge_load;
 uint32_t save_from;
 uint32_t save_to;
-uint8_t slot_index[2];
-uint8_t slot_bank[2];
-int16_t slot_doubler;
 int16_t ext_load_ready;
 int16_t ext_save_ready;
 std::string hex_history;
@@ -257,10 +254,6 @@ void settings_defaults() {
 
     load_start = save_from = save_to = 0;
     merge_load = 0;
-    slot_index[0] = slot_index[1] = 0;
-    slot_bank[0] = 0;
-    slot_bank[1] = 1;
-    slot_doubler = 0;
     ext_load_ready = ext_save_ready = 0;
     hex_history.clear();
     ascii_history.clear();

@@ -1,7 +1,8 @@
 #pragma once
-// The program's settings and run-time state: plain globals that every part of
-// the program reads and writes directly. They reach the configuration file
-// only at shutdown.
+// The program's settings and run-time state: plain globals that the shell and
+// the dialogs read and write. The engines are handed values built from them
+// (transfer_request.h, bench_setup.h). They reach the configuration file only
+// at shutdown.
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,7 @@ extern int16_t show_all_chars;
 extern uint8_t slot_config[2];
 extern int16_t slot_rom[2];
 extern uint8_t blank_value;
+// The Out: lines as stored: the hardware keeps them while the program runs.
 extern int16_t out_gbit[4];
 extern int16_t out_reset[4];
 extern int16_t out_user[4];
@@ -49,9 +51,6 @@ extern uint32_t load_start;
 extern int16_t merge_load;
 extern uint32_t save_from;
 extern uint32_t save_to;
-extern uint8_t slot_index[2];
-extern uint8_t slot_bank[2];
-extern int16_t slot_doubler;
 extern int16_t ext_load_ready;
 extern int16_t ext_save_ready;
 extern std::string hex_history;

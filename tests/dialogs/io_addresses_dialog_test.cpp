@@ -250,9 +250,9 @@ TEST_F(IoAddresses, NewUnitZeroTakesTheOutLevels) {
     const uint8_t control = regs(0x320).control;
     EXPECT_EQ(control & CTRL_GBIT_LOW, CTRL_GBIT_LOW);
     EXPECT_EQ(control & CTRL_USER_LOW, CTRL_USER_LOW);
-    EXPECT_EQ(control & CTRL_RESET_LOW, out_reset[0] ? CTRL_RESET_LOW : 0);
-    EXPECT_EQ(out_gbit[0], 1);
-    EXPECT_EQ(out_user[0], 1);
+    EXPECT_EQ(control & CTRL_RESET_LOW, target_lines().reset[0] ? CTRL_RESET_LOW : 0);
+    EXPECT_EQ(target_lines().gbit[0], 1);
+    EXPECT_EQ(target_lines().user[0], 1);
 }
 
 class Info : public HardwareTest {};

@@ -85,6 +85,7 @@ TEST_P(LoadFillValueTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     file_format = FORMAT_BINARY;
     unit_count = 2;
     split_mode = 0;
+    settings_to_bench();
     keys({KEY_TAB, KEY_SPACE, KEY_TAB, KEY_BACKSPACE, KEY_BACKSPACE});
     type(GetParam().typed);
     keys({KEY_TAB, KEY_SPACE, key_alt('M'), key_alt('S'), KEY_DOWN, key_alt('O')});
@@ -96,6 +97,7 @@ TEST_P(LoadFillValueTest, SettingsAreStoredWhenTheFileDialogIsCancelled) {
     EXPECT_EQ(swap_bytes, 1);
     EXPECT_EQ(file_format, FORMAT_MOTOROLA);
     EXPECT_EQ(split_mode, 1);
+    EXPECT_EQ(bench_setup().split_mode, 1) << "the load is split as set";
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, LoadFillValueTest,
@@ -112,6 +114,7 @@ TEST_P(LoadSplitTest, AutoSplitOnlyForTwoOrFourUnits) {
     const SplitCase c = GetParam();
     unit_count = c.units;
     split_mode = 1;
+    settings_to_bench();
     // The Split list of the window at column 24, row 5 shows its records from column 44, row 14.
     std::string first, second;
     look([&] {
@@ -123,6 +126,7 @@ TEST_P(LoadSplitTest, AutoSplitOnlyForTwoOrFourUnits) {
     EXPECT_EQ(first, "None");
     EXPECT_EQ(second, c.offered ? "Auto-Split" : "");
     EXPECT_EQ(split_mode, c.offered ? 1 : 0);
+    EXPECT_EQ(bench_setup().split_mode, split_mode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, LoadSplitTest,

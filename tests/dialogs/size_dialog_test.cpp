@@ -147,6 +147,7 @@ TEST_F(SizeTest, FieldStartsOnTheSizePerUnit) {
         bases.resize(c.units);
         units(bases, PXA);
         memory_kb = c.memory;
+        settings_to_bench();
         run({KEY_ESC});
         // The window is 30 x 13, centred: the field starts at screen column 35, row 9.
         EXPECT_EQ(rec_->row(0, 9).substr(28, 6), "Size: ") << c.memory;
@@ -211,6 +212,7 @@ protected:
 TEST_F(Advanced, PxaPxaSlotOneOpensFrom512K) {
     units({0x300}, PXA, PXA);
     slot_config[0] = SLOT_OFF;
+    settings_to_bench();
     std::vector<KeyCode> k = {key_alt('A'), key_alt('0')};
     downs(k, 8);
     const size_t at_256 = k.size();
@@ -237,6 +239,7 @@ TEST_F(Advanced, PxaPxaSlotOneOpensFrom512K) {
 TEST_F(Advanced, PxcPxbNeedsSlotZeroToFillItsRegion) {
     units({0x300}, PXC, PXB);
     slot_config[0] = SLOT_OFF;
+    settings_to_bench();
     std::vector<KeyCode> k = {key_alt('A'), key_alt('0')};
     downs(k, 11);
     k.push_back(key_alt('1'));
@@ -274,6 +277,7 @@ TEST_F(SizeTest, SizeBeyondTheCardsIsRefused) {
 TEST_F(Advanced, PxaPxaWithSlotZeroBelowItsRegionIsRefused) {
     units({0x300}, PXA, PXA);
     slot_config[0] = SLOT_OFF;
+    settings_to_bench();
     std::vector<KeyCode> k = {key_alt('A'), key_alt('0')};
     downs(k, 9);
     k.push_back(key_alt('1'));
@@ -304,6 +308,7 @@ TEST_F(Advanced, CancelKeepsTheSizeAndAppliesTheBytes) {
     units({0x300}, PXA);
     memory_kb = 64;
     slot_config[0] = 5;
+    settings_to_bench();
     EXPECT_EQ(run({key_alt('A'), key_alt('C')}), 0);
     EXPECT_EQ(memory_kb, 64);
     EXPECT_EQ(slot_config[0], 5 | WP);

@@ -225,6 +225,7 @@ TEST_F(Scan, ResetModeIsNotAppliedAndComesBack) {
     fill_card(0x300, 0, 2 << 20);
     reset_mode = 0;
     reset_hold_ms = 40;
+    settings_to_bench();
     sim_->clear_trace();
     uint64_t start = clock_ms();
     memory_scan(map_, rom_, ram_);
@@ -233,7 +234,7 @@ TEST_F(Scan, ResetModeIsNotAppliedAndComesBack) {
             EXPECT_EQ(a.value & CTRL_RESET_LOW, 0);
         }
     EXPECT_EQ(clock_ms(), start);
-    EXPECT_EQ(reset_mode, 0);
+    EXPECT_EQ(bench_setup().reset_mode, 0);
     EXPECT_EQ(regs(0x300).mode, MODE_TARGET);
     EXPECT_EQ(regs(0x300).slot[0], slot_config[0]);
 
@@ -297,6 +298,7 @@ TEST_F(MemoryCheck, NamesWhatDisagreesWithTheCards) {
         memory_kb = c.kb;
         slot_config[0] = c.slots[0];
         slot_config[1] = c.slots[1];
+        settings_to_bench();
         EXPECT_EQ(memory_check(), c.found) << c.what;
         EXPECT_EQ(memory_mismatch, c.found) << c.what;
         EXPECT_EQ(memory_mismatch_line(), *c.found ? std::string(c.found) + " Run Options, Size." : "") << c.what;
@@ -311,8 +313,10 @@ TEST_F(MemoryCheck, UnitWithoutCardsOrAddressIsNamed) {
     bring_up();
     memory_kb = 32;
     slot_config[0] = 3 | WP;
+    settings_to_bench();
     EXPECT_EQ(memory_check(), "Unit at 310h: No memory card found.");
     io_base[1] = 0;
+    settings_to_bench();
     EXPECT_EQ(memory_check(), "Unit 1 has no I/O address.");
     EXPECT_EQ(memory_mismatch_line(), "Unit 1 has no I/O address. Run Options, I/O Addresses.");
 }

@@ -33,10 +33,12 @@ protected:
     static void use_units(std::vector<uint16_t> bases) {
         for (int u = 0; u < 4; ++u) io_base[u] = u < static_cast<int>(bases.size()) ? bases[u] : 0;
         unit_count = static_cast<uint16_t>(bases.size());
+        settings_to_bench();
     }
 
     // What start-up does: detect every unit and bring them up.
     void bring_up() {
+        settings_to_bench();
         UnitsSetup setup = UNITS_READY;
         for (int u = 0; u < unit_count; ++u) {
             const UnitDetect detected = unit_detect(u);

@@ -141,13 +141,16 @@ TEST_F(Journal, ASetupChangeRefusesTheUndo) {
     ASSERT_TRUE(journal_open());
     write_step("one", 0, pattern(3));
     display_swap = 1;
+    settings_to_bench();
     EXPECT_TRUE(journal_undo_check().setup_changed);
     EXPECT_EQ(journal_undo(false), 0);
     display_swap = 0;
     // The mode of a slot moves no block.
     slot_config[0] |= SLOT_WRITE_PROTECT;
+    settings_to_bench();
     EXPECT_FALSE(journal_undo_check().setup_changed);
     slot_config[0] &= static_cast<uint8_t>(~SLOT_WRITE_PROTECT);
+    settings_to_bench();
     EXPECT_EQ(journal_undo(false), 1);
 }
 
@@ -164,6 +167,7 @@ TEST_F(Journal, RamWrittenByTheTargetIsToldOfOnlyWhenItRan) {
         SCOPED_TRACE(c.rom * 10 + c.reset_low);
         slot_rom[0] = c.rom;
         out_reset[0] = c.reset_low;
+        settings_to_bench();
         write_step("one", 0, pattern(4));
         EXPECT_EQ(journal_undo_check().target_may_have_written, c.told);
         EXPECT_EQ(journal_undo(false), 1);

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "hardware/memory.h"
+#include "hardware/registers.h"
+#include "state/bench_setup.h"
 #include "state/settings.h"
 
 namespace {
@@ -31,6 +33,7 @@ TEST_P(Lanes, SplitPlacesByteAndMergeRestoresBlock) {
     const LaneCase& c = GetParam();
     data_width = c.width;
     unit_count = c.units;
+    bench_configure(bench_setup_from_settings());
     std::vector<uint8_t> block(BLOCK_BYTES);
     for (uint32_t i = 0; i < BLOCK_BYTES; ++i) block[i] = static_cast<uint8_t>(i * 7 + (i >> 8));
     std::vector<uint8_t> lanes(BLOCK_BYTES, 0);

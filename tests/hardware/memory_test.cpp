@@ -181,6 +181,7 @@ TEST_P(Scope, Values) {
     unit_count = c.units;
     memory_kb = c.memory_kb;
     rom_range_only = c.rom_range_only;
+    settings_to_bench();
     view_block = 9;
     dirty_low = dirty_high = 1;
     search_kind = 2;
@@ -353,6 +354,7 @@ TEST_F(ViewPages, SearchPagesReadAheadByOneBlock) {
 TEST_F(Memory, SwapExchangesOnTheWayAndLeavesTheCallersBuffer) {
     units({0x300}, 64);
     display_swap = 1;
+    settings_to_bench();
     std::vector<uint8_t> data(2 * BLOCK_BYTES, 0);
     data[0] = 0x12;
     data[1] = 0x34;
@@ -370,6 +372,7 @@ TEST_F(Memory, SwapWithInterleavedUnits) {
     split_mode = 1;
     units({0x300, 0x310}, 64);
     display_swap = 1;
+    settings_to_bench();
     std::vector<uint8_t> data(2 * BLOCK_BYTES, 0);
     for (int i = 0; i < 4; ++i) data[i] = static_cast<uint8_t>(i);
     block_write(data.data(), 0, 0);
@@ -383,6 +386,7 @@ TEST_F(Memory, SwapWithInterleavedUnits) {
 TEST_F(Memory, RomSlotIsWriteEnabledOnlyAroundTheCopy) {
     units({0x300}, 64);
     slot_config[0] = static_cast<uint8_t>(SLOT_WRITE_PROTECT | slot_config[0]);
+    settings_to_bench();
     units_configure(SLOTS_AS_DETECTED);
     ASSERT_EQ(regs(0x300).slot[0], slot_config[0]);
 
@@ -409,6 +413,7 @@ TEST_F(Memory, RomSlotIsWriteEnabledOnlyAroundTheCopy) {
 TEST_F(Memory, BlocksOfAMissingFourthUnitTouchNoPort) {
     units({0x300, 0x310, 0x320}, 64);
     rom_range_only = 0;
+    settings_to_bench();
     scope_set(memory_kb);
     ASSERT_EQ(unit_block_shift, 2);
     ASSERT_GT(last_block, 15);
@@ -430,6 +435,7 @@ TEST_F(Memory, BlocksOfAMissingFourthUnitTouchNoPort) {
 TEST_F(Memory, NoUnitsTouchNoPort) {
     units({0x300}, 64);
     unit_count = 0;
+    settings_to_bench();
     std::vector<uint8_t> data = area(4);
     sim_->clear_trace();
     block_write(data.data(), 0, 0);

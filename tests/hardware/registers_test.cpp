@@ -44,6 +44,7 @@ TEST_F(Registers, MissingUnitIsMinusOneAndNothingElseIsWritten) {
 
 TEST_F(Registers, EmptyUnitEntryTouchesNoPort) {
     io_base[1] = 0;
+    settings_to_bench();
     EXPECT_EQ(unit_detect(1), UNIT_ABSENT);
     page_write(5, 1);
     set_user_out(1, 1);
@@ -67,15 +68,15 @@ TEST_F(Registers, ControlWritesKeepTheBoardsOwnBits) {
     page_low_write(3, 0);
     SimRegisters r = regs(0x300);
     EXPECT_EQ(r.control, SIM_CONTROL_FIXED | CTRL_USER_LOW | CTRL_GBIT_LOW | CTRL_WIDE | 3);
-    EXPECT_EQ(out_user[0], 1);
-    EXPECT_EQ(out_gbit[0], 1);
+    EXPECT_EQ(target_lines().user[0], 1);
+    EXPECT_EQ(target_lines().gbit[0], 1);
     set_gbit_out(0, 0);
     set_data_width(BUS_8_BIT, 0);
     set_reset_out(1, 0);
     r = regs(0x300);
     EXPECT_EQ(r.control, SIM_CONTROL_FIXED | CTRL_USER_LOW | CTRL_RESET_LOW | 3);
-    EXPECT_EQ(out_reset[0], 1);
-    EXPECT_EQ(out_gbit[0], 0);
+    EXPECT_EQ(target_lines().reset[0], 1);
+    EXPECT_EQ(target_lines().gbit[0], 0);
 }
 
 TEST_F(Registers, SlotWriteLatchesValueAndRestoresPage) {
@@ -130,6 +131,7 @@ TEST_P(ResetSequences, DriveWaitAndRelease) {
     bring_up();
     reset_mode = c.mode;
     reset_hold_ms = 7;
+    settings_to_bench();
     sim_->clear_trace();
     uint64_t start = clock_ms();
 
@@ -177,6 +179,7 @@ TEST_F(Registers, ResetIsDrivenBeforeTheBoardIsTaken) {
     ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     reset_mode = 0;
     reset_hold_ms = 3;
+    settings_to_bench();
     sim_->clear_trace();
     access_begin(0);
     // Between the drive and the switch to the host the hold time passes.
@@ -210,11 +213,11 @@ TEST_P(DoublerDetection, DecidesSlotAddressingAndRestoresMemory) {
     access_begin(0);
     EXPECT_EQ(slot_doubler_detect(0), c.doubler);
     access_end(0);
-    EXPECT_EQ(slot_doubler, c.doubler ? 1 : 0);
-    EXPECT_EQ(slot_bank[0], 0);
-    EXPECT_EQ(slot_index[0], 0);
-    EXPECT_EQ(slot_bank[1], c.bank1);
-    EXPECT_EQ(slot_index[1], c.index1);
+    EXPECT_EQ(slot_map().doubler, c.doubler ? 1 : 0);
+    EXPECT_EQ(slot_map().bank[0], 0);
+    EXPECT_EQ(slot_map().index[0], 0);
+    EXPECT_EQ(slot_map().bank[1], c.bank1);
+    EXPECT_EQ(slot_map().index[1], c.index1);
     SimRegisters r = regs(0x300);
     EXPECT_EQ(r.slot[0], SLOT_OFF);
     EXPECT_EQ(r.slot[1], SLOT_OFF);
@@ -244,6 +247,7 @@ TEST_P(CardProbe, CodesOfBothSlots) {
     ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     slot_config[0] = 0x4A;
     slot_config[1] = SLOT_OFF;
+    settings_to_bench();
     // PXA and PXC answer at card address 0 during the probe, which puts it back.
     bool restores = c.cards[0] == SimCard::PXA || c.cards[0] == SimCard::PXC;
     std::vector<uint8_t> before(16, 0xC3);
@@ -388,7 +392,7 @@ TEST_F(Registers, BringUpConfiguresEveryUnitAndTheOutputLines) {
     uint64_t start = clock_ms();
     bring_up();
     EXPECT_GE(clock_ms() - start, 5000u);
-    EXPECT_EQ(slot_doubler, 1);
+    EXPECT_EQ(slot_map().doubler, 1);
     for (uint16_t base : bases) {
         SimRegisters r = regs(base);
         EXPECT_EQ(r.slot[0], 0x0A);
@@ -432,7 +436,7 @@ TEST_P(WarmStartReset, KeepsTheSavedResetOutput) {
     out_reset[0] = c.saved;
     sim_->clear_trace();
     bring_up();
-    EXPECT_EQ(out_reset[0], c.saved);
+    EXPECT_EQ(target_lines().reset[0], c.saved);
     EXPECT_EQ(regs(0x300).control & CTRL_RESET_LOW, c.saved ? CTRL_RESET_LOW : 0);
     EXPECT_EQ(reset_held, 0);
 }
@@ -447,11 +451,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, WarmStartReset,
 TEST_F(Registers, EmptyHeldSectionLeavesResetAlone) {
     ASSERT_EQ(unit_detect(0), UNIT_INITIALISED);
     reset_mode = 0;
+    settings_to_bench();
     set_reset_out(0, 0);
     sim_->clear_trace();
     reset_hold(HOLD_BEGIN);
     reset_hold(HOLD_END);
-    EXPECT_EQ(out_reset[0], 0);
+    EXPECT_EQ(target_lines().reset[0], 0);
     EXPECT_TRUE(outs().empty());
 }
 
@@ -464,6 +469,7 @@ TEST_F(Registers, ConfigurationPassWritesSlotBytesToEveryUnit) {
     slot_config[1] = SLOT_OFF;
     reset_mode = 0;
     reset_hold_ms = 2;
+    settings_to_bench();
     uint64_t start = clock_ms();
     units_configure(SLOTS_AS_DETECTED);
     EXPECT_EQ(clock_ms() - start, 2u);

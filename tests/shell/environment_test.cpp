@@ -37,6 +37,12 @@ struct Settings {
 
 Settings current() { return {rom_range_only, display_swap, show_all_chars, reset_mode, reset_hold_ms}; }
 
+// What the hardware was handed, in the same terms (it has no use for show_all_chars).
+Settings handed() {
+    const BenchSetup& b = bench_setup();
+    return {b.rom_range_only, b.display_swap, show_all_chars, b.reset_mode, b.reset_hold_ms};
+}
+
 std::vector<KeyCode> typed(std::vector<KeyCode> keys, const std::string& text, std::vector<KeyCode> after) {
     for (char c : text) keys.push_back(key_char(static_cast<uint8_t>(c)));
     keys.insert(keys.end(), after.begin(), after.end());
@@ -84,10 +90,12 @@ TEST_F(Environment, ResultsTellWhatWasApplied) {
     for (const ResultCase& c : cases) {
         SCOPED_TRACE(c.name);
         settings_defaults();
+        bench_configure(bench_setup_from_settings());
         RecordingKeys* keys = record_keys(c.keys);
         EXPECT_EQ(environment_dialog(0), c.result);
         EXPECT_EQ(keys->left(), 0u);
         EXPECT_EQ(current(), c.after);
+        EXPECT_EQ(handed(), c.after) << "the hardware has the settings before its next use";
     }
 }
 

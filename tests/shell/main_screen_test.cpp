@@ -290,7 +290,7 @@ TEST_F(MainScreen, GBitOutLowLocksTheInputFieldAndHighShowsTheInputAgain) {
     pause(55);
     keys({key_alt_f(4)});
     main_screen_run();
-    EXPECT_EQ(out_gbit[0], 1);
+    EXPECT_EQ(target_lines().gbit[0], 1);
     EXPECT_EQ(in_gbit(), "LOCK");
     set_inputs(true, false);
     one_tick();
@@ -299,13 +299,15 @@ TEST_F(MainScreen, GBitOutLowLocksTheInputFieldAndHighShowsTheInputAgain) {
     pause(55);
     keys({key_alt_f(4)});
     main_screen_run();
-    EXPECT_EQ(out_gbit[0], 0);
+    EXPECT_EQ(target_lines().gbit[0], 0);
     EXPECT_EQ(in_gbit(), "high");
 }
 
 TEST_F(MainScreen, ResetToggleFollowsTheShadowChangedBehindItsBack) {
     one_tick();
-    out_reset[0] = 1;
+    TargetLines lines = target_lines();
+    lines.reset[0] = 1;
+    target_lines_set(lines);
     one_tick();
     EXPECT_EQ(screen_text(35, 22, 11), "Reset: low ");
 }
@@ -329,7 +331,6 @@ TEST_F(MainScreen, OutTogglesDriveTheLinesAndKeepTheFocus) {
     };
     for (const ToggleCase& c : cases) {
         SCOPED_TRACE(c.name);
-        out_reset[0] = out_gbit[0] = out_user[0] = 0;
         set_reset_out(0, 0);
         set_gbit_out(0, 0);
         set_user_out(0, 0);
@@ -341,9 +342,9 @@ TEST_F(MainScreen, OutTogglesDriveTheLinesAndKeepTheFocus) {
         int16_t focused_at_quit = -1;
         keys->on_ask = [&](size_t) { focused_at_quit = window_focused_control(main_window.get()); };
         main_screen_run();
-        EXPECT_EQ(out_reset[0], c.reset);
-        EXPECT_EQ(out_gbit[0], c.gbit);
-        EXPECT_EQ(out_user[0], c.user);
+        EXPECT_EQ(target_lines().reset[0], c.reset);
+        EXPECT_EQ(target_lines().gbit[0], c.gbit);
+        EXPECT_EQ(target_lines().user[0], c.user);
         const uint8_t control = regs(0x300).control;
         EXPECT_EQ((control & CTRL_RESET_LOW) != 0, c.reset == 1);
         EXPECT_EQ((control & CTRL_GBIT_LOW) != 0, c.gbit == 1);
@@ -401,9 +402,9 @@ TEST_F(MainScreen, LettersInTheViewNeverDriveTheLinesNorOpenMenus) {
         }
         EXPECT_EQ(card(0x300, 0, 0, 4), c.want);
         EXPECT_EQ(regs(0x300).control & lines, before) << "the target lines changed";
-        EXPECT_EQ(out_reset[0], 0);
-        EXPECT_EQ(out_gbit[0], 0);
-        EXPECT_EQ(out_user[0], 0);
+        EXPECT_EQ(target_lines().reset[0], 0);
+        EXPECT_EQ(target_lines().gbit[0], 0);
+        EXPECT_EQ(target_lines().user[0], 0);
         edit_side(view) = 0;
         edit_column(view) = 0;
         window_unfocus_control(main_window.get(), window_focused_control(main_window.get()));
@@ -415,7 +416,7 @@ TEST_F(MainScreen, LettersInTheViewNeverDriveTheLinesNorOpenMenus) {
 TEST_F(MainScreen, AltFormsInTheViewStillDriveTheLines) {
     record_keys({KEY_TAB, key_alt('G'), key_alt_f(4)});
     main_screen_run();
-    EXPECT_EQ(out_gbit[0], 1);
+    EXPECT_EQ(target_lines().gbit[0], 1);
     EXPECT_NE(regs(0x300).control & CTRL_GBIT_LOW, 0);
 }
 
@@ -1110,11 +1111,11 @@ TEST_F(MainScreen, AClickAwayFromAnOpenMenuClosesItAndActsWhereItWas) {
 }
 
 TEST_F(MainScreen, AClickOnAnOutToggleDrivesItsLine) {
-    ASSERT_EQ(out_reset[0], 0);
+    ASSERT_EQ(target_lines().reset[0], 0);
     click(36, 22);  // "Reset: high"
     keys({key_alt_f(4)});
     main_screen_run();
-    EXPECT_EQ(out_reset[0], 1);
+    EXPECT_EQ(target_lines().reset[0], 1);
     EXPECT_EQ(screen_text(42, 22, 4), "low ");
 }
 

@@ -230,8 +230,8 @@ TEST_F(ScriptReset, HoldsEveryUnitInResetThenRestoresItsOutState) {
     }
     EXPECT_EQ(low[0], (std::vector<bool>{true, false}));
     EXPECT_EQ(low[1], (std::vector<bool>{true, true}));
-    EXPECT_EQ(out_reset[0], 0);
-    EXPECT_EQ(out_reset[1], 1);
+    EXPECT_EQ(target_lines().reset[0], 0);
+    EXPECT_EQ(target_lines().reset[1], 1);
 }
 
 }  // namespace

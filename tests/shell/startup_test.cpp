@@ -101,6 +101,43 @@ TEST_F(Startup, InteractiveRunShowsTheMainWindowAndWritesTheSettings) {
     EXPECT_TRUE(screen_blank()) << screen_dump();
 }
 
+// The Out: lines are stored as the run left them, in the words of unit 0 to 3
+// at bytes 120 (GBit), 128 (Reset) and 136 (User), and nothing else changes.
+TEST_F(Startup, OutLinesOfTheRunAreStoredWhereTheFileKeepsThem) {
+    constexpr size_t GBIT = 120, RESET = 128, USER = 136, RESET_MODE = 148;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, uint8_t>> stored;  // bytes of the file before the run
+        std::vector<KeyCode> toggles;
+        std::vector<std::pair<size_t, uint8_t>> written;  // bytes that then differ from the defaults
+    };
+    const Case cases[] = {
+        {"all three on", {}, {key_alt('R'), key_alt('G'), key_alt('U')}, {{GBIT, 1}, {RESET, 1}, {USER, 1}}},
+        {"stored lines taken and turned off",
+         {{GBIT, 1}, {RESET, 1}, {USER, 1}, {RESET + 2, 1}, {USER + 6, 1}},
+         {key_alt('R'), key_alt('U')},
+         {{GBIT, 1}, {RESET + 2, 1}, {USER + 6, 1}}},
+        {"toggled twice", {}, {key_alt('G'), key_alt('G')}, {}},
+        // Accesses of a run with reset HIGH on host access leave Reset driven.
+        {"reset high on access", {{RESET_MODE, 1}}, {}, {{RESET_MODE, 1}, {RESET, 1}}},
+    };
+    const Bytes defaults = default_settings_file();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes before = defaults;
+        for (const auto& [at, value] : c.stored) before[at] = value;
+        write_bytes(config_file(), before);
+        std::vector<KeyCode> keys = c.toggles;
+        keys.push_back(key_alt_f(4));
+        keys.push_back(KEY_ENTER);
+        record_keys(keys);
+        EXPECT_EQ(run({}), EXIT_OK);
+        Bytes expected = defaults;
+        for (const auto& [at, value] : c.written) expected[at] = value;
+        EXPECT_EQ(read_bytes(config_file()), expected);
+    }
+}
+
 TEST_F(Startup, FirstRunGreetsWithTheAboutBoxOnce) {
     ASSERT_TRUE(std::filesystem::remove(config_file()));
     RecordingKeys* keys = record_keys({KEY_ENTER, key_alt_f(4), KEY_ENTER});
@@ -455,6 +492,31 @@ TEST_F(Startup, QuitSignalRunsTheShutdownSequence) {
     EXPECT_EQ(keys->asked(), 0u);
     EXPECT_EQ(read_bytes(config_file()), written);
     EXPECT_TRUE(screen_blank()) << screen_dump();
+}
+
+// A base tried in I/O Addresses is not the user's until the table is accepted:
+// a quit signal while it is refused leaves the stored table as it was.
+TEST_F(Startup, QuitSignalDuringATriedBaseKeepsTheStoredTable) {
+    configure_missing_unit();
+    const Bytes written = read_bytes(config_file());
+    signals_install();
+    // OK to the question, 310h for unit 0 (where no board answers), OK.
+    RecordingKeys* keys = record_keys({KEY_ENTER, key_char('0'), KEY_HOME, KEY_DOWN, KEY_ENTER, key_alt('O')});
+    keys->on_ask = [](size_t i) {
+        if (i == 5) std::raise(SIGTERM);
+    };
+    int status = -1;
+    try {
+        run({});
+    } catch (const Left& left) {
+        status = left.status;
+    }
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(status, EXIT_OK);
+    EXPECT_EQ(keys->asked(), 6u);
+    EXPECT_EQ(read_bytes(config_file()), written);
 }
 
 TEST_F(Startup, SettingsFileThatCannotBeReadIsReportedOnceAndLeftAlone) {

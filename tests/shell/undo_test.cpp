@@ -157,6 +157,7 @@ TEST_F(Undo, AStepWhoseJournalWasDroppedSaysSoAndWritesNothing) {
 
 TEST_F(Undo, RamTheTargetMayHaveWrittenIsNamedAndAskedAbout) {
     slot_rom[0] = 0;  // RAM mode
+    settings_to_bench();
     std::vector<uint8_t> edited = original_;
     edited[0x10] = 0xEE;
     const auto edit = [] {

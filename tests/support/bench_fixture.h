@@ -8,6 +8,7 @@
 #include "hardware/registers.h"
 #include "platform/board/board.h"
 #include "platform/sim/board_sim.h"
+#include "state/bench_setup.h"
 #include "state/work_block.h"
 #include "support/harness.h"
 
@@ -24,6 +25,13 @@ protected:
         board_backend_set(nullptr);
         work_block_free();
         TaloxTest::TearDown();
+    }
+
+    // What start-up does with the settings a test has set: the hardware takes
+    // its setup and the Out: lines from them.
+    static void settings_to_bench() {
+        bench_configure(bench_setup_from_settings());
+        target_lines_set(target_lines_from_settings());
     }
 
     // Writes the bench and opens a fresh board on it.

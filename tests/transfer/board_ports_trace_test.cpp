@@ -27,6 +27,7 @@ protected:
         EngineTest::SetUp();
         reset_mode = static_cast<int8_t>(GetParam());
         reset_hold_ms = 7;
+        settings_to_bench();
         verify_load = 1;
         verify_save = 1;
         write_file("image.bin", random_bytes(0x5000, 3));

@@ -72,6 +72,7 @@ protected:
         slot_rom[0] = slot_rom[1] = 0;
         unit_count = 1;
         io_base[0] = BASE;
+        settings_to_bench();
         ASSERT_NE(unit_detect(0), UNIT_ABSENT);
         units_bring_up(UNITS_NEED_SETUP);
         scope_set(memory_kb);

@@ -215,6 +215,7 @@ const FailureCase CASES[] = {
          t.set_target(t.path("out.bin"));
          // Memory that does not answer reads differently each time.
          slot_config[0] = SLOT_OFF;
+         bench_configure(bench_setup_from_settings());
          units_configure(SLOTS_AS_DETECTED);
          return t.save(0x8000, 0xFFFF);
      },

@@ -154,6 +154,7 @@ TEST_F(SaveTest, VerifyErrorReportsThePageAndKeepsThePreviousFile) {
     write_text("out.bin", "previous");
     // Memory that does not answer reads differently each time.
     slot_config[0] = SLOT_OFF;
+    settings_to_bench();
     units_configure(SLOTS_AS_DETECTED);
     std::string out;
     EXPECT_EQ(save_console(0x8000, 0xFFFF, out), SaveResult::NotSaved);
