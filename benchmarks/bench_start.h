@@ -12,6 +12,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "report/report.h"
+#include "state/bench_setup.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "ui/message_box.h"
@@ -38,6 +39,8 @@ inline bool bench_start(const std::string& dir) {
         return false;
     }
     verify_flag_set(verify_save != 0);
+    // The hardware layer works from the bench the settings describe.
+    bench_configure(bench_setup_from_settings());
     UnitsSetup setup = UNITS_READY;
     for (int u = 0; u < unit_count; ++u) {
         const UnitDetect r = unit_detect(u);
