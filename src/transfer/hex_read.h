@@ -30,9 +30,10 @@ int16_t decode_intel_hex(const std::string& source_path, DecodedImage& image, co
 int16_t decode_s_records(const std::string& source_path, DecodedImage& image, const RecordOptions& options,
                          std::string* detail = nullptr);
 
-// The same, the image then written to a file. Returns a CONVERT_* code. detail, when given, receives the second line for the
-// message of CONVERT_BAD_FORMAT (empty for the other codes). options.observer,
-// when set, is told of every data record placed.
+// The same, the image then written to a file (what was decoded before a fault
+// included). Returns a CONVERT_* code. detail, when given, receives the second
+// line for the message of CONVERT_BAD_FORMAT (empty for the other codes).
+// options.observer, when set, is told of every data record placed.
 int16_t convert_intel_hex(const std::string& source_path, File& image, const RecordOptions& options,
                           std::string* detail = nullptr);
 int16_t convert_s_records(const std::string& source_path, File& image, const RecordOptions& options,

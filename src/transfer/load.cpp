@@ -220,7 +220,9 @@ long LoadImage::take(uint32_t count, const uint8_t*& data) {
         taken_ += n;
         return n;
     }
-    if (have_ - at_ < count && !at_end_) refill();
+    // One byte more stays read ahead, so peek never refills under the bytes
+    // just handed out.
+    if (have_ - at_ <= count && !at_end_) refill();
     if (have_ - at_ < count && failed_) return -1;
     const uint32_t n = std::min(count, have_ - at_);
     data = buffer_.get() + at_;
@@ -228,13 +230,12 @@ long LoadImage::take(uint32_t count, const uint8_t*& data) {
     return n;
 }
 
-bool LoadImage::peek(uint8_t& byte) {
+bool LoadImage::peek(uint8_t& byte) const {
     if (decoded_) {
         if (taken_ == decoded_->length()) return false;
         byte = decoded_->bytes()[taken_];
         return true;
     }
-    if (at_ == have_ && !at_end_) refill();
     if (at_ == have_) return false;
     byte = buffer_[at_];
     return true;

@@ -66,7 +66,7 @@ public:
     // a read error comes before count bytes.
     long take(uint32_t count, const uint8_t*& data);
     // The next byte, left to be taken; false at the end of the image.
-    bool peek(uint8_t& byte);
+    bool peek(uint8_t& byte) const;
     // What a read error names.
     const std::string& path() const { return path_; }
 
@@ -80,12 +80,11 @@ private:
     std::unique_ptr<DecodedImage> decoded_;
     std::unique_ptr<ElfImage> elf_;
     std::string path_;
-    // What was read of file_ ahead, or the decoded image's whole length.
+    // What was read ahead of the file or the ELF file.
     std::unique_ptr<uint8_t[]> buffer_;
-    const uint8_t* piece_ = nullptr;
     uint32_t at_ = 0;
     uint32_t have_ = 0;
-    uint64_t taken_ = 0;
+    uint64_t taken_ = 0;  // of the decoded image
     bool at_end_ = false;
     bool failed_ = false;
 };

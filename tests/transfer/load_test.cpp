@@ -83,7 +83,8 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
     const Case cases[] = {
         {0, 1024u * 1024u, false},    {0x1234, 600u * 1024u + 6, false},      {0x3FFE, 0x40002, true},
         {0, 1024u * 1024u - 2, true}, {0x80000 + 1, 256u * 1024u + 1, false},
-        {0x3FFF, 0x8003, true},       {0xFBFFF, 0x4001, true},
+        {0x3FFF, 0x8003, true},       {0xFBFFF, 0x4001, true},      {1, 1024u * 1024u - 1, true},
+        {3, 1024u * 1024u - 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "start " << c.start << "h, " << c.length << "h bytes"
