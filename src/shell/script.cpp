@@ -166,12 +166,10 @@ int compare(const CommandLine& line) {
                     BUTTONS_OK);
         return -1;
     }
-    std::unique_ptr<File> source;
-    TempFile temp;
-    File* image = load_image_open(request, source, temp);
-    if (!image) return -1;
+    LoadImage image;
+    if (!load_image_open(request, image)) return -1;
 
-    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(image->size(), memory_bytes() - load_start));
+    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(image.size(), memory_bytes() - load_start));
     std::vector<Difference> runs;
     uint64_t differing = 0;
     size_t run_count = 0;
@@ -179,7 +177,8 @@ int compare(const CommandLine& line) {
     PageSteps steps(load_start, length);
     PageStep step;
     while (steps.next(step)) {
-        if (image->read(transfer_buffer, step.length) != static_cast<long>(step.length)) {
+        const uint8_t* in_file = nullptr;
+        if (image.take(step.length, in_file) != static_cast<long>(step.length)) {
             message_box("Unable to read:", path.c_str(), BUTTONS_OK);
             return -1;
         }
@@ -187,14 +186,14 @@ int compare(const CommandLine& line) {
         for (uint32_t i = 0; i < step.length; ++i) {
             const uint8_t in_memory = search_pages[step.offset + i];
             const uint32_t address = step.page * BLOCK_BYTES + step.offset + i;
-            if (in_memory == transfer_buffer[i]) {
+            if (in_memory == in_file[i]) {
                 in_run = false;
                 continue;
             }
             ++differing;
             if (!in_run) {
                 ++run_count;
-                if (runs.size() < LISTED_MAX) runs.push_back({address, address, in_memory, transfer_buffer[i]});
+                if (runs.size() < LISTED_MAX) runs.push_back({address, address, in_memory, in_file[i]});
             } else if (run_count <= LISTED_MAX) {
                 runs.back().to = address;
             }
@@ -426,9 +425,8 @@ bool merge_sources_readable(const CommandLine& line, const std::vector<int16_t>&
         }
         LoadRequest request = load_request_from_settings(path);
         request.format = formats[i];
-        std::unique_ptr<File> source;
-        TempFile temp;
-        if (!load_image_open(request, source, temp)) return false;
+        LoadImage image;
+        if (!load_image_open(request, image)) return false;
     }
     return true;
 }

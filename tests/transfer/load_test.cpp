@@ -1,5 +1,6 @@
 #include "transfer/load.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -250,7 +251,7 @@ TEST_F(LoadTest, StartBeyondMemoryLoadsNothing) {
     EXPECT_EQ(memory(0xFFFC, 4), std::vector<uint8_t>(4, 0x11));
 }
 
-TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {
+TEST_F(LoadTest, IntelFileIsLoadedAtTheStart) {
     file_format = FORMAT_INTEL;
     load_start = 0x100;
     const std::string p = write_text("app.hex", ":0400100001020304E2\r\n:00000001FF\r\n");
@@ -278,38 +279,59 @@ TEST_F(LoadTest, BadRecordShowsTheMessageAndLeavesNoTemporaryFile) {
     EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
 }
 
-TEST_F(LoadTest, ImageIsReadThroughItsOwnDescriptorWhateverItsNameComesToMean) {
+// The names in the source's directory and in TMPDIR.
+std::vector<std::string> listing(const std::vector<std::string>& dirs) {
+    std::vector<std::string> names;
+    for (const std::string& d : dirs) {
+        for (const auto& entry : std::filesystem::directory_iterator(d)) names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(LoadTest, RecordLoadsMakeNoFileBesideTheSourceOrInTmpdir) {
     struct Case {
         int16_t format;
-        const char* title;
         const char* text;
     } cases[] = {
-        {FORMAT_INTEL, " Processing Intel ", ":0400000001020304F2\r\n:00000001FF\r\n"},
-        {FORMAT_MOTOROLA, " Processing Motorola ", "S107000001020304EE\r\nS9030000FC\r\n"},
+        {FORMAT_INTEL, ":0400000001020304F2\r\n:0400100005060708D2\r\n:00000001FF\r\n"},
+        {FORMAT_MOTOROLA, "S107000001020304EE\r\nS107001005060708CE\r\nS9030000FC\r\n"},
     };
-    const std::string victim = write_file("victim.bin", std::vector<uint8_t>(16, 0xEE));
     for (const Case& c : cases) {
         poke_all(0x11);
         file_format = c.format;
         const std::string p = write_text("app.txt", c.text);
-        Recorder& recorder = recorder_install(screen_reporter());
-        int swapped = 0;
-        // While the image is made, its name comes to stand for another file.
-        recorder.on_progress_open = [&](const std::string& title) {
-            if (title != c.title) return;
-            for (const std::string& name : leftovers()) {
-                const std::string image = path(name);
-                std::filesystem::rename(image, path("moved.img"));
-                ASSERT_EQ(symlink(victim.c_str(), image.c_str()), 0);
-                ++swapped;
-            }
-        };
-        ASSERT_EQ(load(p), LoadResult::Loaded) << c.title;
-        EXPECT_EQ(swapped, 1) << c.title;
-        EXPECT_EQ(memory(0, 4), (std::vector<uint8_t>{1, 2, 3, 4})) << c.title;
-        EXPECT_EQ(read_bytes(victim), std::vector<uint8_t>(16, 0xEE)) << c.title;
-        EXPECT_TRUE(leftovers().empty()) << c.title;
+        const std::vector<std::string> before = listing({dir(), path("tmp")});
+        LoadRequest request = load_request_from_settings(p);
+        // Told of each record while the file is decoded: the directories as
+        // they are in the middle of the load.
+        std::vector<std::vector<std::string>> during;
+        request.observer = [&](uint32_t, uint32_t) { during.push_back(listing({dir(), path("tmp")})); };
+        ASSERT_EQ(load_file(request), LoadResult::Loaded) << c.format;
+        ASSERT_EQ(during.size(), 2u) << c.format;
+        for (const auto& seen : during) EXPECT_EQ(seen, before) << c.format;
+        EXPECT_EQ(listing({dir(), path("tmp")}), before) << c.format;
+        EXPECT_EQ(memory(0, 4), (std::vector<uint8_t>{1, 2, 3, 4})) << c.format;
+        EXPECT_EQ(memory(0x10, 4), (std::vector<uint8_t>{5, 6, 7, 8})) << c.format;
     }
+}
+
+TEST_F(LoadTest, FaultAfterManyGoodRecordsChangesNoByte) {
+    poke_all(0x11);
+    file_format = FORMAT_INTEL;
+    // Good records over several pages, then a bad checksum on the last line.
+    std::string text;
+    for (uint32_t address = 0; address < 0x10000; address += 0x1000) {
+        char line[32];
+        const unsigned sum = 0x04 + (address >> 8) + 0x01 + 0x02 + 0x03 + 0x04;
+        std::snprintf(line, sizeof line, ":04%04X0001020304%02X\r\n", address, (0x100 - (sum & 0xFF)) & 0xFF);
+        text += line;
+    }
+    const std::string p = write_text("late.hex", text + ":0400000001020304F3\r\n:00000001FF\r\n");
+    std::string out;
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_NE(out.find("late.hex:17: checksum error."), std::string::npos) << out;
+    EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
 
 TEST_F(LoadTest, EscapeDuringConversionLoadsNothingAndSaysNothing) {
@@ -462,6 +484,13 @@ TEST_F(LoadTest, LoadThatLosesDataSaysSo) {
          "talox: 2 bytes cut at the end of memory.\n", 2, 0, false},
         {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "talox: No data records.\n", 0, 0, true},
         {"CleanRecords", FORMAT_INTEL, at_10 + ":00000001FF\n", "", 0, 0, false},
+        // Records that follow on from each other, over the fold and over the end.
+        {"ConsecutiveRecordsOverTheFold", FORMAT_INTEL,
+         intel_record(0, 0, {7, 7}) + intel_record(0xFFFC, 0, {1, 2, 3, 4}) + above + intel_record(0, 0, {5, 6}),
+         "talox: 2 bytes folded by the address mask onto other data:\ntalox: 0h-1h\n", 0, 2, false},
+        {"ConsecutiveRecordsOverTheEnd", FORMAT_INTEL,
+         intel_record(0xFFF8, 0, {1, 2, 3, 4}) + intel_record(0xFFFC, 0, {1, 2, 3, 4, 5, 6, 7, 8}),
+         "talox: 4 bytes cut at the end of memory.\n", 4, 0, false},
     };
     for (const LossCase& c : cases) {
         SCOPED_TRACE(c.name);
