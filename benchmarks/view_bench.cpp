@@ -43,7 +43,9 @@
 #include "shell/main_screen.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "state/transfer_request.h"
 #include "transfer/differences.h"
+#include "transfer/load.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 #include "view/search.h"
@@ -166,10 +168,15 @@ void BM_Differences8MB(benchmark::State& state) {
             return;
         }
     }
-    std::unique_ptr<File> in = File::open(path);
+    LoadRequest request;
+    request.path = path;
+    request.memory_kb = SCOPE_KB;
+    request.format = FORMAT_BINARY;
     Differences d;
     for (auto _ : state) {
-        if (!in || !in->seek(0) || !differences_compute(*in, 0, SCOPE_BYTES, d) || d.bytes != image.size() / 4096)
+        LoadImage in;
+        if (!load_image_open(request, in) || !differences_compute(in, 0, SCOPE_BYTES, d) ||
+            d.bytes != image.size() / 4096)
             state.SkipWithError("the differences were not found");
     }
     std::filesystem::remove(path);

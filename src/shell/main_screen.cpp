@@ -444,10 +444,9 @@ void compare_file() {
     }
     view_differences().clear();
     {
-        std::unique_ptr<File> source;
-        TempFile temp;
-        File* image = load_image_open(request, source, temp);
-        if (image && !differences_compute(*image, request.start, memory_size(), view_differences()))
+        LoadImage image;
+        if (load_image_open(request, image) &&
+            !differences_compute(image, request.start, memory_size(), view_differences()))
             message_box("Unable to read:", path.c_str(), BUTTONS_OK);
     }
     pages_load(view_block);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "hardware/memory.h"
-#include "platform/system/file.h"
+#include "transfer/load.h"
 #include "state/work_block.h"
 #include "transfer/transfer_files.h"
 
@@ -63,7 +63,7 @@ int64_t Differences::previous_run(uint32_t address) const {
     }
 }
 
-bool differences_compute(File& image, uint32_t start, uint32_t memory_bytes, Differences& out) {
+bool differences_compute(LoadImage& image, uint32_t start, uint32_t memory_bytes, Differences& out) {
     out.clear();
     if (start >= memory_bytes) return false;
     out.bits.assign((memory_bytes + 63) / 64, 0);
@@ -75,7 +75,8 @@ bool differences_compute(File& image, uint32_t start, uint32_t memory_bytes, Dif
     PageSteps steps(start, length);
     PageStep step;
     while (steps.next(step)) {
-        if (image.read(transfer_buffer, step.length) != static_cast<long>(step.length)) {
+        const uint8_t* in_file = nullptr;
+        if (image.take(step.length, in_file) != static_cast<long>(step.length)) {
             out.clear();
             return false;
         }
@@ -86,7 +87,7 @@ bool differences_compute(File& image, uint32_t start, uint32_t memory_bytes, Dif
         while (done < step.length) {
             // Up to the next word boundary of the bitmap.
             const uint32_t n = std::min<uint32_t>(step.length - done, 64 - address % 64);
-            const uint64_t mask = differing(memory + done, transfer_buffer + done, n);
+            const uint64_t mask = differing(memory + done, in_file + done, n);
             out.bits[address / 64] |= mask << (address % 64);
             done += n;
             address += n;

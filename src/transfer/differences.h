@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-class File;
+class LoadImage;
 
 struct Differences {
     std::vector<uint64_t> bits;  // bit a % 64 of word a / 64: byte a differs
@@ -31,8 +31,8 @@ struct Differences {
     }
 };
 
-// Compares memory from start on with the image read from its current place,
+// Compares memory from start on with the image (as load_image_open gave it),
 // as far as the image or memory (memory_bytes) goes, into out. Uses
-// transfer_buffer and page_buffer: the view pages are to be written back
-// before and loaded after. False, out cleared, when the image could not be read.
-bool differences_compute(File& image, uint32_t start, uint32_t memory_bytes, Differences& out);
+// page_buffer: the view pages are to be written back before and loaded
+// after. False, out cleared, when the image could not be read.
+bool differences_compute(LoadImage& image, uint32_t start, uint32_t memory_bytes, Differences& out);

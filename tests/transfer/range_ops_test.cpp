@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/file.h"
+#include "state/transfer_request.h"
+#include "transfer/load.h"
 #include "transfer/differences.h"
 #include "transfer/engine_fixture.h"
 #include "transfer/range_ops.h"
@@ -55,10 +56,14 @@ protected:
     Differences compare(const std::vector<uint8_t>& bytes, uint32_t start) {
         const std::string file = path("image.bin");
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        std::unique_ptr<File> image = File::open(file);
-        EXPECT_TRUE(image);
+        LoadRequest request;
+        request.path = file;
+        request.memory_kb = memory_kb;
+        request.format = FORMAT_BINARY;
+        LoadImage image;
+        EXPECT_TRUE(load_image_open(request, image));
         Differences d;
-        EXPECT_TRUE(differences_compute(*image, start, memory_kb * 1024u, d));
+        EXPECT_TRUE(differences_compute(image, start, memory_kb * 1024u, d));
         return d;
     }
 };
