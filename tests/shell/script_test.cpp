@@ -10,6 +10,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -487,12 +489,16 @@ TEST_F(Script, WatchEndsWithStatusZeroWhenASignalStopsAReload) {
         std::filesystem::rename(path("fw.tmp"), path("fw.x"));
         ASSERT_TRUE(run.wait_for(false, "converting")) << run.err();
         run.signal(sig);
-        // The signal may have ended the converter already; nobody reads the FIFO then.
+        // The signal may have ended the converter already, or end it between the
+        // open and the write: nobody reads the FIFO then, and the write meets EPIPE.
+        const auto pipe_handler = std::signal(SIGPIPE, SIG_IGN);
         const int fifo = open(path("fifo").c_str(), O_WRONLY | O_NONBLOCK);
         if (fifo >= 0) {
-            EXPECT_EQ(write(fifo, "\n", 1), 1);
+            const ssize_t n = write(fifo, "\n", 1);
+            EXPECT_TRUE(n == 1 || errno == EPIPE) << std::strerror(errno);
             close(fifo);
         }
+        std::signal(SIGPIPE, pipe_handler);
         EXPECT_EQ(run.wait(), EXIT_OK) << run.err();
         ASSERT_TRUE(run.wait_for(false, "Reload stopped by " + signal_name(sig) + ".")) << run.err();
         EXPECT_EQ(memory("0", "10"), Bytes(16, 0x11));
