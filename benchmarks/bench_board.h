@@ -10,7 +10,7 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "platform/sim/board_sim.h"
 #include "platform/sim/sim_bench.h"
 #include "platform/system/clock.h"

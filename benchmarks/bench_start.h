@@ -8,7 +8,7 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "report/report.h"

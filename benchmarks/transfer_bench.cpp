@@ -27,7 +27,7 @@
 #include "hardware/memory.h"
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "platform/sim/board_sim.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"

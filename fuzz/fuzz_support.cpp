@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "platform/display/display_headless.h"
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/display_headless.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"

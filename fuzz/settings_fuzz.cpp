@@ -5,7 +5,7 @@
 
 #include "fuzz_support.h"
 #include "hardware/memory.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"
 #include "state/settings.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dialogs/setup_dialog.h"
-#include "platform/display/locale_text.h"
+#include "platform/terminal/locale_text.h"
 #include "platform/system/directory.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"

@@ -8,8 +8,8 @@
 
 #include "hardware/journal.h"
 #include "hardware/memory.h"
-#include "platform/keys/keyboard.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/screen.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "transfer/transfer_files.h"

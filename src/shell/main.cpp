@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/display/display_terminal.h"
+#include "platform/terminal/display_terminal.h"
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "shell/cmdline.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "state/settings.h"
 #include "ui/control_paint.h"
 

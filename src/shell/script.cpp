@@ -11,7 +11,7 @@
 #include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "platform/system/clock.h"
 #include "platform/system/crc.h"
 #include "platform/system/file.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "platform/system/program.h"
 #include "state/work_block.h"
 

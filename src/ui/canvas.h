@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 
 struct Canvas {
     int16_t width = 0;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/keyboard.h"
 #include "ui/canvas.h"
 
 struct Window;

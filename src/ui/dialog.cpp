@@ -1,7 +1,7 @@
 #include <cctype>
 
-#include "platform/keys/keyboard.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/keys.h"
 #include "ui/control.h"
 #include "ui/control_paint.h"
 #include "ui/edit_field.h"

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/display/locale_text.h"
-#include "platform/display/screen.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/locale_text.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keys.h"
 #include "ui/control_paint.h"
 #include "ui/label_row.h"
 #include "ui/window.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/display/locale_text.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/locale_text.h"
+#include "platform/terminal/keys.h"
 #include "ui/control_paint.h"
 #include "ui/label_row.h"
 

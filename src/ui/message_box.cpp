@@ -4,8 +4,8 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/display/locale_text.h"
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/locale_text.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/system/clock.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "ui/control_paint.h"
 #include "ui/label_row.h"
 

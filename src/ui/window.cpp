@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/display/locale_text.h"
+#include "platform/terminal/locale_text.h"
 
 int16_t screen_busy = 0;
 int16_t force_mono = 0;

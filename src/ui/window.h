@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "ui/control.h"
 
 struct Window;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "shell/shell_fixture.h"
 #include "support/harness.h"
 

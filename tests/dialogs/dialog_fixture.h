@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "transfer/engine_fixture.h"
 
 class DialogTest : public EngineTest {

@@ -9,7 +9,7 @@
 
 #include "hardware/cards.h"
 #include "hardware/hardware_fixture.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "shell/shell_fixture.h"
 #include "ui/window.h"

@@ -7,7 +7,7 @@
 
 #include "dialogs/view_fixture.h"
 #include "hardware/journal.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "state/settings.h"
 #include "view/search.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "hardware/scan_fixture.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "dialogs/search_dialogs.h"
 #include "dialogs/view_fixture.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 

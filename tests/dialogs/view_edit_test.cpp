@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dialogs/view_fixture.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "state/settings.h"
 #include "state/work_block.h"
 #include "ui/control.h"

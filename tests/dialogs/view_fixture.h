@@ -8,7 +8,7 @@
 #include "dialogs/view_edit.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 #include "ui/window.h"
 
 class ViewTest : public HardwareTest {

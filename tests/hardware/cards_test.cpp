@@ -7,8 +7,8 @@
 
 #include "hardware/cards.h"
 #include "hardware/memory.h"
-#include "platform/keys/keyboard.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "scan_fixture.h"
 

@@ -1,11 +1,11 @@
-#include "platform/keys/key_decode.h"
+#include "platform/terminal/key_decode.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/heap.h"
 
 namespace {

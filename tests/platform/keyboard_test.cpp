@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "platform/display/screen.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "support/harness.h"
 

@@ -1,4 +1,4 @@
-#include "platform/display/locale_text.h"
+#include "platform/terminal/locale_text.h"
 
 #include <gtest/gtest.h>
 

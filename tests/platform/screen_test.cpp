@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/display_headless.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/display_headless.h"
+#include "platform/terminal/screen.h"
 #include "support/harness.h"
 
 namespace {

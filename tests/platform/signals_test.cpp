@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/program.h"
 #include "platform/system/watch.h"

@@ -9,10 +9,10 @@
 
 #include <unistd.h>
 
-#include "platform/display/display_terminal.h"
-#include "platform/display/screen.h"
-#include "platform/keys/keyboard.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/display_terminal.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keyboard.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/program.h"
 #include "support/harness.h"

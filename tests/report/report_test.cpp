@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "support/harness.h"
 #include "support/recorder.h"
 

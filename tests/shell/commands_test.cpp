@@ -9,7 +9,7 @@
 
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/file.h"
 #include "shell/main_screen.h"
 #include "shell/shell_fixture.h"

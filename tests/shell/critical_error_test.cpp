@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "shell/shell_fixture.h"
 #include "ui/message_box.h"
 #include "ui/window.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "report/report.h"
 #include "shell/commands.h"
 #include "shell/shell_fixture.h"

@@ -2,7 +2,7 @@
 // configuration file, and leaving with memory not saved.
 #include <gtest/gtest.h>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "shell/cmdline.h"
 #include "shell/commands.h"
 #include "shell/main_screen.h"

@@ -15,7 +15,7 @@
 #include "dialogs/view_edit.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "platform/sim/sim_bench.h"
 #include "platform/system/file.h"
 #include "shell/commands.h"

@@ -13,7 +13,7 @@
 #include "dialogs/view_edit.h"
 #include "hardware/hardware_fixture.h"
 #include "hardware/memory.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "shell/commands.h"
 #include "shell/main_screen.h"
 #include "shell/shell_fixture.h"

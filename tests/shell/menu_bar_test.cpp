@@ -3,7 +3,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "state/settings.h"
 #include "support/harness.h"
 #include "ui/window.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/screen.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keys.h"
 #include "shell/shell_fixture.h"
 #include "state/settings.h"
 

@@ -11,8 +11,8 @@
 
 #include "hardware/registers.h"
 #include "platform/board/board.h"
-#include "platform/display/screen.h"
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keyboard.h"
 #include "support/harness.h"
 
 class RecordingKeys : public KeySource {

@@ -12,7 +12,7 @@
 #include "hardware/hardware_fixture.h"
 #include "hardware/journal.h"
 #include "hardware/memory.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "shell/commands.h"
 #include "shell/main_screen.h"
 #include "shell/shell_fixture.h"

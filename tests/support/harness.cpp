@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "platform/board/board.h"
-#include "platform/display/cp437.h"
-#include "platform/display/locale_text.h"
-#include "platform/display/screen.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/locale_text.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/file.h"
 #include "platform/system/path.h"

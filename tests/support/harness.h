@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/display_headless.h"
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/display_headless.h"
+#include "platform/terminal/keyboard.h"
 
 // Thrown by key_read when the script has no key left (after ADD_FAILURE), so a
 // test that waits for a key it was never given ends instead of hanging.

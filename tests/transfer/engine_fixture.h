@@ -17,7 +17,7 @@
 
 #include "hardware/memory.h"
 #include "hardware/registers.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "state/settings.h"
 #include "support/bench_fixture.h"
 #include "ui/message_box.h"

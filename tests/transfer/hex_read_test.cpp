@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/screen.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/directory.h"
 #include "platform/system/file.h"
 #include "state/settings.h"

@@ -1,7 +1,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "support/harness.h"
 #include "ui/control.h"
 #include "ui/message_box.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "support/harness.h"
 #include "ui/window.h"
 

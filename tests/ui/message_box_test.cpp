@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/cp437.h"
-#include "platform/display/locale_text.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/locale_text.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/heap.h"
 #include "support/harness.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "support/harness.h"
 #include "ui/window.h"
 

@@ -17,7 +17,7 @@
 
 #include <unistd.h>
 
-#include "platform/display/display_terminal.h"
+#include "platform/terminal/display_terminal.h"
 #include "support/tmux.h"
 #include "ui/control.h"
 #include "ui/edit_field.h"

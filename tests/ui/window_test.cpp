@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/display/cp437.h"
-#include "platform/display/locale_text.h"
-#include "platform/display/screen.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/locale_text.h"
+#include "platform/terminal/screen.h"
 #include "support/harness.h"
 #include "ui/message_box.h"
 #include "ui/window.h"

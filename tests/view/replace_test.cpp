@@ -6,7 +6,7 @@
 #include "hardware/hardware_fixture.h"
 #include "hardware/journal.h"
 #include "hardware/memory.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/keys.h"
 #include "state/work_block.h"
 #include "view/replace.h"
 #include "view/search.h"

@@ -1,11 +1,11 @@
-#include "platform/display/locale_text.h"
+#include "platform/terminal/locale_text.h"
 
 #include <clocale>
 #include <cwchar>
 
 #include <locale.h>
 
-#include "platform/display/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // A display that only remembers what it was shown: the backend of tests.
 #include <vector>
 
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 
 class HeadlessDisplay : public Display {
 public:

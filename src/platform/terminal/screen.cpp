@@ -1,4 +1,4 @@
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 
 #include "platform/system/terminal_hooks.h"
 

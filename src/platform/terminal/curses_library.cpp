@@ -1,4 +1,4 @@
-#include "platform/display/curses_library.h"
+#include "platform/terminal/curses_library.h"
 
 #include <dlfcn.h>
 

@@ -1,10 +1,10 @@
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "platform/display/screen.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/signals.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 class KeyDecoder {
 public:

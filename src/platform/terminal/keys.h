@@ -1,6 +1,6 @@
 #pragma once
 // BIOS key pairs of the keys the program uses: (scan << 8) | ascii.
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/keyboard.h"
 
 constexpr KeyCode KEY_ESC = key_pair(27, 0x01);
 constexpr KeyCode KEY_ENTER = key_pair(13, 0x1C);

@@ -1,4 +1,4 @@
-#include "platform/display/display_terminal.h"
+#include "platform/terminal/display_terminal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,11 +18,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "platform/display/cp437.h"
-#include "platform/display/curses_library.h"
-#include "platform/display/screen.h"
-#include "platform/keys/key_decode.h"
-#include "platform/keys/keyboard.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/curses_library.h"
+#include "platform/terminal/screen.h"
+#include "platform/terminal/key_decode.h"
+#include "platform/terminal/keyboard.h"
 #include "platform/system/clock.h"
 #include "platform/system/signals.h"
 #include "platform/system/terminal_hooks.h"

@@ -1,4 +1,4 @@
-#include "platform/display/display_headless.h"
+#include "platform/terminal/display_headless.h"
 
 void HeadlessDisplay::present(const Cell* cells, int columns, int rows, int cursor_column, int cursor_row,
                               CursorShape shape) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/display/screen.h"
+#include "platform/terminal/screen.h"
 
 // Shown for each byte that is no character of the locale, and for characters
 // a terminal must not get (controls) or cannot give a cell of their own.

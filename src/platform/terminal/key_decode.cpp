@@ -1,11 +1,11 @@
-#include "platform/keys/key_decode.h"
+#include "platform/terminal/key_decode.h"
 
 #include <algorithm>
 #include <string_view>
 #include <vector>
 
-#include "platform/display/cp437.h"
-#include "platform/keys/keys.h"
+#include "platform/terminal/cp437.h"
+#include "platform/terminal/keys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/display/cp437.h"
+#include "platform/terminal/cp437.h"
 
 namespace {
 
