@@ -154,6 +154,11 @@ bool overwrite_char(EditField* f, char ch) {
     if (stored == 0) return false;
     int p = f->scroll + f->column;
     if (p >= f->length) return insert_char(f, ch);
+    // The whole character goes: a byte of it left behind is no text.
+    int end = p + 1;
+    while (inside_character(f, end)) ++end;
+    std::memmove(f->text + p + 1, f->text + end, static_cast<size_t>(f->length - end + 1));
+    f->length = static_cast<int16_t>(f->length - (end - p - 1));
     f->text[p] = stored;
     limits(f);
     f->dirty = 1;

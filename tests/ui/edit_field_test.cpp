@@ -238,6 +238,38 @@ TEST_F(EditFieldTest, OverwriteReplacesAndAppendsAtTheEnd) {
     EXPECT_EQ(display().cursor_shape(), CursorShape::Normal);
 }
 
+struct OverwriteCase {
+    const char* text;
+    int rights;  // characters from the start
+    const char* typed;
+    const char* want;
+    int column;
+};
+
+// Typing over a character of several bytes replaces all of them.
+TEST_F(EditFieldTest, OverwriteReplacesAWholeUtf8Character) {
+    const OverwriteCase cases[] = {
+        {"a\xC3\xA9z", 1, "x", "axz", 2},
+        {"a\xE2\x82\xAC\xC3\xA9z", 1, "xy", "axyz", 3},
+        {"\xF0\x9F\x98\x80", 0, "q", "q", 1},
+        {"ab\xC3\xA9", 2, "xy", "abxy", 4},
+    };
+    for (const OverwriteCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EditField* f = make(20, 0);
+        edit_field_focus(f);
+        edit_field_set_text(f, c.text);
+        set_insert_mode(0);
+        press(f, KEY_HOME);
+        for (int i = 0; i < c.rights; ++i) press(f, KEY_RIGHT);
+        type_into(f, c.typed);
+        EXPECT_EQ(text(f), c.want);
+        EXPECT_EQ(f->column, c.column);
+        EXPECT_EQ(f->length, static_cast<int>(std::string(c.want).size()));
+        set_insert_mode(1);
+    }
+}
+
 TEST_F(EditFieldTest, CtrlHomeEmptiesTheField) {
     EditField* f = make(9, 0);
     edit_field_focus(f);
