@@ -270,6 +270,30 @@ TEST_F(EditFieldTest, OverwriteReplacesAWholeUtf8Character) {
     }
 }
 
+// A click puts the cursor before the character shown in the cell clicked,
+// whatever its bytes and cells.
+TEST_F(EditFieldTest, AClickFindsTheCharacterByItsCells) {
+    EditField* f = make(20, 0);
+    edit_field_focus(f);
+    edit_field_set_text(f, "\xE2\x82\xAC\xE4\xB8\xAD" "ab");  // euro sign: 3 bytes, 1 cell; wide: 3 bytes, 2 cells
+    const struct {
+        int cell;
+        int column;
+        int cursor;
+    } cases[] = {{0, 0, 0}, {1, 3, 1}, {2, 3, 1}, {3, 6, 3}, {4, 7, 4}, {5, 8, 5}, {12, 8, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        MouseEvent click;
+        click.column = 5 + c.cell;
+        click.row = 4;
+        EXPECT_EQ(edit_field_mouse(f, click), Handled);
+        EXPECT_EQ(f->column, c.column);
+        EXPECT_EQ(cursor_column(), 6 + c.cursor);
+    }
+    press(f, KEY_DELETE);
+    EXPECT_EQ(text(f), "\xE2\x82\xAC\xE4\xB8\xAD" "a");
+}
+
 TEST_F(EditFieldTest, CtrlHomeEmptiesTheField) {
     EditField* f = make(9, 0);
     edit_field_focus(f);
