@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -358,6 +359,39 @@ TEST_F(FilesTest, ReplaceInPlaceThatDoesNotFitKeepsTheOldBytes) {
     EXPECT_EQ(read_text(path("other")), "previous");
     EXPECT_EQ(stat_of(path("linked")).st_nlink, 2u);
     EXPECT_TRUE(file_exists(temp)) << "left to the caller";
+}
+
+// Only a file, a new name or a link naming nothing is replaced: a FIFO, a
+// socket or a directory under the name is left as it is.
+TEST_F(FilesTest, ReplaceRefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = path("socket");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    for (const char* name : {"fifo", "socket", "dir"}) {
+        SCOPED_TRACE(name);
+        struct stat before {};
+        ASSERT_EQ(lstat(path(name).c_str(), &before), 0);
+        EXPECT_FALSE(replace_with(path(name), "bytes"));
+        EXPECT_EQ(file_error(), EINVAL);
+        EXPECT_EQ(file_error_text(), "not a regular file");
+        struct stat after {};
+        ASSERT_EQ(lstat(path(name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    ASSERT_EQ(symlink("nowhere", path("dangling").c_str()), 0);
+    EXPECT_TRUE(replace_with(path("dangling"), "bytes"));
+    EXPECT_EQ(read_text(path("dangling")), "bytes");
+    EXPECT_TRUE(replace_with(path("fresh"), "bytes"));
+    EXPECT_EQ(temps_in(dir()), 0);
 }
 
 TEST_F(FilesTest, WriteTargetFollowsLinksToTheirFileAndRefusesALoop) {

@@ -220,6 +220,7 @@ std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string
 }
 
 constexpr char FOREIGN_LINK[] = "link owned by another user";
+constexpr char NOT_REGULAR[] = "not a regular file";
 
 bool link_may_be_followed(uid_t follower, uid_t link_owner, uid_t dir_owner, uid_t named_owner) {
     if (follower != 0 || link_owner == follower) return true;
@@ -368,6 +369,12 @@ bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& t
     // checked in the directory held open, where the rename or the copy goes.
     if (target.owner >= 0 && (!regular || static_cast<long>(old.st_uid) != target.owner)) {
         error_store_text(EPERM, FOREIGN_LINK);
+        return false;
+    }
+    // A FIFO, socket or device under the name is not a file to be saved over;
+    // only a new name or a link naming nothing takes a new file.
+    if (exists && !regular && !S_ISLNK(old.st_mode)) {
+        error_store_text(EINVAL, NOT_REGULAR);
         return false;
     }
     // The owner and mode are kept where the file system keeps them; a file
