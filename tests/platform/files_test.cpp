@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -418,6 +419,27 @@ TEST_F(FilesTest, WriteTargetFollowsLinksToTheirFileAndRefusesALoop) {
         } else {
             EXPECT_EQ(file_error(), ELOOP) << c.name;
         }
+    }
+}
+
+// A link's text as long as a path may be has no room left to tell it was
+// not cut: it is refused rather than followed somewhere else.
+TEST_F(FilesTest, WriteTargetRefusesALinkTextThatMayHaveBeenCut) {
+    struct Case {
+        const char* name;
+        size_t length;
+        bool found;
+    };
+    const Case cases[] = {{"longest", PATH_MAX - 1, false}, {"shorter", PATH_MAX - 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(symlink(std::string(c.length, 'x').c_str(), path(c.name).c_str()), 0);
+        WriteTarget target;
+        EXPECT_EQ(write_target_find(path(c.name), target), c.found);
+        if (c.found)
+            EXPECT_EQ(target.path, path(c.name)) << "names nothing: replaced itself";
+        else
+            EXPECT_EQ(file_error(), ENAMETOOLONG);
     }
 }
 

@@ -239,6 +239,12 @@ bool write_target_find(const std::string& path, WriteTarget& target) {
         }
         std::vector<char> text(PATH_MAX);
         const ssize_t n = readlink(current.c_str(), text.data(), text.size() - 1);
+        // A text that fills the buffer may have been cut: following it could
+        // lead somewhere else.
+        if (n >= static_cast<ssize_t>(text.size()) - 1) {
+            error_store(ENAMETOOLONG);
+            return false;
+        }
         struct stat named {};
         std::string next = n > 0 ? std::string(text.data(), static_cast<size_t>(n)) : std::string();
         if (!next.empty() && next[0] != '/') next = path_join(path_dirname(current), next);
