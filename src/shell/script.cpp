@@ -363,7 +363,8 @@ int watch(const CommandLine& line, FileWatch& watcher) {
         uint32_t loaded = 0;
         LoadRequest request = load_request_from_settings(line.source_path);
         request.format = load_format(line, line.source_path);
-        request.merge = line.script.merge;
+        // The stored merge setting holds as it does for the first load.
+        request.merge = request.merge || line.script.merge;
         const LoadResult result = load_file(request, &loaded);
         // A converter the signal was passed on to has ended without its output.
         if (signal_quit_pending()) {
