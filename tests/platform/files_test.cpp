@@ -445,22 +445,19 @@ TEST_F(FilesTest, WriteTargetRefusesALinkTextThatMayHaveBeenCut) {
 
 TEST(Links, RootFollowsOnlyLinksWhoseOwnerOwnsTheirDirectoryAndTheirFile) {
     struct Case {
-        uid_t follower, link, dir, named;
+        uid_t link, dir, named;
         bool followed;
     };
     const Case cases[] = {
-        {0, 0, 1000, 1000, true},      // root's own link, anywhere
-        {0, 1000, 1000, 1000, true},   // a user's link in their directory to their file
-        {0, 1000, 1000, 0, false},     // ... to root's file
-        {0, 1000, 1000, 2000, false},  // ... to a third user's file
-        {0, 1000, 0, 1000, false},     // a user's link in root's directory (/tmp)
-        {0, 1000, 2000, 1000, false},  // ... in another user's directory
-        {1000, 2000, 0, 0, true},      // others: the kernel's rules and the rights apply
-        {1000, 1000, 1000, 0, true},
+        {1000, 1000, 1000, true},   // a user's link in their directory to their file
+        {1000, 1000, 0, false},     // ... to root's file
+        {1000, 1000, 2000, false},  // ... to a third user's file
+        {1000, 0, 1000, false},     // a user's link in root's directory (/tmp)
+        {1000, 2000, 1000, false},  // ... in another user's directory
+        {1000, 0, 0, false},        // ... in root's directory to root's file
     };
     for (const Case& c : cases)
-        EXPECT_EQ(link_may_be_followed(c.follower, c.link, c.dir, c.named), c.followed)
-            << c.follower << " " << c.link << " " << c.dir << " " << c.named;
+        EXPECT_EQ(link_may_be_followed(c.link, c.dir, c.named), c.followed) << c.link << " " << c.dir << " " << c.named;
 }
 
 // The files of another user (nobody) can be made only as root; as anyone

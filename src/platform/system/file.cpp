@@ -222,8 +222,7 @@ std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string
 constexpr char FOREIGN_LINK[] = "link owned by another user";
 constexpr char NOT_REGULAR[] = "not a regular file";
 
-bool link_may_be_followed(uid_t follower, uid_t link_owner, uid_t dir_owner, uid_t named_owner) {
-    if (follower != 0 || link_owner == follower) return true;
+bool link_may_be_followed(uid_t link_owner, uid_t dir_owner, uid_t named_owner) {
     return link_owner == dir_owner && link_owner == named_owner;
 }
 
@@ -257,7 +256,7 @@ bool write_target_find(const std::string& path, WriteTarget& target) {
         if (follower == 0 && link.st_uid != 0) {
             struct stat dir {};
             if (stat(path_dirname(current).c_str(), &dir) != 0 ||
-                !link_may_be_followed(follower, link.st_uid, dir.st_uid, named.st_uid)) {
+                !link_may_be_followed(link.st_uid, dir.st_uid, named.st_uid)) {
                 error_store_text(EPERM, FOREIGN_LINK);
                 return false;
             }
