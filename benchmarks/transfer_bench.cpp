@@ -34,6 +34,7 @@
 #include "platform/system/path.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "bench_start.h"
 #include "transfer/load.h"
 #include "transfer/save.h"
 #include "ui/message_box.h"
@@ -55,45 +56,6 @@ bool parse_format(const std::string& name, int16_t& format) {
         format = FORMAT_MOTOROLA;
     else
         return false;
-    return true;
-}
-
-void use_dir(const std::string& dir) {
-    setenv("TALOX_SIM", (dir + "/sim").c_str(), 1);
-    setenv("TALOX_INF", (dir + "/talox.inf").c_str(), 1);
-}
-
-// What talox does before its batch load: board, work block, settings, units, scope.
-bool start(const std::string& dir) {
-    use_dir(dir);
-    reporter_set(stderr_reporter());
-    std::string error;
-    if (!board_open(error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        return false;
-    }
-    if (!work_block_allocate(80 * 25 * sizeof(Cell))) return false;
-    settings_defaults();
-    registers_defaults();
-    if (!settings_read(settings_default_path())) {
-        std::fprintf(stderr, "no configuration in %s\n", dir.c_str());
-        return false;
-    }
-    verify_flag_set(verify_save != 0);
-    UnitsSetup setup = UNITS_READY;
-    for (int u = 0; u < unit_count; ++u) {
-        const UnitDetect r = unit_detect(u);
-        if (r == UNIT_ABSENT) {
-            std::fprintf(stderr, "no unit at %Xh\n", io_base[u]);
-            return false;
-        }
-        if (r == UNIT_INITIALISED) setup = UNITS_NEED_SETUP;
-    }
-    // The five-second settling wait of a fresh board is not what is measured.
-    clock_use_virtual(true);
-    units_bring_up(setup);
-    clock_use_virtual(false);
-    scope_set(memory_kb);
     return true;
 }
 
@@ -125,14 +87,14 @@ int setup(const std::string& dir, uint16_t kb, int16_t format) {
     verify_load = 1;
     verify_save = 1;
     reminder_off = 1;
-    use_dir(dir);
+    bench_use_dir(dir);
     if (!settings_write(settings_default_path())) return 1;
-    return start(dir) ? 0 : 1;
+    return bench_start(dir) ? 0 : 1;
 }
 
 // Verify Load and Verify Save on or off in the configuration.
 int set_verify(const std::string& dir, bool on) {
-    use_dir(dir);
+    bench_use_dir(dir);
     settings_defaults();
     if (settings_read(settings_default_path()) != 1) return 1;
     verify_load = verify_save = on ? 1 : 0;
@@ -160,14 +122,14 @@ void print_memory() {
 }
 
 int load(const std::string& dir, const std::string& file) {
-    if (!start(dir)) return 1;
+    if (!bench_start(dir)) return 1;
     const LoadResult result = load_file(load_request_from_settings(file));
     print_memory();
     return result == LoadResult::Loaded ? 0 : 1;
 }
 
 int save(const std::string& dir, int16_t format, const std::string& file) {
-    if (!start(dir)) return 1;
+    if (!bench_start(dir)) return 1;
     SaveRequest request = save_request_from_settings(file);
     request.format = format;
     request.from = 0;
@@ -178,7 +140,7 @@ int save(const std::string& dir, int16_t format, const std::string& file) {
 }
 
 int check(const std::string& dir, const std::string& file) {
-    if (!start(dir)) return 1;
+    if (!bench_start(dir)) return 1;
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), {});
     if (want.size() > memory_kb * 1024u) return 1;

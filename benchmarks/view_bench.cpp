@@ -39,9 +39,13 @@
 #include "platform/sim/board_sim.h"
 #include "platform/sim/sim_bench.h"
 #include "platform/system/clock.h"
+#include "platform/system/file.h"
 #include "shell/main_screen.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "state/transfer_request.h"
+#include "transfer/differences.h"
+#include "transfer/load.h"
 #include "ui/message_box.h"
 #include "ui/window.h"
 #include "view/search.h"
@@ -145,6 +149,40 @@ void BM_ReadScope(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
 }
 BENCHMARK(BM_ReadScope)->Apply(repeated);
+
+// Edit -> Compare File's work over the whole 8 MB: the image read from a file
+// (the page cache's, after the first round), memory read block by block and
+// each differing byte marked, here one in every 4 KB.
+void BM_Differences8MB(benchmark::State& state) {
+    if (!bench().ready()) {
+        state.SkipWithError("the simulated bench cannot be opened");
+        return;
+    }
+    std::vector<uint8_t> image = bench().image();
+    for (size_t i = 0; i < image.size(); i += 4096) image[i] = static_cast<uint8_t>(~image[i]);
+    const std::string path = (std::filesystem::temp_directory_path() / "view_bench_compare.bin").string();
+    {
+        std::unique_ptr<File> out = File::create(path);
+        if (!out || out->write(image.data(), image.size()) != static_cast<long>(image.size())) {
+            state.SkipWithError("the image cannot be written");
+            return;
+        }
+    }
+    LoadRequest request;
+    request.path = path;
+    request.memory_kb = SCOPE_KB;
+    request.format = FORMAT_BINARY;
+    Differences d;
+    for (auto _ : state) {
+        LoadImage in;
+        if (!load_image_open(request, in) || !differences_compute(in, 0, SCOPE_BYTES, d) ||
+            d.bytes != image.size() / 4096)
+            state.SkipWithError("the differences were not found");
+    }
+    std::filesystem::remove(path);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(SCOPE_BYTES));
+}
+BENCHMARK(BM_Differences8MB)->Apply(repeated);
 
 // Keeps each benchmark's best time per iteration for the comparison printed after.
 class Recorder : public benchmark::ConsoleReporter {
@@ -282,6 +320,10 @@ int main(int argc, char** argv) {
         std::printf("  of which the block reads through the simulated board = %.2f x memmem,\n", reads / plain);
         std::printf("  the search beyond them (progress, paging, comparing) = %.2f x memmem\n", (find - reads) / plain);
     }
+
+    const double differences = recorder.times["BM_Differences8MB"];
+    if (differences > 0)
+        std::printf("Compare File over 8 MB: %.2f ms (goal under 50 ms): %s\n", differences, verdict(differences < 50));
 
     // The keys at 80 x 24, then at 200 x 60; then resizes between the two,
     // each one to 200 x 60 timed.

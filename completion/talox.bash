@@ -12,6 +12,9 @@ _talox() {
         --save-format)
             COMPREPLY=($(compgen -W "binary intel motorola external" -- "$cur"))
             return ;;
+        --set)
+            _talox_setting "$cur"
+            return ;;
     esac
     case $cur in
         --format=*)
@@ -20,6 +23,9 @@ _talox() {
         --save-format=*)
             COMPREPLY=($(compgen -W "binary intel motorola external" -- "${cur#--save-format=}"))
             return ;;
+        --set=*)
+            _talox_setting "${cur#--set=}"
+            return ;;
         --save=* | --compare=*)
             cur=${cur#*=}
             _filedir
@@ -27,15 +33,44 @@ _talox() {
         --load-address=* | --from=* | --to=* | --fill=* | --reset=* | --poke=* | --dump=*)
             return ;;
         -*)
-            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain --no-mouse --mouse=on --mouse=off -h --help --version --
+            COMPREPLY=($(compgen -W "-L --load-address= -f --format= -b --mono -r --remain -q --quiet --no-mouse --mouse=on --mouse=off -h --help --version --
                 --fill= --compare= --save= --from= --to= --save-format= --swap --crc --reset --reset= --report
-                --watch --strict --merge --poke= --dump --dump=" -- "$cur"))
+                --watch --strict --merge --poke= --dump --dump= --set --set= --show-setup" -- "$cur"))
             [[ ${#COMPREPLY[@]} == 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace
             return ;;
     esac
     _filedir
 }
 complete -F _talox talox
+
+# A --set NAME=VALUE: the names, then the values a name takes.
+_talox_setting() {
+    local word=$1 name value
+    if [[ $word != *=* ]]; then
+        COMPREPLY=($(compgen -S = -W "bases width size mode slot0-mode slot1-mode split swap blank-fill
+            blank-value verify-load verify-save reset-line reset-hold load-program save-program switch
+            format" -- "$word"))
+        compopt -o nospace 2>/dev/null
+        return
+    fi
+    name=${word%%=*} value=${word#*=}
+    local values=""
+    case $name in
+        bases) values="300 310 320 330" ;;
+        width) values="8 16" ;;
+        size) values="2 4 8 16 32 64 128 256 512 1024 2048 4096 8192" ;;
+        mode | slot0-mode | slot1-mode) values="rom ram" ;;
+        split) values="none auto" ;;
+        swap | blank-fill | verify-load | verify-save) values="on off" ;;
+        reset-line) values="low high none" ;;
+        format) values="binary intel motorola external" ;;
+        load-program | save-program)
+            cur=$value
+            _filedir
+            return ;;
+    esac
+    COMPREPLY=($(compgen -W "$values" -- "$value"))
+}
 
 _talox_sim() {
     local cur prev words cword

@@ -96,10 +96,9 @@ void table_store(const BenchSetup& setup) {
     bench_follow_settings();
 }
 
-// Whether the chosen set was accepted and brought up.
-bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
-    int items[UNITS];
-    for (int u = 0; u < UNITS; ++u) items[u] = chosen_item(groups[u]);
+// Whether the chosen set was accepted and brought up; window, when given, is
+// the dialog, out of the way while the boards settle.
+bool bases_accept(const int (&items)[UNITS], Window* window, bool size_reminder) {
     if (!bases_distinct(items)) return false;
 
     const WindowAddr before = window_addr;
@@ -116,24 +115,38 @@ bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
     }
     if (!units_window_common(setup.unit_count)) {
         table_restore(before);
-        window_close(window);
+        if (window) window_close(window);
         message_box("All units MUST have common", "UMB page address.", BUTTONS_OK);
-        window_open(window);
-        window_activate(window);
+        if (window) {
+            window_open(window);
+            window_activate(window);
+        }
         return false;
     }
 
-    window_close(window);
+    if (window) window_close(window);
     table_store(setup);
     wait_window(SETTLE_SECONDS, " Wait ");
     units_configure(SLOTS_DETECT);
     // Unit 0 may now be another board: it takes the levels the toggles show.
     out_lines_drive();
-    message_box("Redefine 'Size' under 'Options' menu.", nullptr, BUTTONS_OK);
+    if (size_reminder) message_box("Redefine 'Size' under 'Options' menu.", nullptr, BUTTONS_OK);
     return true;
 }
 
+bool bases_apply(Window* window, OptionGroup* const (&groups)[UNITS]) {
+    int items[UNITS];
+    for (int u = 0; u < UNITS; ++u) items[u] = chosen_item(groups[u]);
+    return bases_accept(items, window, true);
+}
+
 }  // namespace
+
+bool bases_set(const uint16_t (&bases)[4], bool size_reminder) {
+    int items[UNITS];
+    for (int u = 0; u < UNITS; ++u) items[u] = base_item(bases[u]);
+    return bases_accept(items, nullptr, size_reminder);
+}
 
 int base_item(uint16_t base) { return base == 0 ? BASE_NONE : (base & 0x30) >> 4; }
 

@@ -21,5 +21,11 @@ int base_item(uint16_t base);
 // as it was and keeps the dialog open.
 CommandResult io_addresses_dialog();
 
+// What OK of the dialog does with a set of bases (300h..330h, 0 for none),
+// without the window: the same checks and messages, the boards brought up and
+// the table packed. False when refused, the unit table left as it was.
+// size_reminder: say that Size must be set again.
+bool bases_set(const uint16_t (&bases)[4], bool size_reminder);
+
 // The " Info " box, until OK or Esc.
 void info_box();

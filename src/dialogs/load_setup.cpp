@@ -30,14 +30,39 @@ enum LoadControl : int16_t {
 
 constexpr char SPLIT_RECORDS[2][11] = {"None      ", "Auto-Split"};
 
+// Only two or four units can share the data between them.
+bool can_split() { return unit_count == 2 || unit_count == 4; }
+
 }  // namespace
 
-CommandResult load_setup_dialog() {
+bool load_setup_cards() {
     uint8_t codes[2] = {};
-    if (cards_detect(0, codes) == 0) {
-        message_box("Memory card not found.", nullptr, BUTTONS_OK);
-        return CommandResult::Nothing;
+    if (cards_detect(0, codes) != 0) return true;
+    message_box("Memory card not found.", nullptr, BUTTONS_OK);
+    return false;
+}
+
+bool split_set(bool auto_split) {
+    if (!load_setup_cards()) return false;
+    if (auto_split && !can_split()) {
+        message_box("Auto-Split needs two or four units.", nullptr, BUTTONS_OK);
+        return false;
     }
+    split_mode = auto_split ? 1 : 0;
+    return true;
+}
+
+bool file_format_set(int16_t format) {
+    if (format == FORMAT_EXTERNAL && !ext_load_ready) {
+        message_box("External needs a load program that can be run.", nullptr, BUTTONS_OK);
+        return false;
+    }
+    file_format = format;
+    return true;
+}
+
+CommandResult load_setup_dialog() {
+    if (!load_setup_cards()) return CommandResult::Nothing;
     WindowPtr window = setup_window_create(34, 17, " Load Setup ");
     if (!window) return CommandResult::Nothing;
     Window* w = window.get();
@@ -47,9 +72,7 @@ CommandResult load_setup_dialog() {
     EditField* value = value_field_create(w, 19, 4, 5);
     CheckBox* swap = check_box_create({.x = 3, .y = 6, .label = "Swap Adjacent Bytes     ", .hot_index = 1}, w);
     OptionGroup* format = format_group_create(w, ext_load_ready);
-    // Only two or four units can share the data between them.
-    const bool can_split = unit_count == 2 || unit_count == 4;
-    if (!can_split) {
+    if (!can_split()) {
         split_mode = 0;
         bench_follow_settings();
     }
@@ -57,7 +80,7 @@ CommandResult load_setup_dialog() {
                                       .y = 9,
                                       .width = 12,
                                       .height = 4,
-                                      .count = can_split ? 2 : 1,
+                                      .count = can_split() ? 2 : 1,
                                       .record_size = sizeof SPLIT_RECORDS[0],
                                       .records = SPLIT_RECORDS,
                                       .label = "Split",

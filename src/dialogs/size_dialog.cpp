@@ -399,23 +399,49 @@ uint16_t size_dialog() {
     if (r.control < 0 || r.control == SIZE_CANCEL) return 0;
 
     const bool wide = option_group_get(width, ITEM_SECOND) != 0;
+    char text[FIELD_DIGITS + 1] = {};
+    edit_field_get_text(field, text);
+    const uint32_t size_field = static_cast<uint32_t>(std::strtoul(text, nullptr, 10));
+    if (r.control != SIZE_ADVANCED) return size_settings_apply(size_field, wide, option_group_get(mode, ITEM_FIRST) != 0);
+
+    data_width_apply(wide);
+    window_close(window.get());
+    const uint16_t result = advanced_setup_dialog();
+    if (result > 0) memory_kb = result;
+    config_apply();
+    return result;
+}
+
+void data_width_apply(bool wide) {
     data_width = wide ? 16 : 8;
     bench_follow_settings();
     for (int u = 0; u < unit_count && u < 4; ++u) set_data_width(wide ? BUS_16_BIT : BUS_8_BIT, u);
+}
 
-    char text[FIELD_DIGITS + 1] = {};
-    edit_field_get_text(field, text);
-    const uint32_t total = unit_size(static_cast<uint32_t>(std::strtoul(text, nullptr, 10))) * unit_count;
-
+uint16_t size_settings_apply(uint32_t size_field, bool wide, bool rom) {
+    data_width_apply(wide);
+    const uint32_t total = unit_size(size_field) * unit_count;
     uint16_t result = 0;
-    if (r.control == SIZE_ADVANCED) {
-        window_close(window.get());
-        result = advanced_setup_dialog();
-        if (result > 0) memory_kb = result;
-    } else if (total > 0 && size_fits(total / unit_count)) {
-        size_apply(total, option_group_get(mode, ITEM_FIRST) != 0);
+    if (total > 0 && size_fits(total / unit_count)) {
+        size_apply(total, rom);
         result = static_cast<uint16_t>(total);
     }
     config_apply();
     return result;
+}
+
+uint32_t size_field_current() { return static_cast<uint32_t>(std::strtoul(initial_size().c_str(), nullptr, 10)); }
+
+bool slot_modes_apply(bool rom0, bool rom1) {
+    if (unit_count > 1) {
+        message_box("Slot modes are set in Advanced Setup,", "which takes a single unit.", BUTTONS_OK);
+        return false;
+    }
+    slot_rom[0] = rom0 ? 1 : 0;
+    slot_rom[1] = rom1 ? 1 : 0;
+    // The mode bits are set again from the modes.
+    for (uint8_t& slot : slot_config)
+        if (slot != SLOT_OFF) slot &= static_cast<uint8_t>(~(SLOT_WRITE_PROTECT | SLOT_FLAG5));
+    config_apply();
+    return true;
 }

@@ -24,5 +24,17 @@ uint8_t size_code(uint32_t size_kb);
 uint16_t size_dialog();
 // The new total size in KB, or 0 when cancelled.
 uint16_t advanced_setup_dialog();
+// What OK of the Size dialog does with its fields, without the window: the
+// data width, then the size per unit in KB (rounded up as the field is; 0
+// sets nothing) and the mode of both slots when unit 0's cards give it.
+// The new memory_kb, or 0 when the size was refused (with the message).
+uint16_t size_settings_apply(uint32_t size_field, bool wide, bool rom);
+// The Size field's value the dialog opens with.
+uint32_t size_field_current();
+// The data width of every unit.
+void data_width_apply(bool wide);
+// The two slot modes as Advanced Setup sets them; false (with the message)
+// with several units, where Advanced Setup cannot be opened.
+bool slot_modes_apply(bool rom0, bool rom1);
 // Adds the mode bits to the slot bytes and writes them to every unit.
 void config_apply();

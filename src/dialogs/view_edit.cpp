@@ -4,12 +4,17 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "hardware/journal.h"
 #include "hardware/memory.h"
+#include "platform/keys/keyboard.h"
 #include "platform/display/screen.h"
 #include "state/settings.h"
 #include "state/work_block.h"
+#include "transfer/transfer_files.h"
 #include "ui/control_paint.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -45,6 +50,18 @@ constexpr uint8_t EDITED_CURSOR = 0x5E;
 constexpr uint8_t EDITED_CHARS_CURSOR = 0x1E;
 constexpr uint8_t EDITED_MONO = 0x01;
 constexpr uint8_t EDITED_MONO_CURSOR = 0x09;
+// Bytes that differ from the compared file: white on red, yellow on the
+// cursor row; bold in monochrome, reverse bold on its cursor row.
+constexpr uint8_t DIFFERS = 0x4F;
+constexpr uint8_t DIFFERS_CURSOR = 0x4E;
+constexpr uint8_t DIFFERS_MONO = 0x0F;
+constexpr uint8_t DIFFERS_MONO_CURSOR = 0x78;
+// The marked range: white on green, yellow on the cursor row; reverse in
+// monochrome, plain on its (reverse) cursor row.
+constexpr uint8_t MARKED = 0x2F;
+constexpr uint8_t MARKED_CURSOR = 0x2E;
+constexpr uint8_t MARKED_MONO = 0x70;
+constexpr uint8_t MARKED_MONO_CURSOR = 0x07;
 
 enum Scan : int16_t {
     F2 = 0x3C,
@@ -57,6 +74,7 @@ enum Scan : int16_t {
     DOWN = 0x50,
     PGDN = 0x51,
     SHIFT_F2 = 0x55,
+    PASTE = key_scan(KEY_PASTE_EVENT),
     CTRL_END = 0x75,
     CTRL_PGDN = 0x76,
     CTRL_HOME = 0x77,
@@ -88,8 +106,9 @@ void show_from(ListBox* view, int top) {
     view_place_cursor(view);
 }
 
-// The attributes of the bytes of record index on row: edited ones marked,
-// with all the others in the row's own (the cursor row's highlight when on).
+// The attributes of the bytes of record index on row: edited ones, those
+// that differ from the compared file and the marked ones in their own (in
+// that order), all the others in the row's own (the cursor row's highlight when on).
 void mark_bytes(ListBox* view, int row, int index, bool on, bool all) {
     if (index < 0 || index >= view->count) return;
     Canvas& canvas = view->canvas;
@@ -97,15 +116,83 @@ void mark_bytes(ListBox* view, int row, int index, bool on, bool all) {
     const bool cursor = on && view->focused;
     const uint8_t hex_edited = mono ? (cursor ? EDITED_MONO_CURSOR : EDITED_MONO) : cursor ? EDITED_CURSOR : EDITED;
     const uint8_t char_edited = mono ? hex_edited : cursor ? EDITED_CHARS_CURSOR : EDITED;
+    const uint8_t differs = mono ? (cursor ? DIFFERS_MONO_CURSOR : DIFFERS_MONO) : cursor ? DIFFERS_CURSOR : DIFFERS;
+    const uint8_t marked = mono ? (cursor ? MARKED_MONO_CURSOR : MARKED_MONO) : cursor ? MARKED_CURSOR : MARKED;
     const uint8_t hex_plain = list_box_palette[!on ? AREA : view->focused ? CURSOR : CURSOR_IDLE];
     const uint8_t char_plain = list_box_palette[!on ? CHARS_AREA : view->focused ? CHARS_CURSOR : CHARS_CURSOR_IDLE];
     const size_t first = static_cast<size_t>(index) * 16;
+    const uint32_t address = static_cast<uint32_t>(view_block) * BLOCK_BYTES + static_cast<uint32_t>(first);
     for (int k = 0; k < CHARS; ++k) {
-        const bool edited = view_edited.test(first + static_cast<size_t>(k));
-        if (!edited && !all) continue;
-        canvas_set_attr(canvas, 1 + HEX_COLUMN + 3 * k, row, 2, edited ? hex_edited : hex_plain, ATTR_WHOLE);
-        canvas_set_attr(canvas, LIST_CHAR_COLUMN + k, row, 1, edited ? char_edited : char_plain, ATTR_WHOLE);
+        const uint32_t at = address + static_cast<uint32_t>(k);
+        uint8_t hex = hex_plain;
+        uint8_t chars = char_plain;
+        if (view_edited.test(first + static_cast<size_t>(k))) {
+            hex = hex_edited;
+            chars = char_edited;
+        } else if (view_differences().differs(at)) {
+            hex = chars = differs;
+        } else if (view_mark.set && at >= view_mark.first && at <= view_mark.last) {
+            hex = chars = marked;
+        } else if (!all) {
+            continue;
+        }
+        canvas_set_attr(canvas, 1 + HEX_COLUMN + 3 * k, row, 2, hex, ATTR_WHOLE);
+        canvas_set_attr(canvas, LIST_CHAR_COLUMN + k, row, 1, chars, ATTR_WHOLE);
     }
+}
+
+// The value inspector: the bytes from the cursor on as 8-, 16- and 32-bit
+// numbers, unsigned and signed; little-endian on the row above the label row,
+// big-endian in the label row. Bytes past memory or the view pages are "-".
+constexpr int INSPECTOR_LABEL_COLUMN = 10;
+constexpr int INSPECTOR_LABEL_WIDTH = 48;
+
+struct Inspected {
+    int count = 0;  // bytes there are, up to 4
+    uint8_t bytes[4] = {};
+};
+
+Inspected inspected(ListBox* view) {
+    Inspected in;
+    const uint32_t offset = view_cursor_offset(view);
+    const uint32_t address = static_cast<uint32_t>(view_block) * BLOCK_BYTES + offset;
+    const uint32_t memory = memory_kb * 1024u;
+    while (in.count < 4 && offset + in.count < 2 * BLOCK_BYTES && address + in.count < memory) {
+        in.bytes[in.count] = view_pages[offset + in.count];
+        ++in.count;
+    }
+    return in;
+}
+
+// "u s" of the n-byte value, or "-" when its bytes are not all there.
+std::string number_pair(const Inspected& in, int n, bool big_endian) {
+    if (in.count < n) return "-";
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) value |= static_cast<uint32_t>(in.bytes[big_endian ? n - 1 - i : i]) << (8 * i);
+    const int bits = 8 * n;
+    const int64_t signed_value =
+        (value >> (bits - 1)) & 1 ? static_cast<int64_t>(value) - (int64_t{1} << bits) : static_cast<int64_t>(value);
+    return std::to_string(value) + " " + std::to_string(signed_value);
+}
+
+void show_inspector(ListBox* view) {
+    Window* owner = view->owner;
+    if (!owner || view->count <= 0 || view->y < 2) return;
+    const Inspected in = inspected(view);
+    const std::string little = "LE  8: " + number_pair(in, 1, false) + "   16: " + number_pair(in, 2, false) +
+                               "   32: " + number_pair(in, 4, false);
+    const std::string big = "BE 16: " + number_pair(in, 2, true) + "  32: " + number_pair(in, 4, true);
+    // The row above the label row, inside the frame.
+    Canvas& canvas = owner->canvas;
+    const int y = view->y - 2;
+    const int x = view->x;
+    const int width = view->canvas.width - 1;
+    char line[96];
+    std::snprintf(line, sizeof line, "%-*.*s", width, width, little.c_str());
+    canvas_text(canvas, x, y, line, 0);
+    if (owner->shown) screen_put(owner->x + x, owner->y + y, owner->x + x + width - 1, owner->y + y, &canvas.at(x, y));
+    std::snprintf(line, sizeof line, " %-*.*s", INSPECTOR_LABEL_WIDTH - 1, INSPECTOR_LABEL_WIDTH - 1, big.c_str());
+    canvas_text(view->label_canvas, INSPECTOR_LABEL_COLUMN, 0, line, 0);
 }
 
 // The cursor's address and how far through memory it lies, at the right of the label row.
@@ -119,6 +206,7 @@ void show_position(ListBox* view) {
     Canvas& row = view->label_canvas;
     const int n = static_cast<int>(std::strlen(text));
     canvas_text(row, row.width - 2 - n, 0, text, 0);
+    show_inspector(view);
     control_put(*view, row, 0, -1);
 }
 
@@ -284,6 +372,13 @@ int16_t edit_key(ListBox* view, int16_t ascii) {
 
 }  // namespace
 
+MarkedRange view_mark;
+
+Differences& view_differences() {
+    static Differences differences;
+    return differences;
+}
+
 void view_format_line(char* out, uint32_t address, const uint8_t* bytes, int show_all) {
     out[0] = hex_table[(address >> 24) & 0x0F][1];
     put_hex(out + 1, static_cast<uint8_t>(address >> 16));
@@ -347,6 +442,7 @@ int16_t view_key(ListBox* view, int16_t ascii, int16_t scan) {
         return Handled;
     }
     switch (scan) {
+    case PASTE: view_paste(view, paste_text(), paste_cut()); break;
     case F2:
         if (edit_side(view) == 0) {
             edit_column(view) = static_cast<int16_t>(edit_column(view) / 2);
@@ -405,6 +501,9 @@ int16_t view_mouse(ListBox* view, const MouseEvent& event) {
     }
     int x = 0, y = 0;
     if (!control_cell(*view, event, x, y) || y > view->max_row) return Handled;
+    // A drag ends here: the press before it put the cursor where it began.
+    const bool drag_end = event.action == Action::Release;
+    const uint32_t drag_start = view_cursor_address(view);
     // Line text starts at list column 1: byte k's hex group at 9 + 3k (high
     // nibble, low nibble, a blank), its character at 57 + k.
     constexpr int HEX_LIST_COLUMN = HEX_COLUMN + 1;
@@ -417,6 +516,12 @@ int16_t view_mouse(ListBox* view, const MouseEvent& event) {
         edit_column(view) = static_cast<int16_t>(std::min(2 * (cell / 3) + (cell % 3 ? 1 : 0), 2 * CHARS - 1));
     }
     move_to_row(view, y);
+    if (drag_end) {
+        const uint32_t at = view_cursor_address(view);
+        view_mark = {true, std::min(drag_start, at), std::max(drag_start, at)};
+        list_box_show_from(view, view->top);
+        view_place_cursor(view);
+    }
     return Handled;
 }
 
@@ -443,12 +548,18 @@ ListBox* view_edit_create(Window* window) {
     params.mouse = view_mouse;
     ListBox* view = list_box_create(params, window);
     if (!view) return nullptr;
+    // A new View/Edit starts without a mark or a comparison.
+    view_mark = {};
+    view_differences().clear();
     view_show_all_chars(view) = show_all_chars;
     show_position(view);
     return view;
 }
 
 void view_edit_rebuild(ListBox* view) {
+    // Addresses of another memory layout mean nothing in this one.
+    view_mark = {};
+    view_differences().clear();
     scope_set(memory_kb);
     view_show_all_chars(view) = show_all_chars;
     list_box_set_items(view, scope_bytes / 16, 16, 0, view_pages);
@@ -459,4 +570,102 @@ void view_edit_refresh(ListBox* view) {
     dirty_low = dirty_high = 0;
     pages_load(view_block);
     show_from(view, view->top);
+}
+
+uint32_t view_cursor_address(ListBox* view) {
+    return static_cast<uint32_t>(view_block) * BLOCK_BYTES + view_cursor_offset(view);
+}
+
+namespace {
+void mark_at(ListBox* view, bool start) {
+    const uint32_t at = view_cursor_address(view);
+    if (!view_mark.set) {
+        view_mark = {true, at, at};
+    } else if (start) {
+        view_mark.first = at;
+    } else {
+        view_mark.last = at;
+    }
+    if (view_mark.first > view_mark.last) std::swap(view_mark.first, view_mark.last);
+    list_box_show_from(view, view->top);
+    view_place_cursor(view);
+}
+}  // namespace
+
+void view_mark_start(ListBox* view) { mark_at(view, true); }
+void view_mark_end(ListBox* view) { mark_at(view, false); }
+
+void view_go_to(ListBox* view, uint32_t address) {
+    edit_column(view) = static_cast<int16_t>(edit_side(view) ? address & 0x0F : 2 * (address & 0x0F));
+    const int b = static_cast<int>(address >> BLOCK_SHIFT);
+    const int line = static_cast<int>((address >> 4) & 0x3FF);
+    int f = line < FOLLOW_BACK_BELOW && b > 0 ? b - 1 : b;
+    f = last_block >= 2 ? std::min<int>(f, last_block - 1) : 0;
+    if (f != view_block) pages_move(static_cast<uint16_t>(f));
+    if (list_box_select(view, static_cast<int>(address >> 4) - BLOCK_RECORDS * f) == 0)
+        list_box_show_from(view, view->top);
+    view_place_cursor(view);
+}
+
+void view_paste(ListBox* view, const std::string& text, bool cut) {
+    if (view->row < 0) return;
+    const bool hex_side = edit_side(view) == 0;
+    // Nibble values on the hex side, bytes on the character side.
+    std::string units;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (hex_side) {
+            const int v = hex_value(static_cast<int16_t>(c));
+            if (v >= 0) units += static_cast<char>(v);
+        } else if (c >= 0x20 && c <= 0x7E) {
+            units += ch;
+        }
+    }
+    const uint32_t at = view_cursor_address(view);
+    const uint32_t memory = memory_kb * 1024u;
+    if (units.empty()) return;
+    if (at >= memory) {
+        speaker_beep();
+        return;
+    }
+    const uint32_t low_nibble = hex_side ? static_cast<uint32_t>(edit_column(view) & 1) : 0;
+    const uint64_t wanted = hex_side ? (low_nibble + units.size() + 1) / 2 : units.size();
+    const uint32_t room = memory - at;
+    const auto bytes = static_cast<uint32_t>(std::min<uint64_t>(wanted, room));
+    if (wanted > room) units.resize(hex_side ? 2 * size_t{room} - low_nibble : room);
+
+    pages_flush();  // the view's own edits are a step of their own
+    {
+        JournalStep step("Paste");
+        PageSteps steps(at, bytes);
+        PageStep piece;
+        size_t next = 0;
+        bool high = low_nibble == 0;
+        while (steps.next(piece)) {
+            block_read(transfer_buffer, piece.page, 0);
+            uint8_t* data = transfer_buffer + piece.offset;
+            for (uint32_t i = 0; i < piece.length; ++i) {
+                uint8_t& byte = data[i];
+                if (!hex_side) {
+                    byte = static_cast<uint8_t>(units[next++]);
+                    continue;
+                }
+                if (high) byte = static_cast<uint8_t>((byte & 0x0F) | units[next++] << 4);
+                if (next < units.size()) byte = static_cast<uint8_t>((byte & 0xF0) | units[next++]);
+                high = true;
+            }
+            page_put(piece.page, piece.offset, data, piece.length, false);
+        }
+    }
+    memory_modified = 1;
+    pages_load(view_block);
+    view_go_to(view, std::min(at + bytes, memory - 1));
+    if (wanted > room) {
+        const std::string line = std::to_string(wanted - room) + " bytes past the end of memory were not pasted.";
+        message_box(line.c_str(), nullptr, BUTTONS_OK);
+    }
+    if (cut) {
+        const std::string line = "The paste was cut to its first " + std::to_string(KEY_PASTE_MAX) + " characters.";
+        message_box(line.c_str(), nullptr, BUTTONS_OK);
+    }
 }

@@ -4,7 +4,9 @@
 // one 16-byte record per line, that moves the pages block by block as the
 // cursor nears either end of them.
 #include <cstdint>
+#include <string>
 
+#include "transfer/differences.h"
 #include "ui/list_box.h"
 #include "ui/window.h"
 
@@ -71,3 +73,30 @@ int16_t view_mouse(ListBox* view, const MouseEvent& event);
 
 // The byte under the cursor as an offset into view_pages.
 uint16_t view_cursor_offset(ListBox* view);
+
+// The marked range (addresses, inclusive), shown in its own colours; set is
+// false while there is none.
+struct MarkedRange {
+    bool set = false;
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+extern MarkedRange view_mark;
+// The bytes that differed from a file when it was compared, shown in their own
+// colours. Made at the first call (the View/Edit's creation), not at start-up.
+Differences& view_differences();
+
+// The address of the byte under the cursor.
+uint32_t view_cursor_address(ListBox* view);
+// Sets the mark's start (or end) at the cursor; a mark without its other end
+// is that one byte, and ends given the wrong way round are swapped.
+void view_mark_start(ListBox* view);
+void view_mark_end(ListBox* view);
+// Puts the cursor on address, on the side edited now, moving the view pages as needed.
+void view_go_to(ListBox* view, uint32_t address);
+// A paste at the cursor: the hex digits of text on the hex side (nibble by
+// nibble, as typed), its printable ASCII characters on the character side;
+// other characters are skipped. The view's edits are written back first, then
+// the paste as one step of its own; the cursor goes to the byte after it.
+// What passes the end of memory, or was cut from the paste, is told.
+void view_paste(ListBox* view, const std::string& text, bool cut);

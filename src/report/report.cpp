@@ -11,6 +11,13 @@ namespace {
 
 constexpr int WAIT_STEP_MS = 500;
 
+std::string& line_prefix() {
+    static std::string prefix;
+    return prefix;
+}
+
+bool quiet_lines = false;
+
 // A title such as " Loading " without its padding.
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(' ');
@@ -27,6 +34,11 @@ public:
         if (second_text) console_line(second_text);
         return ANSWER_CANCEL;
     }
+    Answer message_at(const std::string& file, uint64_t line, const char* reason, const char* /*text*/,
+                      const char* /*second_text*/, Buttons /*buttons*/) override {
+        console_line((file + ":" + std::to_string(line) + ": " + (reason ? reason : "")).c_str());
+        return ANSWER_CANCEL;
+    }
     int16_t ask(ScreenQuestion& /*box*/, const char* line) override {
         console_line(line);
         return -1;
@@ -36,7 +48,7 @@ public:
     void progress_show(ProgressState& progress) override {
         const int percent = progress.percent();
         const int tenth = percent / 10;
-        if (tenth <= progress.reported) return;
+        if (quiet_lines || tenth <= progress.reported) return;
         progress.reported = tenth;
         const std::string line = trimmed(progress.title) + " " + std::to_string(percent) + "%";
         console_line(line.c_str());
@@ -48,7 +60,7 @@ public:
         return false;
     }
     void wait(int seconds, const char* title) override {
-        console_line(trimmed(title ? title : "").c_str());
+        if (!quiet_lines) console_line(trimmed(title ? title : "").c_str());
         for (int i = 0; i < 2 * seconds; ++i) clock_delay_ms(WAIT_STEP_MS);
     }
     void ending(const char* line) override { console_line(line); }
@@ -70,7 +82,7 @@ Reporter*& default_form() {
 }  // namespace
 
 void console_line(const char* text) {
-    std::string line = text ? text : "";
+    std::string line = "talox: " + line_prefix() + (text ? text : "");
     // File names are outside input: their control characters must not reach
     // a terminal as commands.
     for (char& c : line) {
@@ -83,6 +95,10 @@ void console_line(const char* text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+void console_prefix_set(const std::string& prefix) { line_prefix() = prefix; }
+
+void console_quiet_set(bool quiet) { quiet_lines = quiet; }
+
 std::unique_ptr<Reporter> stderr_reporter() { return std::make_unique<StderrReporter>(); }
 
 void reporter_default_set(Reporter& form) { default_form() = &form; }
@@ -94,6 +110,12 @@ Reporter& reporter() { return installed() ? *installed() : *default_form(); }
 Answer message_box(const char* text, const char* second_text, Buttons buttons) {
     return reporter().message(text ? text : "", second_text,
                               static_cast<Buttons>(std::clamp<int>(buttons, BUTTONS_OK, BUTTONS_OK_NO_CANCEL)));
+}
+
+Answer message_at(const std::string& file, uint64_t line, const char* reason, const char* text,
+                  const char* second_text, Buttons buttons) {
+    return reporter().message_at(file, line, reason, text ? text : "", second_text,
+                                 static_cast<Buttons>(std::clamp<int>(buttons, BUTTONS_OK, BUTTONS_OK_NO_CANCEL)));
 }
 
 bool progress_escape() { return reporter().escape(); }

@@ -17,6 +17,10 @@ enum Answer : int16_t { ANSWER_ESC = -1, ANSWER_CANCEL = 0, ANSWER_OK = 1, ANSWE
 // the box always fits. Without the screen the lines go to standard error and
 // ANSWER_CANCEL comes back at once.
 Answer message_box(const char* text, const char* second_text, Buttons buttons);
+// The same box for a fault at a line of a file the user gave; without the
+// screen one line "file:line: reason", as compilers write, for editors.
+Answer message_at(const std::string& file, uint64_t line, const char* reason, const char* text,
+                  const char* second_text, Buttons buttons);
 
 // Reads a waiting key without waiting: true for Esc; other keys are dropped.
 // Always false without the screen, where it only lets a quit signal end the run.
@@ -26,9 +30,13 @@ bool progress_escape();
 // Without the screen it prints the title once and waits all the same.
 void wait_window(int seconds, const char* title);
 
-// Writes one line to standard error in a single write; control characters
-// are shown as '?'.
+// Writes one line to standard error in a single write, after "talox: " and
+// the prefix set; control characters are shown as '?'.
 void console_line(const char* text);
+// What the next lines carry after "talox: " (a watch's time and file name).
+void console_prefix_set(const std::string& prefix);
+// Quiet: the progress lines and the waits' titles are not written.
+void console_quiet_set(bool quiet);
 
 // Whether a progress display has the "Press ESC Key To Abort" row.
 enum EscRow : int16_t { WITHOUT_ESC_ROW = 0, WITH_ESC_ROW = 1 };
@@ -106,6 +114,11 @@ public:
     virtual ~Reporter() = default;
     // Answers as message_box does.
     virtual Answer message(const char* text, const char* second_text, Buttons buttons) = 0;
+    // As message_at; the box of message unless the form says it otherwise.
+    virtual Answer message_at(const std::string& /*file*/, uint64_t /*line*/, const char* /*reason*/,
+                              const char* text, const char* second_text, Buttons buttons) {
+        return message(text, second_text, buttons);
+    }
     // Runs the question and closes it again; line stands for it where there
     // is no screen. The control that ended it, -1 when declined.
     virtual int16_t ask(ScreenQuestion& box, const char* line) = 0;

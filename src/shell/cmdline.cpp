@@ -30,6 +30,7 @@ const char* const CONVENTIONAL_LINES[] = {
     "                                 Load Setup)",
     "  -b, --mono                     same as /B",
     "  -r, --remain                   same as /R",
+    "  -q, --quiet                    no progress lines on standard error",
     "  --no-mouse                     leave the mouse to the terminal this run",
     "  --mouse=on|off                 use the mouse from now on, or not (stored",
     "                                 with the settings; default on)",
@@ -38,6 +39,10 @@ const char* const CONVENTIONAL_LINES[] = {
     "  --                             every later argument is a source file",
     "",
     "Actions for build scripts (run in this order, then exit):",
+    "  --set NAME=VALUE               set what a dialog sets, as it does, and store",
+    "                                 it (repeatable; the names: man talox)",
+    "  --show-setup                   print the set-up as NAME=VALUE lines for",
+    "                                 --set, and what the boards report as # lines",
     "  --fill=XX                      fill memory (or --from..--to) with byte XX",
     "  source...                      load the source (the last one given)",
     "  --merge                        load every source in the order given, each",
@@ -63,7 +68,8 @@ const char* const CONVENTIONAL_LINES[] = {
     "",
     "Exit status: 0 done, 1 an action failed (a load failed, was aborted or its",
     "address was out of range; the emulator could not be opened), 2 command-line",
-    "error, 3 --compare found differences, 4 with --strict a load lost data.",
+    "error or a --set refused, 3 --compare found differences, 4 with --strict a",
+    "load lost data.",
 };
 
 bool iequals(const std::string& a, const char* b) {
@@ -116,6 +122,17 @@ bool looks_like_switch(const std::string& token) {
     for (size_t i = 1; i < token.size(); ++i)
         if (!std::isxdigit(static_cast<unsigned char>(token[i]))) return false;
     return true;
+}
+
+// Not only switches, and with a second '/' or a '.' in a piece.
+bool looks_like_absolute_path(const std::string& arg, const std::vector<Token>& tokens) {
+    bool all_switches = true;
+    bool dotted = false;
+    for (const Token& token : tokens) {
+        all_switches = all_switches && looks_like_switch(token.text);
+        dotted = dotted || (!looks_like_switch(token.text) && token.text.find('.') != std::string::npos);
+    }
+    return !all_switches && (arg.find('/', 1) != std::string::npos || dotted);
 }
 
 class Parser {
@@ -237,6 +254,10 @@ private:
                 fail("Invalid format - " + value + " (binary, intel, motorola or external)");
         } else if (is("--fill")) {
             if (option_value(arg, "--fill", value, "fill value")) fill_value(value);
+        } else if (is("--set")) {
+            if (option_value(arg, "--set", value, "setting")) setup_item(value);
+        } else if (arg == "--show-setup") {
+            s.show_setup = true;
         } else if (arg == "--swap") {
             s.save_swap = true;
         } else if (arg == "--crc") {
@@ -264,6 +285,15 @@ private:
             return false;
         }
         return true;
+    }
+
+    void setup_item(const std::string& text) {
+        SetupItem item;
+        std::string error;
+        if (setup_item_parse(text, item, error))
+            line_.script.setup.push_back(item);
+        else
+            fail(error);
     }
 
     // --merge, --poke=ADDR=HEXBYTES and --dump[=FROM-TO]; false when arg is none of them.
@@ -381,6 +411,8 @@ private:
             line_.action = CommandLine::Action::Version;
         } else if (arg == "--mono") {
             line_.force_mono = 1;
+        } else if (arg == "--quiet") {
+            line_.quiet = true;
         } else if (arg == "--remain") {
             line_.remain_after_load = 1;
         } else if (arg == "--no-mouse") {
@@ -412,6 +444,7 @@ private:
             case 'R': line_.remain_after_load = 1; break;
             case 'h':
             case 'H': line_.action = CommandLine::Action::Help; break;
+            case 'q': line_.quiet = true; break;
             case 'f': {
                 std::string value;
                 if (i + 1 < arg.size())
@@ -445,6 +478,12 @@ private:
             bool all_switches = true;
             for (size_t t = 1; t < tokens.size(); ++t) all_switches = all_switches && looks_like_switch(tokens[t].text);
             if (!all_switches) tokens = {{arg, true}};
+        }
+        // "/nonexistent.hex" or "/tmp/fw": an absolute path that is not
+        // there, which the load names, not a switch nobody meant.
+        if (!tokens.empty() && !tokens.front().positional && looks_like_absolute_path(arg, tokens)) {
+            source(arg);
+            return;
         }
         for (const Token& token : tokens) {
             if (line_.action != CommandLine::Action::Run) return;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/setup_line.h"
+
 // Exit statuses.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_BATCH_FAILED = 1;  // batch load failed, aborted or out of range; no board
@@ -21,8 +23,8 @@ struct Poke {
 };
 
 // Actions for build scripts, run in this order whatever their order on the
-// command line: fill, load (the sources), poke, compare, dump, save, crc,
-// reset, watch.
+// command line: set, show-setup, fill, load (the sources), poke, compare, dump,
+// save, crc, reset, watch.
 struct ScriptActions {
     bool fill = false;
     uint8_t fill_value = 0;
@@ -49,8 +51,14 @@ struct ScriptActions {
     bool has_to = false;
     uint32_t from = 0;
     uint32_t to = 0;
+    // --set NAME=VALUE, applied (and stored) before every other action; --show-setup after them.
+    std::vector<SetupItem> setup;
+    bool show_setup = false;
 
-    bool any() const { return fill || compare || save || crc || reset || report || watch || !pokes.empty() || dump; }
+    bool any() const {
+        return fill || compare || save || crc || reset || report || watch || !pokes.empty() || dump ||
+               !setup.empty() || show_setup;
+    }
 };
 
 struct CommandLine {
@@ -70,6 +78,7 @@ struct CommandLine {
     int16_t file_format = -1;  // -f/--format: the format for this run only; -1 keeps the setting
     bool format_auto = false;  // -f auto: the format the source's content shows
     ScriptActions script;
+    bool quiet = false;  // -q/--quiet: no progress lines
 
     // A source or an action given without /R: do it and leave.
     bool batch() const { return (source_given || script.any()) && !remain_after_load; }

@@ -18,7 +18,8 @@ void put(std::FILE* stream, const std::string& text) {
 }
 
 // Plain lines on standard error; the load polls for quit signals once a step.
-void console_start() {
+void console_start(const CommandLine& line) {
+    console_quiet_set(line.quiet);
     reporter_set(stderr_reporter());
     signals_install();
 }
@@ -29,12 +30,12 @@ bool start_screen(const CommandLine& line) {
     // A build script that collects standard error wants plain lines there.
     // A watch is a long log of lines on standard output: it has no use for the screen.
     if (line.batch() && (!stderr_is_terminal() || line.script.watch)) {
-        console_start();
+        console_start(line);
         return true;
     }
     if (terminal_start(line.force_mono != 0, error)) return true;
     if (line.batch()) {
-        console_start();
+        console_start(line);
         return true;
     }
     put(stderr, "talox: " + error + ": the Talox screen needs a terminal (a batch load runs without one)\n");
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Usage: put(stdout, cmdline_usage(false)); return EXIT_OK;
     case CommandLine::Action::Help: put(stdout, cmdline_usage(true)); return EXIT_OK;
     case CommandLine::Action::Version: put(stdout, cmdline_version()); return EXIT_OK;
-    case CommandLine::Action::Error: put(stderr, line.message + "\n"); return EXIT_USAGE;
+    case CommandLine::Action::Error: put(stderr, "talox: " + line.message + "\n"); return EXIT_USAGE;
     case CommandLine::Action::Run: break;
     }
 

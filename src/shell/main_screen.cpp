@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs/file_dialog.h"
+#include "dialogs/hex_entry.h"
 #include "dialogs/replace_dialog.h"
 #include "dialogs/scan_dialog.h"
 #include "dialogs/search_dialogs.h"
@@ -14,6 +16,7 @@
 #include "hardware/registers.h"
 #include "platform/display/screen.h"
 #include "platform/keys/keyboard.h"
+#include "platform/system/crc.h"
 #include "platform/system/file.h"
 #include "platform/system/heap.h"
 #include "platform/system/path.h"
@@ -24,6 +27,11 @@
 #include "shell/status.h"
 #include "state/hex.h"
 #include "state/settings.h"
+#include "state/transfer_request.h"
+#include "transfer/differences.h"
+#include "transfer/fill.h"
+#include "transfer/load.h"
+#include "transfer/range_ops.h"
 #include "transfer/transfer_files.h"
 #include "ui/control.h"
 #include "view/search.h"
@@ -348,8 +356,144 @@ void undo_redo(bool redo) {
     memory_modified = 1;
 }
 
+uint32_t memory_size() { return memory_kb * 1024u; }
+
+// There is a mark, inside memory: one made in a scope wider than memory may
+// reach past it, where nothing is written or read.
+bool mark_inside_memory() {
+    if (!view_mark.set) {
+        message_box("There is no mark: F5 marks its start,", "Shift+F5 its end, or drag the mouse over it.",
+                    BUTTONS_OK);
+        return false;
+    }
+    if (view_mark.last < memory_size()) return true;
+    message_box("The mark passes the end of memory.", address_text("Memory ends at ", memory_size() - 1).c_str(),
+                BUTTONS_OK);
+    return false;
+}
+
+uint32_t mark_length() { return view_mark.last - view_mark.first + 1; }
+
+// After a command wrote memory behind the view pages.
+void memory_written() {
+    memory_modified = 1;
+    pages_load(view_block);
+    view_redraw();
+}
+
+void fill_mark() {
+    write_back();
+    if (!mark_inside_memory()) return;
+    uint32_t value = blank_value;
+    if (!hex_entry_dialog(" Fill Mark ", "Value (Hex):", 2, 0xFF, value)) return;
+    {
+        JournalStep step("Fill");
+        fill_memory({view_mark.first, mark_length(), static_cast<uint8_t>(value), verify_load != 0, memory_kb});
+    }
+    memory_written();
+}
+
+void save_mark() {
+    write_back();
+    if (!mark_inside_memory()) return;
+    save_from = view_mark.first;
+    save_to = view_mark.last;
+    file_menu(ITEM_SAVE_AS);
+}
+
+void crc_mark() {
+    write_back();
+    if (!mark_inside_memory()) return;
+    std::string error;
+    if (!crc32_ready(error)) {
+        message_box("CRC-32 is not available:", error.c_str(), BUTTONS_OK);
+        return;
+    }
+    char crc[9];
+    u32_to_hex(memory_crc(view_mark.first, view_mark.last), crc, 1);
+    const std::string line = "CRC-32 of " + address_range(view_mark.first, view_mark.last) + ":";
+    message_box(line.c_str(), crc, BUTTONS_OK);
+}
+
+void copy_mark() {
+    write_back();
+    if (!mark_inside_memory()) return;
+    const uint32_t length = mark_length();
+    uint32_t to = view_mark.first;
+    if (!hex_entry_dialog(" Copy Mark To ", "Address (Hex):", 8, memory_size() - length, to)) return;
+    uint32_t failed = 0;
+    bool copied = false;
+    {
+        JournalStep step("Copy");
+        copied = memory_copy(view_mark.first, length, to, verify_load != 0, &failed);
+    }
+    memory_written();
+    if (!copied) message_box(address_text(" Copy error at ", failed).c_str(), nullptr, BUTTONS_OK);
+}
+
+// Compares memory with what loading a file (as Load Setup is set) would give, and shows the differences.
+void compare_file() {
+    write_back();
+    std::string path = last_path();
+    std::string name;
+    if (file_dialog(path, FILE_LOAD, name) != FILE_CHOSEN) return;
+    const LoadRequest request = load_request_from_settings(path);
+    if (request.start >= memory_size()) {
+        message_box("Load address out of range.", nullptr, BUTTONS_OK);
+        return;
+    }
+    view_differences().clear();
+    {
+        LoadImage image;
+        if (load_image_open(request, image) &&
+            !differences_compute(image, request.start, memory_size(), view_differences()))
+            message_box("Unable to read:", path.c_str(), BUTTONS_OK);
+    }
+    pages_load(view_block);
+    view_redraw();
+    if (!view_differences().active()) return;
+    if (view_differences().runs == 0) {
+        message_box("No bytes differ.", nullptr, BUTTONS_OK);
+        return;
+    }
+    const std::string line = std::to_string(view_differences().bytes) + " bytes differ in " +
+                             std::to_string(view_differences().runs) + " runs.";
+    message_box(line.c_str(), nullptr, BUTTONS_OK);
+    const int64_t first =
+        view_differences().differs(request.start) ? request.start : view_differences().next_run(request.start);
+    if (first >= 0) view_go_to(view, static_cast<uint32_t>(first));
+}
+
+void step_difference(bool forward) {
+    if (!view_differences().active()) {
+        message_box("No file has been compared:", "Edit -> Compare File shows the differences.", BUTTONS_OK);
+        return;
+    }
+    const uint32_t at = view_cursor_address(view);
+    const int64_t next = forward ? view_differences().next_run(at) : view_differences().previous_run(at);
+    if (next < 0) {
+        message_box(forward ? "No difference after the cursor." : "No difference before the cursor.", nullptr,
+                    BUTTONS_OK);
+        return;
+    }
+    view_go_to(view, static_cast<uint32_t>(next));
+}
+
 void edit_menu(int16_t item) {
     switch (item) {
+    case ITEM_MARK_START: view_mark_start(view); break;
+    case ITEM_MARK_END: view_mark_end(view); break;
+    case ITEM_FILL_MARK: fill_mark(); break;
+    case ITEM_SAVE_MARK: save_mark(); break;
+    case ITEM_CRC_MARK: crc_mark(); break;
+    case ITEM_COPY_MARK: copy_mark(); break;
+    case ITEM_CLEAR_MARK:
+        view_mark = {};
+        view_redraw();
+        break;
+    case ITEM_COMPARE: compare_file(); break;
+    case ITEM_NEXT_DIFF: step_difference(true); break;
+    case ITEM_PREV_DIFF: step_difference(false); break;
     case ITEM_UNDO: undo_redo(false); break;
     case ITEM_REDO: undo_redo(true); break;
     case ITEM_REPLACE_HEX:
@@ -451,6 +595,11 @@ bool menu_command(const DialogResult& r) {
         break;
     }
     case MENU_EDIT: {
+        // The differences found are kept after the command, on the heap.
+        if (r.menu_entry == ITEM_COMPARE) {
+            edit_menu(r.menu_entry);
+            break;
+        }
         HeapWatch watch;
         edit_menu(r.menu_entry);
         break;

@@ -452,6 +452,18 @@ constexpr Row edit_rows[] = {
     {ITEM_REPLACE_ASCII, entry("Replace Ascii...", 8)},
     {EDIT_RULE_2, separator()},
     {ITEM_SEARCH_BACK, entry("Search Back Sht+F3", 7, scan_shift_f(3), 0)},
+    {EDIT_RULE_3, separator()},
+    {ITEM_MARK_START, entry("Mark Start       F5", 0, scan_f(5))},
+    {ITEM_MARK_END, entry("Mark End     Sht+F5", 5, scan_shift_f(5))},
+    {ITEM_FILL_MARK, entry("Fill Mark...", 0)},
+    {ITEM_SAVE_MARK, entry("Save Mark...", 0)},
+    {ITEM_CRC_MARK, entry("CRC-32 of Mark", 0)},
+    {ITEM_COPY_MARK, entry("Copy Mark To...", 2)},
+    {ITEM_CLEAR_MARK, entry("Clear Mark", 1)},
+    {EDIT_RULE_4, separator()},
+    {ITEM_COMPARE, entry("Compare File...", 9)},
+    {ITEM_NEXT_DIFF, entry("Next Diff        F6", 0, scan_f(6))},
+    {ITEM_PREV_DIFF, entry("Prev Diff    Sht+F6", 3, scan_shift_f(6))},
 };
 static_assert(std::size(system_rows) == SYSTEM_ITEMS && in_order(system_rows));
 static_assert(std::size(file_rows) == FILE_ITEMS && in_order(file_rows));

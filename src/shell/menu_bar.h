@@ -91,6 +91,18 @@ enum EditItem : int16_t {
     ITEM_REPLACE_ASCII,
     EDIT_RULE_2,
     ITEM_SEARCH_BACK,
+    EDIT_RULE_3,
+    ITEM_MARK_START,
+    ITEM_MARK_END,
+    ITEM_FILL_MARK,
+    ITEM_SAVE_MARK,
+    ITEM_CRC_MARK,
+    ITEM_COPY_MARK,
+    ITEM_CLEAR_MARK,
+    EDIT_RULE_4,
+    ITEM_COMPARE,
+    ITEM_NEXT_DIFF,
+    ITEM_PREV_DIFF,
     EDIT_ITEMS
 };
 // Result code of Space on a toggle item: the list stays open.

@@ -20,6 +20,7 @@
 #include "platform/system/signals.h"
 #include "platform/system/watch.h"
 #include "report/report.h"
+#include "shell/setup_line.h"
 #include "state/hex.h"
 #include "state/settings.h"
 #include "state/transfer_request.h"
@@ -28,6 +29,7 @@
 #include "transfer/format_detect.h"
 #include "transfer/hex_read.h"
 #include "transfer/load.h"
+#include "transfer/range_ops.h"
 #include "transfer/save.h"
 #include "transfer/transfer_files.h"
 #include "ui/message_box.h"
@@ -83,18 +85,6 @@ void out_line(const std::string& text) {
 }
 
 uint32_t memory_bytes() { return memory_kb * 1024u; }
-
-// CRC-32 (zlib's) of emulation memory from..to, a block at a time.
-uint32_t memory_crc(uint32_t from, uint32_t to) {
-    uint32_t crc = 0;
-    PageSteps steps(from, to - from + 1);
-    PageStep step;
-    while (steps.next(step)) {
-        block_read(transfer_buffer, step.page, 0);
-        crc = crc32_add(crc, transfer_buffer + step.offset, step.length);
-    }
-    return crc;
-}
 
 bool range_inside_memory(const ScriptActions& s) {
     if (!s.has_from || s.to < memory_bytes()) return true;
@@ -175,15 +165,14 @@ int compare(const CommandLine& line) {
         return -1;
     }
     if (load_start >= memory_bytes()) {
-        message_box("Load address out of range.", nullptr, BUTTONS_OK);
+        message_box("Load address out of range.", ("Valid range: 0h - " + hex(memory_bytes() - 1) + "h.").c_str(),
+                    BUTTONS_OK);
         return -1;
     }
-    std::unique_ptr<File> source;
-    TempFile temp;
-    File* image = load_image_open(request, source, temp);
-    if (!image) return -1;
+    LoadImage image;
+    if (!load_image_open(request, image)) return -1;
 
-    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(image->size(), memory_bytes() - load_start));
+    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(image.size(), memory_bytes() - load_start));
     std::vector<Difference> runs;
     uint64_t differing = 0;
     size_t run_count = 0;
@@ -191,7 +180,8 @@ int compare(const CommandLine& line) {
     PageSteps steps(load_start, length);
     PageStep step;
     while (steps.next(step)) {
-        if (image->read(transfer_buffer, step.length) != static_cast<long>(step.length)) {
+        const uint8_t* in_file = nullptr;
+        if (image.take(step.length, in_file) != static_cast<long>(step.length)) {
             message_box("Unable to read:", path.c_str(), BUTTONS_OK);
             return -1;
         }
@@ -199,14 +189,14 @@ int compare(const CommandLine& line) {
         for (uint32_t i = 0; i < step.length; ++i) {
             const uint8_t in_memory = search_pages[step.offset + i];
             const uint32_t address = step.page * BLOCK_BYTES + step.offset + i;
-            if (in_memory == transfer_buffer[i]) {
+            if (in_memory == in_file[i]) {
                 in_run = false;
                 continue;
             }
             ++differing;
             if (!in_run) {
                 ++run_count;
-                if (runs.size() < LISTED_MAX) runs.push_back({address, address, in_memory, transfer_buffer[i]});
+                if (runs.size() < LISTED_MAX) runs.push_back({address, address, in_memory, in_file[i]});
             } else if (run_count <= LISTED_MAX) {
                 runs.back().to = address;
             }
@@ -356,8 +346,11 @@ int watch(const CommandLine& line, FileWatch& watcher) {
             signal_quit_claim();
             return EXIT_OK;
         }
+        // Its lines on standard error carry the time and the file's name, as those on standard output.
+        console_prefix_set(local_time() + " " + path_basename(line.source_path) + ": ");
         if (event == FileWatch::Event::Error) {
             message_box("Unable to watch:", error.c_str(), BUTTONS_OK);
+            console_prefix_set("");
             return EXIT_BATCH_FAILED;
         }
         uint32_t loaded = 0;
@@ -366,6 +359,7 @@ int watch(const CommandLine& line, FileWatch& watcher) {
         // The stored merge setting holds as it does for the first load.
         request.merge = request.merge || line.script.merge;
         const LoadResult result = load_file(request, &loaded);
+        console_prefix_set("");
         // A converter the signal was passed on to has ended without its output.
         if (signal_quit_pending()) {
             message_box(("Reload stopped by " + signal_name(signal_quit_claim()) + ".").c_str(), nullptr, BUTTONS_OK);
@@ -435,9 +429,8 @@ bool merge_sources_readable(const CommandLine& line, const std::vector<int16_t>&
         }
         LoadRequest request = load_request_from_settings(path);
         request.format = formats[i];
-        std::unique_ptr<File> source;
-        TempFile temp;
-        if (!load_image_open(request, source, temp)) return false;
+        LoadImage image;
+        if (!load_image_open(request, image)) return false;
     }
     return true;
 }
@@ -591,13 +584,16 @@ int batch_load(const LoadRequest& request, LoadWarnings* warnings, MemoryRanges*
         scope_set(memory_kb);
         return result == LoadResult::Loaded ? 0 : 1;
     }
-    message_box("Load address out of range.", nullptr, BUTTONS_OK);
+    message_box("Load address out of range.", ("Valid range: 0h - " + hex(request.memory_kb * 1024u - 1) + "h.").c_str(),
+                BUTTONS_OK);
     load_start = 0;
     return 1;
 }
 
 int script_run(const CommandLine& line) {
     const ScriptActions& s = line.script;
+    if (s.show_setup)
+        for (const std::string& text : setup_show_lines()) out_line(text);
     if (memory_refused(line)) return EXIT_BATCH_FAILED;
     if (!range_inside_memory(s) || !memory_actions_inside(s)) return EXIT_USAGE;
     // A watch that cannot start fails before anything is written.

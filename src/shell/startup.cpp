@@ -23,6 +23,7 @@
 #include "shell/main_screen.h"
 #include "shell/reminder.h"
 #include "shell/script.h"
+#include "shell/setup_line.h"
 #include "shell/units.h"
 #include "state/bench_setup.h"
 #include "state/settings.h"
@@ -137,8 +138,8 @@ int shutdown(int status, bool interactive) {
     }
     // Said once the user's screen is back, where it stays readable.
     if (!not_written.empty()) {
-        put_line(stderr, "Unable to write:");
-        put_line(stderr, not_written);
+        put_line(stderr, "talox: Unable to write:");
+        put_line(stderr, "talox: " + not_written);
     }
     if (run.work_block) work_block_free();
     run = RunState{};
@@ -224,6 +225,21 @@ int talox_run(const CommandLine& line, const RunHooks& hooks) {
     window_destroy(run.backdrop);
 
     memory_check();
+    if (!line.script.setup.empty()) {
+        // A refused setting stores nothing of the run's settings.
+        if (!setup_apply(line.script.setup)) {
+            run.settings_known = false;
+            return shutdown(EXIT_USAGE, false);
+        }
+        // A format set here is the one stored; -f still gives this run's.
+        const bool format_set = std::any_of(line.script.setup.begin(), line.script.setup.end(),
+                                            [](const SetupItem& item) { return item.name == SetupName::Format; });
+        if (format_set && run.stored_format >= 0) {
+            run.stored_format = file_format;
+            file_format = run.run_format;
+        }
+        memory_check();
+    }
     if (!run.batch) memory_mismatch_offer();
     scope_set(memory_kb);
 

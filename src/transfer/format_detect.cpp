@@ -20,7 +20,16 @@ struct LineKind {
     int16_t kind = 0;  // FORMAT_INTEL, FORMAT_MOTOROLA, or 0 for a blank line
     bool damaged = false;
     bool record_like = true;
+    bool only_digits = true;  // no longer than a record may be, and digits after the record's mark
 };
+
+bool hex_digits_only(const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
 
 // The same checks the conversions make.
 LineKind record_kind(const char* text, size_t length) {
@@ -31,11 +40,11 @@ LineKind record_kind(const char* text, size_t length) {
     if (text[0] == ':') {
         const bool valid = take_apart(line, 1, 5, record) == FAULT_NONE && record.bytes[3] <= 5 &&
                            check_record(record, 5, 0) == FAULT_NONE;
-        return {FORMAT_INTEL, !valid, true};
+        return {FORMAT_INTEL, !valid, true, length <= LINE_KEEP && hex_digits_only(text + 1, length - 1)};
     }
     if (text[0] == 'S' && length > 1 && text[1] >= '0' && text[1] <= '9' && text[1] != '4') {
         const bool valid = take_apart(line, 2, 3, record) == FAULT_NONE && check_record(record, 1, 0xFF) == FAULT_NONE;
-        return {FORMAT_MOTOROLA, !valid, true};
+        return {FORMAT_MOTOROLA, !valid, true, length <= LINE_KEEP && hex_digits_only(text + 2, length - 2)};
     }
     return {0, false, false};
 }
@@ -44,6 +53,7 @@ LineKind record_kind(const char* text, size_t length) {
 struct Tally {
     uint64_t valid[3] = {};
     uint64_t damaged[3] = {};
+    uint64_t damaged_text[3] = {};  // damaged lines with more than digits in them
 
     // False once a line shows the file is not one kind of records.
     bool take(const char* text, size_t length) {
@@ -52,15 +62,19 @@ struct Tally {
         if (line.kind == 0) return true;
         const int k = line.kind;
         ++(line.damaged ? damaged : valid)[k];
+        if (line.damaged && !line.only_digits) ++damaged_text[k];
         const int other = k == FORMAT_INTEL ? FORMAT_MOTOROLA : FORMAT_INTEL;
         return valid[other] == 0 && damaged[other] == 0;
     }
 
     // Records with some bad lines are still records, read to name the bad
-    // line; a file with more bad lines than good ones is not taken for them.
+    // line, and so are lines of nothing but digits (a cut or a wrong checksum
+    // is no binary image); bad lines with other text in them, more of them
+    // than good ones, are not taken for records.
     int16_t format() const {
         for (const int16_t k : {FORMAT_INTEL, FORMAT_MOTOROLA}) {
             if (valid[k] > 0 && damaged[k] <= valid[k]) return k;
+            if (damaged[k] > 0 && damaged_text[k] == 0) return k;
         }
         return FORMAT_BINARY;
     }

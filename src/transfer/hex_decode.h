@@ -8,6 +8,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The wider decoder is built for every x86-64 and used where the CPU has AVX2.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define HEX_RECORDS_AVX2 1
+#endif
 
 namespace hex_records {
 
@@ -83,6 +88,54 @@ inline unsigned decode32(const unsigned char* p, uint8_t* out, unsigned& sum) {
 }
 #endif
 
+#if defined(HEX_RECORDS_AVX2)
+// digit_pairs over thirty-two digits.
+__attribute__((target("avx2"))) inline __m256i digit_pairs_wide(const unsigned char* p, __m256i& valid) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8('0' - 1)),
+                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), c));
+    const __m256i folded = _mm256_or_si256(c, _mm256_set1_epi8(0x20));
+    const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(folded, _mm256_set1_epi8('a' - 1)),
+                                            _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), folded));
+    valid = _mm256_or_si256(digit, letter);
+    const __m256i value =
+        _mm256_or_si256(_mm256_and_si256(digit, _mm256_sub_epi8(c, _mm256_set1_epi8('0'))),
+                        _mm256_andnot_si256(digit, _mm256_sub_epi8(folded, _mm256_set1_epi8('a' - 10))));
+    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(value, _mm256_set1_epi16(0xFF)), 4),
+                           _mm256_srli_epi16(value, 8));
+}
+
+// The whole runs of thirty-two pairs of count pairs at p to out, added to sum;
+// NOT_HEX into bad for any character that is no digit. Returns the pairs done.
+__attribute__((target("avx2"))) inline size_t decode_wide(const unsigned char* p, size_t pairs, uint8_t* out,
+                                                           unsigned& sum, unsigned& bad) {
+    size_t i = 0;
+    __m256i all_valid = _mm256_set1_epi8(-1);
+    __m256i sums = _mm256_setzero_si256();
+    for (; i + 32 <= pairs; i += 32, p += 64) {
+        __m256i first_valid;
+        __m256i second_valid;
+        const __m256i first = digit_pairs_wide(p, first_valid);
+        const __m256i second = digit_pairs_wide(p + 32, second_valid);
+        // Packing works within each half: put the quarters back in order.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
+        all_valid = _mm256_and_si256(all_valid, _mm256_and_si256(first_valid, second_valid));
+    }
+    const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    sum += static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
+    if (_mm256_movemask_epi8(all_valid) != -1) bad |= NOT_HEX;
+    return i;
+}
+
+// Looked up once.
+inline bool wide_decoding() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 inline bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // One record line taken apart: every character after the lead-in must be a
@@ -108,6 +161,12 @@ inline bool decode(const Line& line, size_t from, Record& record) {
     unsigned sum = 0;
     const unsigned char* p = text + from;
     size_t i = 0;
+#if defined(HEX_RECORDS_AVX2)
+    if (pairs >= 32 && wide_decoding()) {
+        i = decode_wide(p, pairs, record.bytes, sum, bad);
+        p += 2 * i;
+    }
+#endif
 #if defined(__SSE2__)
     for (; i + 16 <= pairs; i += 16, p += 32) bad |= decode32(p, record.bytes + i, sum);
     for (; i + 8 <= pairs; i += 8, p += 16) bad |= decode16(p, record.bytes + i, sum);

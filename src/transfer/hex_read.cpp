@@ -7,75 +7,14 @@
 
 #include "platform/system/file.h"
 #include "report/report.h"
+#include "transfer/decoded_image.h"
 #include "transfer/hex_decode.h"
 
 namespace {
 
 using namespace hex_records;
 
-// Large pieces: each flush is a seek and a write.
-constexpr size_t IMAGE_BUFFER_BYTES = 64 * 1024;
 constexpr size_t SOURCE_CHUNK_BYTES = 65536;
-
-// The image file, written through one buffer of consecutive bytes.
-class ImageWriter {
-public:
-    explicit ImageWriter(File& file)
-        : file_(file), buffer_(std::make_unique_for_overwrite<uint8_t[]>(IMAGE_BUFFER_BYTES)) {}
-
-    uint64_t position() const { return start_ + used_; }
-    uint64_t length() const { return std::max(length_, position()); }
-
-    bool seek(uint64_t offset) {
-        if (offset == position()) return true;
-        const bool ok = flush();
-        start_ = offset;
-        return ok;
-    }
-    bool write(const uint8_t* data, size_t count) {
-        if (count <= IMAGE_BUFFER_BYTES - used_) {
-            std::memcpy(buffer_.get() + used_, data, count);
-            used_ += count;
-            return true;
-        }
-        bool ok = true;
-        while (count > 0) {
-            if (used_ == IMAGE_BUFFER_BYTES) ok = flush() && ok;
-            const size_t part = std::min(count, IMAGE_BUFFER_BYTES - used_);
-            std::memcpy(buffer_.get() + used_, data, part);
-            used_ += part;
-            data += part;
-            count -= part;
-        }
-        return ok;
-    }
-    bool fill(uint8_t value, uint64_t count) {
-        bool ok = true;
-        while (count > 0) {
-            if (used_ == IMAGE_BUFFER_BYTES) ok = flush() && ok;
-            const size_t part = static_cast<size_t>(std::min<uint64_t>(count, IMAGE_BUFFER_BYTES - used_));
-            std::memset(buffer_.get() + used_, value, part);
-            used_ += part;
-            count -= part;
-        }
-        return ok;
-    }
-    bool flush() {
-        if (used_ == 0) return true;
-        length_ = length();
-        const bool ok = file_.seek(start_) && file_.write(buffer_.get(), used_) == static_cast<long>(used_);
-        start_ += used_;
-        used_ = 0;
-        return ok;
-    }
-
-private:
-    File& file_;
-    std::unique_ptr<uint8_t[]> buffer_;
-    size_t used_ = 0;
-    uint64_t start_ = 0;   // image offset of buffer_[0]
-    uint64_t length_ = 0;  // image length written to the file so far
-};
 
 // Lines of the source, read whole whatever their length, in large chunks; a
 // line that lies within a chunk is handed out in place. Reading ends at the
@@ -177,45 +116,23 @@ private:
 // The state of one conversion: placing records into the image.
 class Conversion {
 public:
-    Conversion(ImageWriter& image, const RecordOptions& options)
+    Conversion(DecodedImage& image, const RecordOptions& options)
         : image_(image),
           observer_(options.observer),
-          size_(static_cast<uint64_t>(options.memory_kb) * 1024),
-          mask_(static_cast<uint32_t>(std::bit_ceil(size_) - 1)),
-          fill_(options.gap_value) {}
+          mask_(static_cast<uint32_t>(std::bit_ceil(static_cast<uint64_t>(options.memory_kb) * 1024) - 1)) {}
 
-    // Places count bytes at record address (masked); false when a write failed.
-    // A memory size that is not a power of two masks with the next one, so
-    // addresses within the memory stay where they are.
-    bool place(uint32_t address, const uint8_t* data, size_t count) {
+    // Places count bytes at record address (masked). A memory size that is
+    // not a power of two masks with the next one, so addresses within the
+    // memory stay where they are; the image ends with the memory.
+    void place(uint32_t address, const uint8_t* data, size_t count) {
         if (observer_) observer_(address, static_cast<uint32_t>(count));
-        const uint64_t target = address & mask_;
-        if (target >= size_) return true;
-        bool ok = true;
-        if (current_ != target) {
-            const uint64_t end = image_.length();
-            if (current_ > target || end >= target) {
-                ok = image_.seek(target);
-            } else {
-                ok = image_.seek(end);
-                ok = image_.fill(fill_, target - end) && ok;
-            }
-            current_ = target;
-        }
-        // The image ends with the memory.
-        count = static_cast<size_t>(std::min<uint64_t>(count, size_ - target));
-        ok = image_.write(data, count) && ok;
-        current_ += count;
-        return ok;
+        image_.place(address & mask_, data, count);
     }
 
 private:
-    ImageWriter& image_;
+    DecodedImage& image_;
     const RecordObserver& observer_;
-    uint64_t size_;
     uint32_t mask_;
-    uint8_t fill_;
-    uint64_t current_ = 0;
 };
 
 enum class LineAction { Next, Stop, Failed };
@@ -223,7 +140,6 @@ enum class LineAction { Next, Stop, Failed };
 struct LineResult {
     LineAction action = LineAction::Next;
     Fault fault = FAULT_NONE;
-    bool write_failed = false;
 };
 
 LineResult intel_line(const Line& line, Conversion& conversion, uint32_t& base) {
@@ -242,7 +158,7 @@ LineResult intel_line(const Line& line, Conversion& conversion, uint32_t& base) 
     const uint32_t address = static_cast<uint32_t>(record.bytes[1]) << 8 | record.bytes[2];
     const uint8_t* data = record.bytes + 4;
     switch (record.bytes[3]) {
-    case 0x00: result.write_failed = !conversion.place(base + address, data, count); break;
+    case 0x00: conversion.place(base + address, data, count); break;
     case 0x01: result.action = LineAction::Stop; break;
     case 0x02:
     case 0x04:
@@ -288,7 +204,7 @@ LineResult s_record_line(const Line& line, Conversion& conversion) {
         uint32_t address = 0;
         for (size_t i = 0; i < width; ++i) address = address << 8 | record.bytes[1 + i];
         const size_t count = record.bytes[0] - width - 1;
-        result.write_failed = !conversion.place(address, record.bytes + 1 + width, count);
+        conversion.place(address, record.bytes + 1 + width, count);
     }
     return result;
 }
@@ -300,77 +216,85 @@ std::unique_ptr<File> source_open(const std::string& source_path) {
     return file_is_regular(source_path) ? File::open(source_path) : nullptr;
 }
 
-int16_t convert(Format format, File& source, File& temp, const RecordOptions& options, std::string* detail) {
+int16_t decode(Format format, File& source, DecodedImage& image, const RecordOptions& options, std::string* detail) {
     const uint64_t source_length = source.size();
-    // Never an existing file's contents.
-    if (temp.size() != 0) return CONVERT_NO_TEMP;
-
-    ImageWriter image(temp);
     Conversion conversion(image, options);
     LineReader reader(source, source_length);
-    int16_t code = CONVERT_OK;
-    {
-        Progress progress(format == Format::Intel ? " Processing Intel " : " Processing Motorola ", source_length);
-        uint32_t base = 0;
-        uint64_t line_number = 0;
-        Line line;
-        while (reader.next(line)) {
-            ++line_number;
-            const LineResult result =
-                format == Format::Intel ? intel_line(line, conversion, base) : s_record_line(line, conversion);
-            if (result.action == LineAction::Failed) {
-                code = CONVERT_BAD_FORMAT;
-                if (detail) *detail = "Line " + std::to_string(line_number) + ": " + result.fault;
-                break;
-            }
-            if (result.write_failed) {
-                code = CONVERT_WRITE_FAILED;
-                break;
-            }
-            // The end record is a line like any other: an ESC pressed by then
-            // must end the conversion, not be left for the copy that follows.
-            if (progress.poll(reader.consumed())) {
-                code = CONVERT_ABORTED;
-                break;
-            }
-            if (result.action == LineAction::Stop) break;
+    Progress progress(format == Format::Intel ? " Processing Intel " : " Processing Motorola ", source_length);
+    uint32_t base = 0;
+    uint64_t line_number = 0;
+    Line line;
+    while (reader.next(line)) {
+        ++line_number;
+        const LineResult result =
+            format == Format::Intel ? intel_line(line, conversion, base) : s_record_line(line, conversion);
+        if (result.action == LineAction::Failed) {
+            if (detail) *detail = "Line " + std::to_string(line_number) + ": " + result.fault;
+            return CONVERT_BAD_FORMAT;
         }
-        if (code == CONVERT_OK && reader.failed()) code = CONVERT_NO_SOURCE;
+        // The end record is a line like any other: an ESC pressed by then
+        // must end the conversion, not be left for the copy that follows.
+        if (progress.poll(reader.consumed())) return CONVERT_ABORTED;
+        if (result.action == LineAction::Stop) break;
     }
-    if (!image.flush() && code == CONVERT_OK) code = CONVERT_WRITE_FAILED;
-    return code;
+    return reader.failed() ? CONVERT_NO_SOURCE : CONVERT_OK;
 }
 
-int16_t convert_file(Format format, const std::string& source_path, File& image, const RecordOptions& options,
-                     std::string* detail) {
+int16_t decode_file(Format format, const std::string& source_path, DecodedImage& image, const RecordOptions& options,
+                    std::string* detail) {
     if (detail) detail->clear();
     const std::unique_ptr<File> source = source_open(source_path);
     if (!source) return CONVERT_NO_SOURCE;
-    return convert(format, *source, image, options, detail);
+    return decode(format, *source, image, options, detail);
+}
+
+// The decoded image written to an empty file.
+int16_t convert(Format format, const std::string& source_path, File& temp, const RecordOptions& options,
+                std::string* detail) {
+    if (detail) detail->clear();
+    const std::unique_ptr<File> source = source_open(source_path);
+    if (!source) return CONVERT_NO_SOURCE;
+    // Never an existing file's contents.
+    if (temp.size() != 0) return CONVERT_NO_TEMP;
+    DecodedImage image(static_cast<uint64_t>(options.memory_kb) * 1024, options.gap_value);
+    const int16_t code = decode(format, *source, image, options, detail);
+    // What came before a fault is written all the same, as the lines were read.
+    const auto length = static_cast<size_t>(image.length());
+    const bool written = temp.write(image.bytes(), length) == static_cast<long>(length);
+    return code != CONVERT_OK || written ? code : CONVERT_WRITE_FAILED;
 }
 
 int16_t convert_path(Format format, const std::string& source_path, const std::string& temp_path,
                      const RecordOptions& options, std::string* detail) {
     if (detail) detail->clear();
-    const std::unique_ptr<File> source = source_open(source_path);
-    if (!source) return CONVERT_NO_SOURCE;
+    if (!file_is_regular(source_path)) return CONVERT_NO_SOURCE;
     // The caller's freshly made temporary file, or a new one.
     const std::unique_ptr<File> temp =
         file_exists(temp_path) ? File::open(temp_path, File::Mode::ReadWrite) : File::create_new(temp_path);
     if (!temp) return CONVERT_NO_TEMP;
-    return convert(format, *source, *temp, options, detail);
+    return convert(format, source_path, *temp, options, detail);
 }
 
 }  // namespace
 
+int16_t decode_intel_hex(const std::string& source_path, DecodedImage& image, const RecordOptions& options,
+                         std::string* detail) {
+    return decode_file(Format::Intel, source_path, image, options, detail);
+}
+
+int16_t decode_s_records(const std::string& source_path, DecodedImage& image, const RecordOptions& options,
+                         std::string* detail) {
+    return decode_file(Format::Motorola, source_path, image, options, detail);
+}
+
 int16_t convert_intel_hex(const std::string& source_path, File& image, const RecordOptions& options,
                           std::string* detail) {
-    return convert_file(Format::Intel, source_path, image, options, detail);
+    return convert(Format::Intel, source_path, image, options, detail);
 }
 
 int16_t convert_s_records(const std::string& source_path, File& image, const RecordOptions& options,
                           std::string* detail) {
-    return convert_file(Format::Motorola, source_path, image, options, detail);
+    return convert(Format::Motorola, source_path, image, options, detail);
 }
 
 int16_t convert_intel_hex(const std::string& source_path, const std::string& temp_path, const RecordOptions& options,

@@ -9,21 +9,31 @@
 // non-hex character gives CONVERT_BAD_FORMAT and detail names the line and the
 // reason ("Line 12: checksum error."); nothing of such a file is usable.
 //
-// The image is written into an empty file the caller has made (temp_file_create)
-// and holds open, or by path: either such a file or a path that does not exist
-// yet, which is then created exclusively. Each call shows its own progress
-// window, polls ESC once per line and shows no message. On any code but
-// CONVERT_OK the caller deletes the temporary file.
+// The image is decoded into memory (decode_*), or written into an empty file
+// the caller has made (temp_file_create) and holds open, or by path: either
+// such a file or a path that does not exist yet, which is then created
+// exclusively. Each call shows its own progress window, polls ESC once per
+// line and shows no message. On any code but CONVERT_OK the caller deletes
+// the file.
 #include <cstdint>
 #include <string>
 
 #include "platform/system/file.h"
 #include "state/transfer_request.h"
 #include "transfer/conversion.h"
+#include "transfer/decoded_image.h"
 
-// Returns a CONVERT_* code. detail, when given, receives the second line for the
-// message of CONVERT_BAD_FORMAT (empty for the other codes). options.observer,
-// when set, is told of every data record placed.
+// Decodes into image, whose capacity is the memory size: nothing goes to a
+// file. On any code but CONVERT_OK the image is not to be used.
+int16_t decode_intel_hex(const std::string& source_path, DecodedImage& image, const RecordOptions& options,
+                         std::string* detail = nullptr);
+int16_t decode_s_records(const std::string& source_path, DecodedImage& image, const RecordOptions& options,
+                         std::string* detail = nullptr);
+
+// The same, the image then written to a file (what was decoded before a fault
+// included). Returns a CONVERT_* code. detail, when given, receives the second
+// line for the message of CONVERT_BAD_FORMAT (empty for the other codes).
+// options.observer, when set, is told of every data record placed.
 int16_t convert_intel_hex(const std::string& source_path, File& image, const RecordOptions& options,
                           std::string* detail = nullptr);
 int16_t convert_s_records(const std::string& source_path, File& image, const RecordOptions& options,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <memory>
 
 #include "hardware/memory.h"
@@ -19,95 +18,25 @@
 
 namespace {
 
-// Reads the image from its start on: up to count bytes, fewer only at the end,
-// -1 on a read error.
-using ImageRead = std::function<long(void* buffer, size_t count)>;
+// A file image is read ahead in large pieces and handed out step by step.
+constexpr uint32_t PIECE_BYTES = 64 * 1024;
 
-// The image, read ahead in large pieces and handed out step by step.
-class ImageReader {
-public:
-    explicit ImageReader(ImageRead read)
-        : read_(std::move(read)), buffer_(std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES)) {}
-
-    // Up to count bytes at data, fewer only at the end of the file; -1 when a
-    // read error comes before count bytes.
-    long take(uint32_t count, const uint8_t*& data) {
-        if (have_ - at_ < count && !at_end_) refill();
-        if (have_ - at_ < count && failed_) return -1;
-        const uint32_t n = std::min(count, have_ - at_);
-        data = buffer_.get() + at_;
-        at_ += n;
-        return n;
+// The message of a conversion that failed, unless ESC ended it. A reader's
+// "Line N: reason" names the line of the file it is in.
+void conversion_failed(const std::string& path, int16_t code, const std::string& detail) {
+    if (code == CONVERT_ABORTED) return;
+    uint64_t line = 0;
+    size_t end = 0;
+    if (detail.compare(0, 5, "Line ") == 0) {
+        end = 5;
+        while (end < detail.size() && detail[end] >= '0' && detail[end] <= '9')
+            line = line * 10 + static_cast<uint64_t>(detail[end++] - '0');
     }
-
-    // The next byte, left to be taken; false at the end of the file.
-    bool peek(uint8_t& byte) {
-        if (at_ == have_ && !at_end_) refill();
-        if (at_ == have_) return false;
-        byte = buffer_[at_];
-        return true;
-    }
-
-private:
-    static constexpr uint32_t PIECE_BYTES = 64 * 1024;
-
-    // Keeps what is left and reads to fill the buffer.
-    void refill() {
-        std::memmove(buffer_.get(), buffer_.get() + at_, have_ - at_);
-        have_ -= at_;
-        at_ = 0;
-        while (have_ < PIECE_BYTES) {
-            const long r = read_(buffer_.get() + have_, PIECE_BYTES - have_);
-            if (r < 0) failed_ = true;
-            if (r <= 0) {
-                at_end_ = true;
-                return;
-            }
-            have_ += static_cast<uint32_t>(r);
-        }
-    }
-
-    ImageRead read_;
-    std::unique_ptr<uint8_t[]> buffer_;
-    uint32_t at_ = 0;
-    uint32_t have_ = 0;
-    bool at_end_ = false;
-    bool failed_ = false;
-};
-
-// The image of an ELF file read straight from it; false, with the message
-// shown, when there is none.
-bool elf_image_open(const LoadRequest& request, ElfImage& elf) {
-    std::string detail;
-    const int16_t code = elf.open(request.path, request.records(), &detail);
-    if (code != CONVERT_OK)
-        message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
-    return code == CONVERT_OK;
-}
-
-// Turns the source into the binary image in temp; false when that failed
-// (with its message shown, unless ESC ended it). converter_status receives the
-// exit status of an External converter.
-bool convert(const LoadRequest& request, TempFile& temp, int& converter_status) {
-    const std::string& path = request.path;
-    int16_t code = CONVERT_OK;
-    std::string detail;
-    if (!temp.create(path, true)) {
-        code = CONVERT_NO_TEMP;
-    } else if (request.format == FORMAT_INTEL) {
-        code = convert_intel_hex(path, *temp.file(), request.records(), &detail);
-    } else if (request.format == FORMAT_MOTOROLA) {
-        code = convert_s_records(path, *temp.file(), request.records(), &detail);
-    } else if (request.format == FORMAT_ELF) {
-        code = convert_elf(path, *temp.file(), request.records(), &detail);
+    if (line > 0 && detail.compare(end, 2, ": ") == 0) {
+        message_at(path, line, detail.c_str() + end + 2, conversion_messages[code], detail.c_str(), BUTTONS_OK);
     } else {
-        converter_status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
-    }
-    if (code == CONVERT_OK) return true;
-    if (code != CONVERT_ABORTED) {
         message_box(conversion_messages[code], detail.empty() ? nullptr : detail.c_str(), BUTTONS_OK);
     }
-    return false;
 }
 
 // Adjacent bytes of the image swapped into out, paired from the load's first
@@ -249,19 +178,23 @@ MemoryRanges merge_ranges(const std::vector<std::pair<uint32_t, uint32_t>>& reco
 LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& records, uint64_t memory_bytes) {
     const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
     // Where two or more records land (a sweep over their masked ends), then
-    // the parts of it that a folded record covers.
-    std::vector<std::pair<uint64_t, int>> edges;
+    // the parts of it that a folded record covers. Most files fold nothing:
+    // they are not swept at all.
     std::vector<std::pair<uint64_t, uint64_t>> folded_pieces;
     for (const auto& [address, count] : records) {
         const uint64_t target = address & mask;
-        if (count == 0 || target >= memory_bytes) continue;
-        const uint64_t end = std::min<uint64_t>(target + count, memory_bytes);
-        edges.push_back({target, 1});
-        edges.push_back({end, -1});
-        if (address > mask) folded_pieces.push_back({target, end});
+        if (count == 0 || target >= memory_bytes || address <= mask) continue;
+        folded_pieces.push_back({target, std::min<uint64_t>(target + count, memory_bytes)});
     }
     LoadWarnings w;
     if (folded_pieces.empty()) return w;
+    std::vector<std::pair<uint64_t, int>> edges;
+    for (const auto& [address, count] : records) {
+        const uint64_t target = address & mask;
+        if (count == 0 || target >= memory_bytes) continue;
+        edges.push_back({target, 1});
+        edges.push_back({std::min<uint64_t>(target + count, memory_bytes), -1});
+    }
     std::sort(edges.begin(), edges.end());
     std::vector<std::pair<uint64_t, uint64_t>> shared;
     int depth = 0;
@@ -282,30 +215,125 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
     return w;
 }
 
-File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source, TempFile& temp) {
+LoadImage::LoadImage() = default;
+LoadImage::~LoadImage() = default;
+
+uint64_t LoadImage::size() const {
+    if (decoded_) return decoded_->length();
+    if (elf_) return elf_->size();
+    return file_ ? file_->size() : 0;
+}
+
+long LoadImage::take(uint32_t count, const uint8_t*& data) {
+    if (decoded_) {
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(count, decoded_->length() - taken_));
+        data = decoded_->bytes() + taken_;
+        taken_ += n;
+        return n;
+    }
+    // One byte more stays read ahead, so peek never refills under the bytes
+    // just handed out.
+    if (have_ - at_ <= count && !at_end_) refill();
+    if (have_ - at_ < count && failed_) return -1;
+    const uint32_t n = std::min(count, have_ - at_);
+    data = buffer_.get() + at_;
+    at_ += n;
+    return n;
+}
+
+bool LoadImage::peek(uint8_t& byte) const {
+    if (decoded_) {
+        if (taken_ == decoded_->length()) return false;
+        byte = decoded_->bytes()[taken_];
+        return true;
+    }
+    if (at_ == have_) return false;
+    byte = buffer_[at_];
+    return true;
+}
+
+// Keeps what is left and reads to fill the buffer.
+void LoadImage::refill() {
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(PIECE_BYTES);
+    std::memmove(buffer_.get(), buffer_.get() + at_, have_ - at_);
+    have_ -= at_;
+    at_ = 0;
+    while (have_ < PIECE_BYTES) {
+        const long r = elf_ ? elf_->read(buffer_.get() + have_, PIECE_BYTES - have_)
+                            : file_->read(buffer_.get() + have_, PIECE_BYTES - have_);
+        if (r < 0) failed_ = true;
+        if (r <= 0) {
+            at_end_ = true;
+            return;
+        }
+        have_ += static_cast<uint32_t>(r);
+    }
+}
+
+bool load_image_open(const LoadRequest& request, LoadImage& image) {
     const std::string& path = request.path;
-    if (!file_is_directory(path)) source = File::open(path);
-    if (!source) {
+    if (!file_is_directory(path)) image.source_ = File::open(path);
+    if (!image.source_) {
         message_box("Unable to open:", path.c_str(), BUTTONS_OK);
-        return nullptr;
+        return false;
     }
-    if (request.format == FORMAT_BINARY) return source.get();
-    source.reset();
-    int converter_status = 0;
-    if (!convert(request, temp, converter_status)) return nullptr;
-    // The image is read through the descriptor it was made with.
-    File* image = temp.file();
+    image.path_ = path;
+    if (request.format == FORMAT_BINARY) {
+        image.file_ = image.source_.get();
+        return true;
+    }
+    image.source_.reset();
+    // An ELF image is read from the file itself, not from a converted copy.
+    if (request.format == FORMAT_ELF) {
+        image.elf_ = std::make_unique<ElfImage>();
+        std::string detail;
+        const int16_t code = image.elf_->open(path, request.records(), &detail);
+        if (code == CONVERT_OK) return true;
+        image.elf_.reset();
+        conversion_failed(path, code, detail);
+        return false;
+    }
+    if (request.format == FORMAT_INTEL || request.format == FORMAT_MOTOROLA) {
+        // Decoded in memory whole before anything reaches the board: a bad
+        // record anywhere leaves memory as it was.
+        const RecordOptions options = request.records();
+        image.decoded_ = std::make_unique<DecodedImage>(static_cast<uint64_t>(options.memory_kb) * 1024,
+                                                        options.gap_value);
+        std::string detail;
+        const int16_t code = request.format == FORMAT_INTEL
+                                 ? decode_intel_hex(path, *image.decoded_, options, &detail)
+                                 : decode_s_records(path, *image.decoded_, options, &detail);
+        if (code == CONVERT_OK) return true;
+        image.decoded_.reset();
+        conversion_failed(path, code, detail);
+        return false;
+    }
+    // The converter writes its image into a temporary file, read through the
+    // descriptor it was made with.
+    TempFile& temp = image.temp_;
+    if (!temp.create(path, true)) {
+        conversion_failed(path, CONVERT_NO_TEMP, "");
+        return false;
+    }
+    const int status = run_converter(request.converter.program, request.converter.switch_text, path, temp.path());
+    image.file_ = temp.file();
+    image.path_ = temp.path();
     // A converter that wrote nothing leaves the empty file it was given.
-    if (request.format == FORMAT_EXTERNAL && image->size() == 0) {
-        message_box("Converter produced no file.",
-                    converter_outcome(request.converter.program, converter_status).c_str(), BUTTONS_OK);
-        return nullptr;
+    // A converter that failed may have written part of its output.
+    if (status != 0 && image.file_->size() != 0) {
+        message_box("Converter failed.", converter_outcome(request.converter.program, status).c_str(), BUTTONS_OK);
+        return false;
     }
-    if (!image->seek(0)) {
+    if (image.file_->size() == 0) {
+        message_box("Converter produced no file.", converter_outcome(request.converter.program, status).c_str(),
+                    BUTTONS_OK);
+        return false;
+    }
+    if (!image.file_->seek(0)) {
         message_box("Unable to open:", temp.path().c_str(), BUTTONS_OK);
-        return nullptr;
+        return false;
     }
-    return image;
+    return true;
 }
 
 LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarnings* warnings_out,
@@ -323,28 +351,27 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     // The records placed, for what the load loses.
     std::vector<std::pair<uint32_t, uint32_t>> records;
     LoadRequest watched = request;
-    watched.observer = [&records, &request](uint32_t address, uint32_t count) {
+    // A record that goes on where the one before ended, on the same side of
+    // every fold of the address mask, is kept as part of it: the losses come
+    // out the same, and a file of consecutive records keeps one entry.
+    const uint64_t mask = std::bit_ceil(static_cast<uint64_t>(size)) - 1;
+    watched.observer = [&records, &request, mask](uint32_t address, uint32_t count) {
+        if (!records.empty()) {
+            auto& [last_address, last_count] = records.back();
+            const uint64_t last_end = static_cast<uint64_t>(last_address) + last_count;
+            if (last_end == address && (address & mask) == (last_address & mask) + uint64_t{last_count} &&
+                last_count + uint64_t{count} <= UINT32_MAX) {
+                last_count += count;
+                if (request.observer) request.observer(address, count);
+                return;
+            }
+        }
         records.push_back({address, count});
         if (request.observer) request.observer(address, count);
     };
-    std::unique_ptr<File> source;
-    TempFile temp;
-    ElfImage elf;
-    ImageRead read;
-    std::string read_path = path;
-    uint64_t image_size = 0;
-    // An ELF image is read from the file itself, not from a converted copy.
-    if (request.format == FORMAT_ELF) {
-        if (!elf_image_open(watched, elf)) return LoadResult::Nothing;
-        read = [&elf](void* buffer, size_t count) { return elf.read(buffer, count); };
-        image_size = elf.size();
-    } else {
-        File* file = load_image_open(watched, source, temp);
-        if (!file) return LoadResult::Nothing;
-        read = [file](void* buffer, size_t count) { return file->read(buffer, count); };
-        read_path = file->path();
-        image_size = file->size();
-    }
+    LoadImage image;
+    if (!load_image_open(watched, image)) return LoadResult::Nothing;
+    const uint64_t image_size = image.size();
 
     LoadWarnings warnings;
     // An ELF file's pieces are placed as records are, and lose data the same ways.
@@ -368,7 +395,6 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     bool wrote = false;
     PageSteps steps(request.start, size - request.start);
     PageStep step;
-    ImageReader image(std::move(read));
     uint8_t previous = 0;  // the image byte before this step's, for the swap
 
     while (!aborted && steps.next(step)) {
@@ -382,7 +408,7 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
         if (got < 0) {
             // A file that cannot be read to its end is not loaded.
             progress.hide();
-            message_box("Unable to read:", read_path.c_str(), BUTTONS_OK);
+            message_box("Unable to read:", image.path().c_str(), BUTTONS_OK);
             return wrote ? LoadResult::Aborted : LoadResult::Nothing;
         }
         const uint32_t r = static_cast<uint32_t>(got);

@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/file.h"
 #include "state/transfer_request.h"
+#include "transfer/decoded_image.h"
+#include "transfer/transfer_files.h"
 
 // Loaded: verified and filled as asked. Nothing: nothing loaded, memory
 // unchanged. Aborted: ESC or a verify error after memory was partly written.
@@ -45,9 +48,47 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
 LoadResult load_file(const LoadRequest& request, uint32_t* loaded = nullptr, LoadWarnings* warnings = nullptr,
                      MemoryRanges* written = nullptr);
 
-class File;
-class TempFile;
-// The image loading request.path gives, read from its start: the source itself
-// for a binary load (kept in source), else the image its conversion made in
-// temp. Null, with the message shown (none after ESC), when there is none.
-File* load_image_open(const LoadRequest& request, std::unique_ptr<File>& source, TempFile& temp);
+class ElfImage;
+
+// The image a load puts into memory, read from its start: the source itself
+// for a binary load, the decoded image in memory for a record file, the
+// loadable bytes of an ELF file read from it, the file an External converter
+// wrote.
+class LoadImage {
+public:
+    LoadImage();
+    ~LoadImage();
+    LoadImage(const LoadImage&) = delete;
+    LoadImage& operator=(const LoadImage&) = delete;
+
+    uint64_t size() const;
+    // Up to count bytes at data, fewer only at the end of the image; -1 when
+    // a read error comes before count bytes.
+    long take(uint32_t count, const uint8_t*& data);
+    // The next byte, left to be taken; false at the end of the image.
+    bool peek(uint8_t& byte) const;
+    // What a read error names.
+    const std::string& path() const { return path_; }
+
+private:
+    friend bool load_image_open(const LoadRequest& request, LoadImage& image);
+    void refill();
+
+    std::unique_ptr<File> source_;
+    TempFile temp_;
+    File* file_ = nullptr;
+    std::unique_ptr<DecodedImage> decoded_;
+    std::unique_ptr<ElfImage> elf_;
+    std::string path_;
+    // What was read ahead of the file or the ELF file.
+    std::unique_ptr<uint8_t[]> buffer_;
+    uint32_t at_ = 0;
+    uint32_t have_ = 0;
+    uint64_t taken_ = 0;  // of the decoded image
+    bool at_end_ = false;
+    bool failed_ = false;
+};
+
+// Makes the image loading request.path gives. False, with the message shown
+// (none after ESC), when there is none.
+bool load_image_open(const LoadRequest& request, LoadImage& image);

@@ -17,6 +17,11 @@ namespace {
 
 void cannot_create(const std::string& path) { message_box("Unable to create:", path.c_str(), BUTTONS_OK); }
 
+// The reason is the system's: a full device during a copy in place, a rename refused.
+void cannot_write(const std::string& path) {
+    message_box("Unable to write:", (path + ": " + file_error_text()).c_str(), BUTTONS_OK);
+}
+
 // The target is replaced by a rename, so refuse what could not be written in place.
 bool target_writable(const std::string& path) {
     if (!file_exists(path)) return true;
@@ -90,14 +95,19 @@ bool convert_into(const ConverterRequest& converter, TempFile& image, const Writ
         return false;
     }
     converted.close();
-    run_converter(converter.program, converter.switch_text, image.path(), converted.path());
+    const int status = run_converter(converter.program, converter.switch_text, image.path(), converted.path());
     image.remove();
+    // A converter that failed may have written part of its output: the target stays as it was.
+    if (status != 0) {
+        message_box("Converter failed.", converter_outcome(converter.program, status).c_str(), BUTTONS_OK);
+        return false;
+    }
     if (!file_is_regular(converted.path()) || file_size(converted.path()) == 0) {
         message_box("Converter produced no file.", target.path.c_str(), BUTTONS_OK);
         return false;
     }
     if (!converted.commit(target)) {
-        cannot_create(target.path);
+        cannot_write(target.path);
         return false;
     }
     return true;
@@ -121,16 +131,13 @@ SaveResult save_to_file(const SaveRequest& request, const WriteTarget& destinati
         return SaveResult::NotSaved;
     }
     const Written written = write_range(request, *image.file());
-    if (written == Written::Failed) {
-        // The reason is the system's, from the write that fell short.
-        message_box("Unable to write:", (target + ": " + file_error_text()).c_str(), BUTTONS_OK);
-    }
+    if (written == Written::Failed) cannot_write(target);
     if (written != Written::Done) return SaveResult::NotSaved;
     if (request.format == FORMAT_EXTERNAL) {
         return convert_into(request.converter, image, destination) ? SaveResult::Saved : SaveResult::NotSaved;
     }
     if (!image.commit(destination)) {
-        cannot_create(target);
+        cannot_write(target);
         return SaveResult::NotSaved;
     }
     return SaveResult::Saved;

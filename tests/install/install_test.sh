@@ -79,7 +79,10 @@ completion)
     check "--format= " talox --fo
     check "intel " talox -f in
     check "auto " talox -f au
-    check "--save-format= --save= --strict --swap " talox --s
+    check "--save-format= --save= --set --set= --show-setup --strict --swap " talox --s
+    check "save-program= size= slot0-mode= slot1-mode= split= swap= switch= " talox --set s
+    check "ram rom " talox --set mode=
+    check "16 " talox --set=width=1
     check "motorola " talox --save-format=mo
     check "--watch " talox --wa
     check "motorola " talox --format=mo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/keys/keys.h"
 #include "platform/system/heap.h"
@@ -288,6 +289,84 @@ TEST(KeyDecoder, BurstOfOneReadKeepsTheHeap) {
     while (decoder.next(key)) ++keys;
     EXPECT_GE(keys, static_cast<int>(KeyDecoder::READ_BYTES) - 1);
     EXPECT_EQ(heap_in_use(), before);
+}
+
+// Pastes as the terminal sends them: the text between the marks, whatever it holds.
+struct PasteCase {
+    const char* what;
+    std::vector<std::string> reads;  // the bytes, as the terminal's reads hand them over
+    Keys keys;                       // in order; KEY_PASTE_EVENT for each paste
+    std::vector<std::string> texts;  // each paste's text
+};
+
+TEST(PasteDecode, APasteIsOneEventWhateverItHolds) {
+    const KeyCode P = KEY_PASTE_EVENT;
+    const PasteCase cases[] = {
+        {"text", {"\x1b[200~hello\x1b[201~"}, {P}, {"hello"}},
+        {"keys around it", {"a\x1b[200~b\x1b[201~c"}, {key_char('a'), P, key_char('c')}, {"b"}},
+        {"escape sequences and control characters inside",
+         {"\x1b[200~\x1b[A\x1bx\r\n\t\x1b[21~q\x1b[200~\x1b[201~"},
+         {P},
+         {"\x1b[A\x1bx\r\n\t\x1b[21~q\x1b[200~"}},
+        {"split across reads, the end mark too", {"\x1b[200~ab", "cd\x1b[2", "01~x"}, {P, key_char('x')}, {"abcd"}},
+        {"an empty paste", {"\x1b[200~\x1b[201~"}, {P}, {""}},
+        {"two pastes", {"\x1b[200~1\x1b[201~\x1b[200~2\x1b[201~"}, {P, P}, {"1", "2"}},
+        {"a lone escape at the end stays text", {"\x1b[200~a\x1b", "b\x1b[201~"}, {P}, {"a\x1b" "b"}},
+    };
+    for (const PasteCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyDecoder decoder;
+        Keys keys;
+        std::vector<std::string> texts;
+        for (const std::string& read : c.reads) {
+            decoder.feed(read.data(), read.size());
+            KeyCode key = 0;
+            while (decoder.next(key)) {
+                keys += key;
+                if (key == KEY_PASTE_EVENT) texts.push_back(decoder.paste());
+            }
+            // The Esc delay passes inside a paste without ending it.
+            decoder.expire();
+            while (decoder.next(key)) {
+                keys += key;
+                if (key == KEY_PASTE_EVENT) texts.push_back(decoder.paste());
+            }
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
+TEST(PasteDecode, APasteWaitsForItsEndAndIsNotIncomplete) {
+    KeyDecoder decoder;
+    const std::string start = "\x1b[200~abc";
+    decoder.feed(start.data(), start.size());
+    KeyCode key = 0;
+    EXPECT_FALSE(decoder.next(key));
+    // Inside a paste nothing waits for the Esc delay: no busy wait in the key source.
+    EXPECT_FALSE(decoder.incomplete());
+}
+
+TEST(PasteDecode, ALongPasteIsCutAndSaysSo) {
+    KeyDecoder decoder;
+    const std::string start = "\x1b[200~";
+    const std::string piece(KeyDecoder::READ_BYTES, '7');
+    const std::string end = "\x1b[201~";
+    const size_t before = heap_in_use();
+    decoder.feed(start.data(), start.size());
+    KeyCode key = 0;
+    size_t fed = 0;
+    while (fed <= KEY_PASTE_MAX) {
+        decoder.feed(piece.data(), piece.size());
+        fed += piece.size();
+        ASSERT_FALSE(decoder.next(key));
+    }
+    decoder.feed(end.data(), end.size());
+    ASSERT_TRUE(decoder.next(key));
+    EXPECT_EQ(key, KEY_PASTE_EVENT);
+    EXPECT_EQ(decoder.paste().size(), KEY_PASTE_MAX);
+    EXPECT_TRUE(decoder.paste_cut());
+    EXPECT_EQ(heap_in_use(), before) << "the paste's room was there from the start";
 }
 
 }  // namespace

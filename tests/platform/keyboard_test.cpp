@@ -102,6 +102,32 @@ TEST_F(KeyboardTest, OnlyLeftPressesAndTheWheelAreHandedOut) {
     EXPECT_EQ(keys_left(), 0u);
 }
 
+// A left release on another cell than its press ends a drag and is handed
+// out; on the press's own cell it is a click's end and is not.
+TEST_F(KeyboardTest, TheReleaseThatEndsADragIsHandedOut) {
+    click(5, 3);
+    MouseEvent press;
+    press.column = 4;
+    press.row = 2;
+    mouse(press);
+    MouseEvent release = press;
+    release.action = MouseEvent::Action::Release;
+    release.column = 20;
+    release.row = 7;
+    mouse(release);
+    mouse(release);  // no button is down any more
+    keys({KEY_ENTER});
+    EXPECT_EQ(key_read(), KEY_MOUSE_EVENT);
+    EXPECT_EQ(mouse_event().action, MouseEvent::Action::Press);
+    EXPECT_EQ(key_read(), KEY_MOUSE_EVENT);
+    EXPECT_EQ(mouse_event().action, MouseEvent::Action::Press);
+    EXPECT_EQ(key_read(), KEY_MOUSE_EVENT);
+    EXPECT_EQ(mouse_event().action, MouseEvent::Action::Release);
+    EXPECT_EQ(mouse_event().button, MouseEvent::LEFT);
+    EXPECT_EQ(mouse_event().column, 20);
+    EXPECT_EQ(key_read(), KEY_ENTER);
+}
+
 TEST_F(KeyboardTest, ASecondPressOnTheCellSoonAfterIsADoubleClick) {
     const struct {
         const char* what;

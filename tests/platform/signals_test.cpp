@@ -9,6 +9,7 @@
 #include "platform/keys/keys.h"
 #include "platform/system/clock.h"
 #include "platform/system/program.h"
+#include "platform/system/watch.h"
 #include "support/harness.h"
 
 namespace {
@@ -62,6 +63,17 @@ TEST(SignalNames, NameTheQuitSignals) {
     EXPECT_EQ(signal_name(SIGTERM), "SIGTERM");
     EXPECT_EQ(signal_name(SIGINT), "SIGINT");
     EXPECT_EQ(signal_name(SIGUSR1), "signal " + std::to_string(SIGUSR1));
+}
+
+// A signal that came while a reload ran, before the watch waits again: a wait
+// that missed it would hold the test until ctest stops it.
+TEST_F(SignalsTest, QuitSignalBeforeTheWatchWaitsEndsTheWait) {
+    FileWatch watch;
+    std::string error;
+    ASSERT_TRUE(watch.open(path("fw.bin"), error)) << error;
+    raise(SIGHUP);
+    EXPECT_EQ(watch.wait(200, error), FileWatch::Event::Quit);
+    EXPECT_EQ(signal_quit_claim(), SIGHUP);
 }
 
 // On the real clock: a pause that did not end at a quit signal would hold the

@@ -85,11 +85,11 @@ TEST_F(ReportTest, ConsoleModePrintsLinesAndDeclinesQuestions) {
         const int16_t got = message_box("File not found.", "/tmp/x.hex", c.buttons);
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(got, c.want);
-        EXPECT_EQ(err, "File not found.\n/tmp/x.hex\n");
+        EXPECT_EQ(err, "talox: File not found.\ntalox: /tmp/x.hex\n");
     }
     testing::internal::CaptureStderr();
     message_box("Done.", nullptr, BUTTONS_OK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Done.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Done.\n");
     EXPECT_EQ(screen_dump(), before);
 }
 
@@ -97,7 +97,7 @@ TEST_F(ReportTest, ConsoleLinesShowControlCharactersOfFileNamesAsQuestionMarks) 
     reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     message_box("Unable to open:", "/tmp/\x1b]0;owned\x07\x1b[2Jx\x7f\tz.hex", BUTTONS_OK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open:\n/tmp/?]0;owned??[2Jx??z.hex\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Unable to open:\ntalox: /tmp/?]0;owned??[2Jx??z.hex\n");
 }
 
 TEST_F(ReportTest, ProgressWindowInConsoleModeReportsTenths) {
@@ -110,8 +110,9 @@ TEST_F(ReportTest, ProgressWindowInConsoleModeReportsTenths) {
     }
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err,
-              "Loading 0%\nLoading 10%\nLoading 20%\nLoading 30%\nLoading 40%\nLoading 50%\nLoading 60%\n"
-              "Loading 70%\nLoading 80%\nLoading 90%\nLoading 100%\n");
+              "talox: Loading 0%\ntalox: Loading 10%\ntalox: Loading 20%\ntalox: Loading 30%\ntalox: Loading 40%\n"
+              "talox: Loading 50%\ntalox: Loading 60%\ntalox: Loading 70%\ntalox: Loading 80%\ntalox: Loading 90%\n"
+              "talox: Loading 100%\n");
     keys({KEY_ESC});
     EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
     EXPECT_EQ(screen_dump(), before);

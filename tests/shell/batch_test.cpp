@@ -33,7 +33,9 @@ TEST_F(BatchTest, AddressOutOfRangeLoadsNothingAndFails) {
     load_start = memory_kb * 1024u;
     std::string out;
     EXPECT_EQ(run(out), 1);
-    EXPECT_EQ(out, "Load address out of range.\n");
+    char last[12];
+    std::snprintf(last, sizeof last, "%X", memory_kb * 1024u - 1);
+    EXPECT_EQ(out, "talox: Load address out of range.\ntalox: Valid range: 0h - " + std::string(last) + "h.\n");
     EXPECT_EQ(load_start, 0u);
     EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
 }
@@ -42,12 +44,13 @@ TEST_F(BatchTest, FailedLoadsGiveStatusOne) {
     std::string out;
     set_source(path("missing.hex"));
     EXPECT_EQ(run(out), 1);
-    EXPECT_EQ(out, "Unable to find:\n" + path("missing.hex") + "\n");
+    EXPECT_EQ(out, "talox: Unable to find:\ntalox: " + path("missing.hex") + "\n");
 
     file_format = FORMAT_INTEL;
     set_source(write_text("bad.hex", "garbage line\r\n:0100000000\r\n"));
     EXPECT_EQ(run(out), 1);
-    EXPECT_NE(out.find("Invalid file format."), std::string::npos) << out;
+    // The line that is no record is passed over; the short one is named as compilers name a line.
+    EXPECT_NE(out.find("talox: " + path("bad.hex") + ":2: record shorter than its count.\n"), std::string::npos) << out;
     EXPECT_TRUE(leftovers().empty());
 
     file_format = FORMAT_BINARY;

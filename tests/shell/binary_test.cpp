@@ -39,15 +39,15 @@ TEST_F(Binary, UsageAndHelp) {
 TEST_F(Binary, CommandLineErrorsExitWithTwoAndTouchNothing) {
     Result bad_switch = talox({"fw.bin", "/X"});
     EXPECT_EQ(bad_switch.status, EXIT_USAGE);
-    EXPECT_EQ(bad_switch.err, "Invalid switch - /X\n");
+    EXPECT_EQ(bad_switch.err, "talox: Invalid switch - /X\n");
 
     Result bad_address = talox({"fw.bin", "/L:12G4"});
     EXPECT_EQ(bad_address.status, EXIT_USAGE);
-    EXPECT_EQ(bad_address.err, "Invalid address - /L:12G4\n");
+    EXPECT_EQ(bad_address.err, "talox: Invalid address - /L:12G4\n");
 
     Result empty_address = talox({"fw.bin", "/L:"});
     EXPECT_EQ(empty_address.status, EXIT_USAGE);
-    EXPECT_EQ(empty_address.err, "Invalid address - /L:\n");
+    EXPECT_EQ(empty_address.err, "talox: Invalid address - /L:\n");
 
     EXPECT_FALSE(std::filesystem::exists(config_file()));
 }
@@ -164,7 +164,7 @@ TEST_F(Binary, LongPathsLoadInEveryFormat) {
 TEST_F(Binary, MissingNameJoinedToAMalformedSwitchIsTheSwitchsError) {
     Result r = talox({"two.bin/L1000"});
     EXPECT_EQ(r.status, EXIT_USAGE);
-    EXPECT_EQ(r.err, "Invalid switch - /L1000\n");
+    EXPECT_EQ(r.err, "talox: Invalid switch - /L1000\n");
 }
 
 }  // namespace

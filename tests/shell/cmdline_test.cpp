@@ -66,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{{"/home/me/fw.hex"}, "/home/me/fw.hex", 0, 0, 0, 0},
         RunCase{{"/srv/images", "/R"}, "/srv/images", 0, 0, 0, 1}, RunCase{{"out/fw.hex"}, "out/fw.hex", 0, 0, 0, 0},
         RunCase{{"out/fw.hex/R"}, "out/fw.hex/R", 0, 0, 0, 0}, RunCase{{"-r"}, "-r", 0, 0, 0, 0},
+        // A missing absolute path, by a second '/' or a dotted piece, is a source the load names.
+        RunCase{{"/home/me/missing.hex"}, "/home/me/missing.hex", 0, 0, 0, 0},
+        RunCase{{"/nonexistent.hex"}, "/nonexistent.hex", 0, 0, 0, 0},
+        RunCase{{"/srv/none", "/R"}, "/srv/none", 0, 0, 0, 1},
         // Several sources: the last one counts.
         RunCase{{"a.hex", "b.hex", "/R", "c.hex"}, "c.hex", 0, 0, 0, 1}, RunCase{{path79}, path79, 0, 0, 0, 0},
         // Paths longer than the settings' text fields are ordinary.
@@ -103,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{{"--version"}, Action::Version, ""},
                       StopCase{{"/X", "/?"}, Action::Error, "Invalid switch - /X"},
                       StopCase{{"fw.hex", "/Q"}, Action::Error, "Invalid switch - /Q"},
-                      StopCase{{"/home/me/missing.hex"}, Action::Error, "Invalid switch - /home"},
+                      StopCase{{"/nonexistent"}, Action::Error, "Invalid switch - /nonexistent"},
                       StopCase{{"fw.hex", "/L1000"}, Action::Error, "Invalid switch - /L1000"},
                       StopCase{{"fw.hex", "/LX:5"}, Action::Error, "Invalid switch - /LX:5"},
                       // Joined to a missing name, a malformed switch is still named as one.

@@ -73,7 +73,7 @@ TEST_F(CriticalError, ConsoleModeReportsAndFails) {
     reporter_set(stderr_reporter());
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(critical_error_handler(2, "/media/usb/fw.hex", true));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "/media/usb/fw.hex: Not ready.\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "talox: /media/usb/fw.hex: Not ready.\n");
     EXPECT_EQ(keys->asked(), 0u);
 }
 

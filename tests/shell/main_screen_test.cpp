@@ -914,7 +914,7 @@ protected:
 TEST_F(MainScreenSizes, At24RowsTheRowUnderThePanelsGoes) {
     const std::vector<std::string> at25 = rows();
     ASSERT_EQ(at25.size(), 25u);
-    EXPECT_EQ(at25[23], at25[2]) << "row 24 is a blank inner row";
+    EXPECT_EQ(at25[23], "\xBA" + std::string(78, ' ') + "\xBA") << "row 24 is a blank inner row";
     display().resize(80, 24);
     std::vector<std::string> at24 = rows();
     ASSERT_EQ(at24.size(), 24u);

@@ -65,7 +65,7 @@ TEST_F(MenuBarTest, MainMenuTitlesFollowEachOther) {
         int16_t hot_key;
         int count;
     };
-    const Title titles[] = {{3, -1, 3}, {6, 0x21, 8}, {12, 0x1F, 5}, {20, 0x18, 10}, {29, 0x12, 7}};
+    const Title titles[] = {{3, -1, 3}, {6, 0x21, 8}, {12, 0x1F, 5}, {20, 0x18, 10}, {29, 0x12, 19}};
     for (int m = 0; m < 5; ++m) {
         EXPECT_EQ(menu(bar, m).title_x + 2, titles[m].column) << m;
         EXPECT_EQ(menu(bar, m).hot_key, titles[m].hot_key) << m;

@@ -101,8 +101,8 @@ TEST_F(MemoryActions, MergeLoadsTheSourcesInOrderAsSrecCatMergesThem) {
         " && srec_cat boot.hex -intel app.hex -intel tail.hex -intel patch.hex -intel -multiple -o peer.hex -intel"
         " && srec_cat peer.hex -intel -fill 0xEE 0 0x800 -o peer.bin -binary");
     EXPECT_EQ(memory("0", "800"), read_bytes(path("peer.bin")));
-    EXPECT_NE(r.err.find("app.hex overwrites 16 bytes of boot.hex.\n"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("patch.hex overwrites 4 bytes of boot.hex, 4 bytes of app.hex.\n"), std::string::npos)
+    EXPECT_NE(r.err.find("talox: app.hex overwrites 16 bytes of boot.hex.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("talox: patch.hex overwrites 4 bytes of boot.hex, 4 bytes of app.hex.\n"), std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("tail.hex overwrites"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -127,7 +127,7 @@ TEST_F(MemoryActions, ABadLaterSourceChangesNoMemory) {
     ASSERT_EQ(talox({"--fill=EE"}).status, EXIT_OK);
     Result r = talox({"-f", "intel", "--merge", "boot.hex", "bad.hex"});
     EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
-    EXPECT_NE(r.err.find("Line 1: checksum error."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("talox: bad.hex:1: checksum error.\n"), std::string::npos) << r.err;
     EXPECT_EQ(memory("0", "800"), Bytes(0x800, 0xEE));
 }
 
@@ -184,7 +184,7 @@ TEST_F(MemoryActions, AnUnwritableStandardOutputFailsTheRun) {
         SCOPED_TRACE(args[0]);
         Result r = talox_out_to("/dev/full", args);
         EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
-        EXPECT_NE(r.err.find("Unable to write standard output:\n" + std::string(std::strerror(ENOSPC)) + "\n"),
+        EXPECT_NE(r.err.find("talox: Unable to write standard output:\ntalox: " + std::string(std::strerror(ENOSPC)) + "\n"),
                   std::string::npos)
             << r.err;
     }
@@ -199,10 +199,10 @@ struct OutsideCase {
 TEST_F(MemoryActions, RangesOutsideMemoryAreCommandLineErrorsNamingTheValidRange) {
     ASSERT_EQ(talox({"--fill=00"}).status, EXIT_OK);
     const OutsideCase cases[] = {
-        {{"--poke=7FF=1234"}, "--poke 7FFh-800h is outside memory.\nValid range: 0h - 7FFh.\n"},
-        {{"--poke=800=12"}, "--poke 800h-800h is outside memory.\nValid range: 0h - 7FFh.\n"},
-        {{"--dump=0-800"}, "--dump 0h-800h is outside memory.\nValid range: 0h - 7FFh.\n"},
-        {{"--poke=0=12", "--dump=7FF-FFFF"}, "--dump 7FFh-FFFFh is outside memory.\nValid range: 0h - 7FFh.\n"},
+        {{"--poke=7FF=1234"}, "talox: --poke 7FFh-800h is outside memory.\ntalox: Valid range: 0h - 7FFh.\n"},
+        {{"--poke=800=12"}, "talox: --poke 800h-800h is outside memory.\ntalox: Valid range: 0h - 7FFh.\n"},
+        {{"--dump=0-800"}, "talox: --dump 0h-800h is outside memory.\ntalox: Valid range: 0h - 7FFh.\n"},
+        {{"--poke=0=12", "--dump=7FF-FFFF"}, "talox: --dump 7FFh-FFFFh is outside memory.\ntalox: Valid range: 0h - 7FFh.\n"},
     };
     for (const OutsideCase& c : cases) {
         SCOPED_TRACE(c.args[0]);
@@ -219,7 +219,7 @@ TEST_F(MemoryActions, PokeOnAStuckBitFailsNamingTheByte) {
     sim("fault add 300 0 101 101 0 1");
     Result r = talox({"--poke=100=000000"});
     EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
-    EXPECT_NE(r.err.find(" Poke error at 101h.\n Wrote 00h, read 01h.\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("talox:  Poke error at 101h.\ntalox:  Wrote 00h, read 01h.\n"), std::string::npos) << r.err;
 }
 
 }  // namespace

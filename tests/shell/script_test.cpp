@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -186,22 +187,37 @@ TEST_F(Script, RecordsLoadedAsBinaryAreNamedAndAutoReadsThem) {
 struct DamagedRecords {
     const char* name;
     std::string text;
-    const char* line;  // the reader's second line
+    unsigned line;       // the line the reader names
+    const char* reason;  // and why
 };
 
 TEST_F(Script, AutoTakesADamagedRecordFileForRecordsAndNamesTheBadLine) {
     const DamagedRecords cases[] = {
-        {"bad.hex", ":0400000011223344AA\n:00000001FF\n", "Line 1: checksum error."},
-        {"cut.hex", ":0400100001020304E2\n:0400200001", "Line 2: record shorter than its count."},
-        {"bad.s19", "S107002001020304CE\nS1070024010203XXCE\nS9030000FC\n", "Line 2: invalid character."},
+        {"bad.hex", ":0400000011223344AA\n:00000001FF\n", 1, "checksum error."},
+        {"cut.hex", ":0400100001020304E2\n:0400200001", 2, "record shorter than its count."},
+        {"bad.s19", "S107002001020304CE\nS1070024010203XXCE\nS9030000FC\n", 2, "invalid character."},
+        {"sum.s19", "S107002001020304CE\nS9030000FC\nS1070024010203FFFF\n", 3, "checksum error."},
     };
+    // As a build log's reader takes a compiler's lines apart.
+    const std::regex located("^talox: ([^:]+):([0-9]+): (.*)$");
     for (const DamagedRecords& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(talox({"--fill=5A"}).status, EXIT_OK);
         std::ofstream(path(c.name), std::ios::binary) << c.text;
         Result r = talox({"-f", "auto", c.name});
         EXPECT_EQ(r.status, EXIT_BATCH_FAILED) << r.err;
-        EXPECT_NE(r.err.find(std::string("Invalid file format.\n") + c.line + "\n"), std::string::npos) << r.err;
+        std::istringstream lines(r.err);
+        int found = 0;
+        for (std::string text; std::getline(lines, text);) {
+            EXPECT_EQ(text.rfind("talox: ", 0), 0u) << text;
+            std::smatch parts;
+            if (!std::regex_match(text, parts, located)) continue;
+            ++found;
+            EXPECT_EQ(parts[1], c.name);
+            EXPECT_EQ(std::stoul(parts[2]), c.line);
+            EXPECT_EQ(parts[3], c.reason);
+        }
+        EXPECT_EQ(found, 1) << r.err;
         EXPECT_EQ(memory("0", "800"), Bytes(0x800, 0x5A));
     }
 }
@@ -375,7 +391,11 @@ TEST_F(Script, WatchReloadsOnRenameAndOnAFinishedWriteAndKeepsMemoryOnABadFile) 
     bad[10] = bad[10] == '0' ? '1' : '0';
     write_text(path("fw.hex.tmp"), bad);
     std::filesystem::rename(path("fw.hex.tmp"), path("fw.hex"));
-    ASSERT_TRUE(run.wait_for(false, "Invalid file format.")) << run.err();
+    ASSERT_TRUE(run.wait_for(false, " fw.hex: fw.hex:1: checksum error.")) << run.err();
+    // The time and the file's name, as the lines on standard output have them.
+    EXPECT_TRUE(std::regex_search(run.err(), std::regex("(^|\n)talox: [0-9]{2}:[0-9]{2}:[0-9]{2} fw\\.hex: fw\\.hex:1: "
+                                                        "checksum error\\.\n")))
+        << run.err();
     EXPECT_EQ(memory("0", "60"), third);
 
     // A directory renamed onto the name is refused, and the watch goes on.
@@ -530,9 +550,9 @@ TEST_F(Script, LostDataIsSaidAndStrictMakesItStatusFour) {
         const char* said;
     };
     const Loss cases[] = {
-        {{"-f", "intel", "folded.hex"}, "2 bytes folded by the address mask onto other data:\n10h-11h\n"},
-        {{"-f", "intel", "fw.s19"}, "No data records.\n"},
-        {{"big.bin"}, "16 bytes cut at the end of memory.\n"},
+        {{"-f", "intel", "folded.hex"}, "talox: 2 bytes folded by the address mask onto other data:\ntalox: 10h-11h\n"},
+        {{"-f", "intel", "fw.s19"}, "talox: No data records.\n"},
+        {{"big.bin"}, "talox: 16 bytes cut at the end of memory.\n"},
     };
     for (const Loss& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -654,7 +674,7 @@ TEST_F(ScriptSettings, MemoryTheCardsLackIsRefusedBeforeAnyWrite) {
     sim("card fit 300 0 PXA");
     ASSERT_EQ(talox({"--fill=00"}).status, EXIT_BATCH_FAILED);
     const std::string line =
-        "Unit at 300h: memory size 8192 Kbyte, the cards hold 2048 Kbyte. Run Options, Size.\n";
+        "talox: Unit at 300h: memory size 8192 Kbyte, the cards hold 2048 Kbyte. Run Options, Size.\n";
     const std::vector<std::vector<std::string>> writes = {
         {"big.bin"}, {"--fill=5A"}, {"--save=out.bin", "--from=0", "--to=F"}, {"--watch", "big.bin"}};
     for (const std::vector<std::string>& args : writes) {
@@ -679,7 +699,7 @@ TEST_F(ScriptSettings, TwoSlotSizeWithAMirroredRangeIsRefused) {
     std::ofstream(path("fw.hex")) << ":0400000001020304F2\n:00000001FF\n";
     Result r = talox({"-f", "intel", "fw.hex"});
     EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
-    EXPECT_EQ(r.err, "Unit at 300h: slot bytes 4Dh 6Ah do not give 4096 Kbyte. Run Options, Size.\n");
+    EXPECT_EQ(r.err, "talox: Unit at 300h: slot bytes 4Dh 6Ah do not give 4096 Kbyte. Run Options, Size.\n");
     EXPECT_EQ(memory("0", "4"), Bytes(4, 0));
 
     patch(113, {0x40 | 11});  // 2048 KB in slot 0: the region is filled

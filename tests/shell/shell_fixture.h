@@ -23,6 +23,12 @@ public:
     // No type-ahead: a key is only ever given to a wait, so polls (ESC checks
     // of long operations) cannot swallow keys meant for the next dialog.
     bool poll(KeyCode&) override { return false; }
+    // Each KEY_PASTE_EVENT among the keys hands over the next of these texts,
+    // each KEY_MOUSE_EVENT the next of these reports (in 0-based screen cells).
+    std::vector<std::string> pastes;
+    std::vector<MouseEvent> reports;
+    const std::string& pasted() const override { return paste_; }
+    MouseEvent mouse() const override { return mouse_; }
 
     // The screen as it was when key i was asked for.
     const std::vector<Cell>& screen(size_t i) const { return screens_.at(i); }
@@ -55,10 +61,16 @@ private:
             throw ScriptExhausted{};
         }
         key = keys_[next_++];
+        if (key == KEY_PASTE_EVENT && pastes_taken_ < pastes.size()) paste_ = pastes[pastes_taken_++];
+        if (key == KEY_MOUSE_EVENT && reports_taken_ < reports.size()) mouse_ = reports[reports_taken_++];
         return true;
     }
 
     std::vector<KeyCode> keys_;
+    std::string paste_;
+    size_t pastes_taken_ = 0;
+    MouseEvent mouse_;
+    size_t reports_taken_ = 0;
     size_t next_ = 0;
     std::vector<std::vector<Cell>> screens_;
 };

@@ -570,7 +570,7 @@ TEST_F(Startup, SettingsThatCannotBeWrittenAreReportedAtTheEnd) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, EXIT_OK) << err;
         EXPECT_TRUE(std::filesystem::is_symlink(c.link));
-        const std::string said = "Unable to write:\n" + c.link + ": " + c.reason + "\n";
+        const std::string said = "talox: Unable to write:\ntalox: " + c.link + ": " + c.reason + "\n";
         EXPECT_EQ(err.find(said) != std::string::npos, c.refused) << err;
     }
     setenv("TALOX_INF", config_file().c_str(), 1);

@@ -202,6 +202,31 @@ TEST_F(Terminal, EditingAByteAndWritingItBack) {
     quit_without_saving(session);
 }
 
+// A bracketed paste writes its hex digits, then its text, at the cursor; the
+// hot letters and Enter it holds choose nothing, and F7 takes each back whole.
+TEST_F(Terminal, BracketedPastesAreDataAndUndoneWhole) {
+    TMUX_REQUIRED();
+    configure_slots();
+    TmuxSession session({TALOX_BINARY}, options());
+    ASSERT_TRUE(session.started());
+    expect_main_screen(session);
+    const std::string before = control();
+    session.send_keys({"Tab"});
+    session.paste("de ad\nbe ef Quit\r");
+    ASSERT_TRUE(session.wait_for("0000000:DE AD BE EF FF"));
+    EXPECT_NE(dump(4).find(": DE AD BE EF"), std::string::npos) << "written back at once: " << dump(4);
+    session.send_keys({"F2"});
+    session.paste("Hi\rN");
+    ASSERT_TRUE(session.wait_for("0000000:DE AD BE EF 48 69 4E FF"));
+    EXPECT_EQ(control(), before) << "no Out: line was toggled";
+    session.send_keys({"F7"});
+    ASSERT_TRUE(session.wait_for("0000000:DE AD BE EF FF FF FF FF"));
+    session.send_keys({"F7"});
+    ASSERT_TRUE(session.wait_for("0000000:FF FF FF FF FF FF FF FF"));
+    EXPECT_NE(dump(8).find(": FF FF FF FF FF FF FF FF"), std::string::npos) << dump(8);
+    quit_without_saving(session);
+}
+
 // A paste into the view is data where it can be and nothing elsewhere: the
 // letters of "user" never reach the Out: toggles nor the menus.
 TEST_F(Terminal, APasteIntoTheViewLeavesTheTargetLines) {

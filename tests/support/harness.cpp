@@ -31,6 +31,7 @@ struct KeyScript {
         KeyCode key;
         unsigned pause_ms;
         MouseEvent mouse{};
+        std::string paste{};
     };
     std::deque<Item> items;
     const TaloxTest* test = nullptr;
@@ -72,16 +73,19 @@ public:
     }
 
     MouseEvent mouse() const override { return mouse_; }
+    const std::string& pasted() const override { return paste_; }
 
 private:
     void take(KeyCode& key) {
-        const auto& front = script_->items.front();
+        auto& front = script_->items.front();
         key = front.key;
         if (key == KEY_MOUSE_EVENT) mouse_ = front.mouse;
+        if (key == KEY_PASTE_EVENT) paste_ = std::move(front.paste);
         script_->items.pop_front();
     }
 
     MouseEvent mouse_;
+    std::string paste_;
     std::shared_ptr<KeyScript> script_;
 };
 
@@ -166,6 +170,7 @@ void TaloxTest::pause(unsigned ms) {
     if (ms > 0) script_->items.push_back({0, ms});
 }
 
+void TaloxTest::paste(const std::string& text) { script_->items.push_back({KEY_PASTE_EVENT, 0, {}, text}); }
 void TaloxTest::mouse(const MouseEvent& event) { script_->items.push_back({KEY_MOUSE_EVENT, 0, event}); }
 
 void TaloxTest::click(int col, int row) {

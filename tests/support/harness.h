@@ -66,6 +66,7 @@ public:
     void type(const std::string& text);  // each character as its key
     void pause(unsigned ms);             // key_read waits this long, with ticks
     size_t keys_left() const;            // script items not yet taken
+    void paste(const std::string& text);  // a bracketed paste of text, as the terminal's key source hands it over
     // Mouse reports, as the terminal's key source hands them over: a report
     // in 0-based screen cells; a left press and its release at a 1-based
     // column and row (two of them at once make a double click); a wheel step.

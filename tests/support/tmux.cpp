@@ -142,6 +142,11 @@ void TmuxSession::send_text(const std::string& text) {
     if (!tmux({"send-keys", "-t", target_, "-l", text})) ADD_FAILURE() << "tmux send-keys -l failed";
 }
 
+void TmuxSession::paste(const std::string& text) {
+    if (!tmux({"set-buffer", "--", text}) || !tmux({"paste-buffer", "-p", "-d", "-t", target_}))
+        ADD_FAILURE() << "tmux paste-buffer failed";
+}
+
 void TmuxSession::resize(int columns, int rows) {
     if (!tmux({"resize-window", "-t", target_, "-x", std::to_string(columns), "-y", std::to_string(rows)}))
         ADD_FAILURE() << "tmux resize-window failed";

@@ -33,6 +33,7 @@ public:
     // tmux key names: "Enter", "Escape", "Tab", "BTab", "F1", "M-f", "C-Left", "PageDown", or letters.
     void send_keys(std::initializer_list<std::string> keys);
     void send_text(const std::string& text);  // typed literally
+    void paste(const std::string& text);      // pasted, bracketed as the program asked
     void resize(int columns, int rows);
 
     // The pane's text, one line per row (trailing blanks cut); with_escapes adds attributes.

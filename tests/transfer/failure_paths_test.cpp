@@ -159,7 +159,8 @@ const FailureCase CASES[] = {
      {}},
     {"ConversionWithoutRoomForTheImage",
      [](FailurePathTest& t) {
-         file_format = FORMAT_MOTOROLA;
+         // Only a converter's image goes through a file.
+         file_format = FORMAT_EXTERNAL;
          // Nothing can be created in /proc, and TMPDIR names no directory.
          setenv("TMPDIR", t.path("none").c_str(), 1);
          return t.load("/proc/version");
@@ -168,17 +169,6 @@ const FailureCase CASES[] = {
      "Unable to create temporary file.",
      "",
      {}},
-    {"ConversionOntoAFullDisk",
-     [](FailurePathTest& t) {
-         file_format = FORMAT_INTEL;
-         const std::string p = t.write_text("high.hex", ":04F000000102030402\r\n:00000001FF\r\n");
-         const FileSizeLimit limit(4096);
-         return t.load(p);
-     },
-     0,
-     "Disk FULL.",
-     "",
-     {" Processing Intel "}},
     {"SaveOfARangePastTheMemory",
      [](FailurePathTest& t) { return t.save(0, 0x10000); },
      0,
@@ -290,7 +280,7 @@ TEST_P(FailurePathTest, SaysWhatWentWrongAndFails) {
         EXPECT_EQ(keys_left(), 0u);
         EXPECT_FALSE(screen_contains(c.text)) << "the box is gone";
     } else {
-        const std::string lines = got.text + "\n" + (got.second.empty() ? "" : got.second + "\n");
+        const std::string lines = "talox: " + got.text + "\n" + (got.second.empty() ? "" : "talox: " + got.second + "\n");
         EXPECT_NE(err.find(lines), std::string::npos) << err;
     }
     std::vector<std::string> titles;

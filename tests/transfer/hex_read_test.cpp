@@ -514,6 +514,25 @@ TEST_F(HexReadTest, NonDigitAnywhereInALongRecordIsInvalid) {
     }
 }
 
+// Records whose digits fill the wide, the 16-pair and the 8-pair steps exactly,
+// or leave a few over for the last step: a non-digit anywhere is found.
+TEST_F(HexReadTest, NonDigitAnywhereInRecordsOfEveryDecodingWidth) {
+    // Count, address and type are four of the pairs, the checksum one more.
+    for (size_t data_bytes : {3u, 11u, 12u, 27u, 28u, 43u, 59u, 60u, 91u, 123u, 250u}) {
+        const std::string good = intel_record(0, 0, filled(data_bytes, 0xA5));
+        ASSERT_EQ(intel(good), CONVERT_OK) << data_bytes;
+        EXPECT_EQ(image(), filled(data_bytes, 0xA5)) << data_bytes;
+        for (char bad : std::string("/G`g") + '\x80') {
+            for (size_t at = 1; at + 1 < good.size(); ++at) {
+                std::string line = good;
+                line[at] = bad;
+                ASSERT_EQ(intel(line), CONVERT_BAD_FORMAT) << data_bytes << " bytes, " << int(bad) << " at " << at;
+                EXPECT_EQ(detail_, "Line 1: invalid character.") << data_bytes << " bytes, " << int(bad) << " at " << at;
+            }
+        }
+    }
+}
+
 TEST_F(HexReadTest, EveryByteDecodesFromEitherCaseInLongRecords) {
     Bytes data(256);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);

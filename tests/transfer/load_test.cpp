@@ -1,5 +1,6 @@
 #include "transfer/load.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -82,7 +83,8 @@ TEST_F(LoadTest, ImagesOfManyReadsLandWhole) {
     const Case cases[] = {
         {0, 1024u * 1024u, false},    {0x1234, 600u * 1024u + 6, false},      {0x3FFE, 0x40002, true},
         {0, 1024u * 1024u - 2, true}, {0x80000 + 1, 256u * 1024u + 1, false},
-        {0x3FFF, 0x8003, true},       {0xFBFFF, 0x4001, true},
+        {0x3FFF, 0x8003, true},       {0xFBFFF, 0x4001, true},      {1, 1024u * 1024u - 1, true},
+        {3, 1024u * 1024u - 3, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "start " << c.start << "h, " << c.length << "h bytes"
@@ -204,7 +206,7 @@ TEST_F(LoadTest, BarCountsTheRoomBehindTheStart) {
     const std::string p = write_file("data.bin", pattern(0x10000));
     load_start = 0x8000;
     ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
-    const std::string end = "Loading 50%\n32768 bytes cut at the end of memory.\n";
+    const std::string end = "talox: Loading 50%\ntalox: 32768 bytes cut at the end of memory.\n";
     EXPECT_EQ(out.substr(out.size() - end.size()), end) << out;
     load_start = 0;
     ASSERT_EQ(load_console(p, out), LoadResult::Loaded);
@@ -222,9 +224,9 @@ TEST_F(LoadTest, MissingAndUnreadableFilesLoadNothing) {
     poke_all(0x11);
     std::string out;
     EXPECT_EQ(load_console(path("nope.bin"), out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Unable to find:\n" + path("nope.bin") + "\n");
+    EXPECT_EQ(out, "talox: Unable to find:\ntalox: " + path("nope.bin") + "\n");
     EXPECT_EQ(load_console(dir(), out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Unable to open:\n" + dir() + "\n");
+    EXPECT_EQ(out, "talox: Unable to open:\ntalox: " + dir() + "\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
 
@@ -235,7 +237,7 @@ TEST_F(LoadTest, ReadErrorIsNotTakenForTheEndOfTheFile) {
     const std::string p = "/proc/self/mem";
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_NE(out.find("Unable to read:\n" + p + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("talox: Unable to read:\ntalox: " + p + "\n"), std::string::npos) << out;
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
 
@@ -245,11 +247,11 @@ TEST_F(LoadTest, StartBeyondMemoryLoadsNothing) {
     blank_fill = 1;
     std::string out;
     EXPECT_EQ(load_console(write_file("a.bin", pattern(4)), out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Load address out of range.\n");
+    EXPECT_EQ(out, "talox: Load address out of range.\n");
     EXPECT_EQ(memory(0xFFFC, 4), std::vector<uint8_t>(4, 0x11));
 }
 
-TEST_F(LoadTest, IntelFileIsLoadedThroughATemporaryFileThatIsRemoved) {
+TEST_F(LoadTest, IntelFileIsLoadedAtTheStart) {
     file_format = FORMAT_INTEL;
     load_start = 0x100;
     const std::string p = write_text("app.hex", ":0400100001020304E2\r\n:00000001FF\r\n");
@@ -272,43 +274,64 @@ TEST_F(LoadTest, BadRecordShowsTheMessageAndLeavesNoTemporaryFile) {
     const std::string p = write_text("bad.hex", ":04001000010203FFFF\r\n");
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_NE(out.find("Invalid file format.\nLine 1: checksum error.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("talox: " + p + ":1: checksum error.\n"), std::string::npos) << out;
     EXPECT_TRUE(leftovers().empty());
     EXPECT_EQ(memory(0, 0x100), std::vector<uint8_t>(0x100, 0x11));
 }
 
-TEST_F(LoadTest, ImageIsReadThroughItsOwnDescriptorWhateverItsNameComesToMean) {
+// The names in the source's directory and in TMPDIR.
+std::vector<std::string> listing(const std::vector<std::string>& dirs) {
+    std::vector<std::string> names;
+    for (const std::string& d : dirs) {
+        for (const auto& entry : std::filesystem::directory_iterator(d)) names.push_back(entry.path().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(LoadTest, RecordLoadsMakeNoFileBesideTheSourceOrInTmpdir) {
     struct Case {
         int16_t format;
-        const char* title;
         const char* text;
     } cases[] = {
-        {FORMAT_INTEL, " Processing Intel ", ":0400000001020304F2\r\n:00000001FF\r\n"},
-        {FORMAT_MOTOROLA, " Processing Motorola ", "S107000001020304EE\r\nS9030000FC\r\n"},
+        {FORMAT_INTEL, ":0400000001020304F2\r\n:0400100005060708D2\r\n:00000001FF\r\n"},
+        {FORMAT_MOTOROLA, "S107000001020304EE\r\nS107001005060708CE\r\nS9030000FC\r\n"},
     };
-    const std::string victim = write_file("victim.bin", std::vector<uint8_t>(16, 0xEE));
     for (const Case& c : cases) {
         poke_all(0x11);
         file_format = c.format;
         const std::string p = write_text("app.txt", c.text);
-        Recorder& recorder = recorder_install(screen_reporter());
-        int swapped = 0;
-        // While the image is made, its name comes to stand for another file.
-        recorder.on_progress_open = [&](const std::string& title) {
-            if (title != c.title) return;
-            for (const std::string& name : leftovers()) {
-                const std::string image = path(name);
-                std::filesystem::rename(image, path("moved.img"));
-                ASSERT_EQ(symlink(victim.c_str(), image.c_str()), 0);
-                ++swapped;
-            }
-        };
-        ASSERT_EQ(load(p), LoadResult::Loaded) << c.title;
-        EXPECT_EQ(swapped, 1) << c.title;
-        EXPECT_EQ(memory(0, 4), (std::vector<uint8_t>{1, 2, 3, 4})) << c.title;
-        EXPECT_EQ(read_bytes(victim), std::vector<uint8_t>(16, 0xEE)) << c.title;
-        EXPECT_TRUE(leftovers().empty()) << c.title;
+        const std::vector<std::string> before = listing({dir(), path("tmp")});
+        LoadRequest request = load_request_from_settings(p);
+        // Told of each record while the file is decoded: the directories as
+        // they are in the middle of the load.
+        std::vector<std::vector<std::string>> during;
+        request.observer = [&](uint32_t, uint32_t) { during.push_back(listing({dir(), path("tmp")})); };
+        ASSERT_EQ(load_file(request), LoadResult::Loaded) << c.format;
+        ASSERT_EQ(during.size(), 2u) << c.format;
+        for (const auto& seen : during) EXPECT_EQ(seen, before) << c.format;
+        EXPECT_EQ(listing({dir(), path("tmp")}), before) << c.format;
+        EXPECT_EQ(memory(0, 4), (std::vector<uint8_t>{1, 2, 3, 4})) << c.format;
+        EXPECT_EQ(memory(0x10, 4), (std::vector<uint8_t>{5, 6, 7, 8})) << c.format;
     }
+}
+
+TEST_F(LoadTest, FaultAfterManyGoodRecordsChangesNoByte) {
+    poke_all(0x11);
+    file_format = FORMAT_INTEL;
+    // Good records over several pages, then a bad checksum on the last line.
+    std::string text;
+    for (uint32_t address = 0; address < 0x10000; address += 0x1000) {
+        char line[32];
+        const unsigned sum = 0x04 + (address >> 8) + 0x01 + 0x02 + 0x03 + 0x04;
+        std::snprintf(line, sizeof line, ":04%04X0001020304%02X\r\n", address, (0x100 - (sum & 0xFF)) & 0xFF);
+        text += line;
+    }
+    const std::string p = write_text("late.hex", text + ":0400000001020304F3\r\n:00000001FF\r\n");
+    std::string out;
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_NE(out.find("late.hex:17: checksum error."), std::string::npos) << out;
+    EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
 }
 
 TEST_F(LoadTest, EscapeDuringConversionLoadsNothingAndSaysNothing) {
@@ -362,6 +385,21 @@ TEST_F(LoadTest, ExternalConverterGetsSwitchSourceAndTemporaryPath) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// Output a converter wrote before it failed may be cut short: none of it is loaded.
+TEST_F(LoadTest, ExternalConverterThatFailsLoadsNothingAndIsNamedWithItsStatus) {
+    poke_all(0x11);
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script("conv", "cat \"$1\" > \"$2\"\nexit 3\n");
+    std::snprintf(ext_load_program, sizeof ext_load_program, "%s", conv.c_str());
+    ext_switch[0] = 0;
+    const std::string p = write_file("app.x", pattern(0x100));
+    std::string out;
+    EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
+    EXPECT_EQ(out, "talox: Converter failed.\ntalox: " + conv + " exited with status 3.\n");
+    EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
+    EXPECT_TRUE(leftovers().empty());
+}
+
 TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
     poke_all(0x11);
     file_format = FORMAT_EXTERNAL;
@@ -371,7 +409,7 @@ TEST_F(LoadTest, ExternalConverterThatWritesNothingLoadsNothing) {
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Converter produced no file.\n" + conv + " exited with status 0.\n");
+    EXPECT_EQ(out, "talox: Converter produced no file.\ntalox: " + conv + " exited with status 0.\n");
     EXPECT_EQ(memory(0, memory_kb * 1024u), std::vector<uint8_t>(memory_kb * 1024u, 0x11));
     EXPECT_TRUE(leftovers().empty());
 }
@@ -381,10 +419,10 @@ TEST_F(LoadTest, ExternalProgramThatCannotStartProducesNoFile) {
     const std::string p = write_file("app.x", pattern(0x100));
     std::string out;
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Converter produced no file.\nNo converter program is set.\n");
+    EXPECT_EQ(out, "talox: Converter produced no file.\ntalox: No converter program is set.\n");
     std::snprintf(ext_load_program, sizeof ext_load_program, "%s", path("absent").c_str());
     EXPECT_EQ(load_console(p, out), LoadResult::Nothing);
-    EXPECT_EQ(out, "Converter produced no file.\n" + path("absent") + " could not be started.\n");
+    EXPECT_EQ(out, "talox: Converter produced no file.\ntalox: " + path("absent") + " could not be started.\n");
     EXPECT_TRUE(leftovers().empty());
 }
 
@@ -437,15 +475,22 @@ TEST_F(LoadTest, LoadThatLosesDataSaysSo) {
     const std::string at_10 = intel_record(0x10, 0, {1, 2, 3, 4});
     const std::string above = intel_record(0, 4, {0x00, 0x01});  // from 10000h on
     const LossCase cases[] = {
-        {"ImageLargerThanMemory", FORMAT_BINARY, std::string(0x10100, 'x'), "256 bytes cut at the end of memory.\n",
+        {"ImageLargerThanMemory", FORMAT_BINARY, std::string(0x10100, 'x'), "talox: 256 bytes cut at the end of memory.\n",
          256, 0, false},
         {"RecordFoldedOntoOtherData", FORMAT_INTEL, at_10 + above + intel_record(0x12, 0, {9, 9, 9, 9}),
-         "2 bytes folded by the address mask onto other data:\n12h-13h\n", 0, 2, false},
+         "talox: 2 bytes folded by the address mask onto other data:\ntalox: 12h-13h\n", 0, 2, false},
         {"RecordFoldedOntoNothing", FORMAT_INTEL, at_10 + above + intel_record(0x100, 0, {9, 9}), "", 0, 0, false},
         {"RecordPastTheEnd", FORMAT_INTEL, intel_record(0xFFFE, 0, {1, 2, 3, 4}),
-         "2 bytes cut at the end of memory.\n", 2, 0, false},
-        {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "No data records.\n", 0, 0, true},
+         "talox: 2 bytes cut at the end of memory.\n", 2, 0, false},
+        {"SRecordsReadAsIntel", FORMAT_INTEL, "S107002001020304CE\nS9030000FC\n", "talox: No data records.\n", 0, 0, true},
         {"CleanRecords", FORMAT_INTEL, at_10 + ":00000001FF\n", "", 0, 0, false},
+        // Records that follow on from each other, over the fold and over the end.
+        {"ConsecutiveRecordsOverTheFold", FORMAT_INTEL,
+         intel_record(0, 0, {7, 7}) + intel_record(0xFFFC, 0, {1, 2, 3, 4}) + above + intel_record(0, 0, {5, 6}),
+         "talox: 2 bytes folded by the address mask onto other data:\ntalox: 0h-1h\n", 0, 2, false},
+        {"ConsecutiveRecordsOverTheEnd", FORMAT_INTEL,
+         intel_record(0xFFF8, 0, {1, 2, 3, 4}) + intel_record(0xFFFC, 0, {1, 2, 3, 4, 5, 6, 7, 8}),
+         "talox: 4 bytes cut at the end of memory.\n", 4, 0, false},
     };
     for (const LossCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -197,7 +197,7 @@ TEST_F(SaveTest, FullDiskKeepsThePreviousFile) {
                 result = save_console(0, 0xFFFFF, out);
             }
             EXPECT_EQ(result, SaveResult::NotSaved);
-            EXPECT_NE(out.find("Unable to write:\n" + target_ + ": File too large\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("talox: Unable to write:\ntalox: " + target_ + ": File too large\n"), std::string::npos) << out;
             EXPECT_EQ(read_text(target_), "previous");
             EXPECT_TRUE(leftovers().empty());
         }
@@ -294,7 +294,7 @@ TEST_F(SaveTest, LinkLoopAndAsRootALinkOfAnotherUsersAreRefused) {
         EXPECT_EQ(save_console(0, 0x3F, out), c.refused ? SaveResult::NotSaved : SaveResult::Saved);
         EXPECT_TRUE(std::filesystem::is_symlink(c.target));
         if (c.refused) {
-            EXPECT_EQ(out, "Unable to write:\n" + c.target + ": " + c.reason + "\n");
+            EXPECT_EQ(out, "talox: Unable to write:\ntalox: " + c.target + ": " + c.reason + "\n");
         }
         EXPECT_TRUE(leftovers().empty());
     }
@@ -323,7 +323,7 @@ TEST_F(SaveTest, UncreatableTargetsAreReported) {
         set_target(p);
         std::string out;
         EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
-        EXPECT_EQ(out, "Unable to create:\n" + p + "\n");
+        EXPECT_EQ(out, "talox: Unable to create:\ntalox: " + p + "\n");
     }
     EXPECT_TRUE(std::filesystem::is_directory(path("adir")));
     EXPECT_TRUE(leftovers().empty());
@@ -332,11 +332,11 @@ TEST_F(SaveTest, UncreatableTargetsAreReported) {
 TEST_F(SaveTest, RangeOutsideMemoryIsRefused) {
     std::string out;
     EXPECT_EQ(save_console(0, 0x10000, out), SaveResult::NotSaved);
-    EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
+    EXPECT_EQ(out, "talox: Valid range: 0h - FFFFh.\n");
     EXPECT_EQ(save_console(0x10000, 0x10, out), SaveResult::NotSaved);
-    EXPECT_EQ(out, "Valid range: 0h - FFFFh.\n");
+    EXPECT_EQ(out, "talox: Valid range: 0h - FFFFh.\n");
     EXPECT_EQ(save_console(0x20, 0x10, out), SaveResult::NotSaved);
-    EXPECT_EQ(out, "\"From:\" must be less than \"To:\".\n");
+    EXPECT_EQ(out, "talox: \"From:\" must be less than \"To:\".\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
 }
 
@@ -381,7 +381,20 @@ TEST_F(SaveTest, ExternalConverterWithoutOutputKeepsThePreviousFile) {
     write_text("out.bin", "previous");
     std::string out;
     EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
-    EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
+    EXPECT_EQ(out, "talox: Saving 0%\ntalox: Converter produced no file.\ntalox: " + target_ + "\n");
+    EXPECT_EQ(read_text(target_), "previous");
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SaveTest, ExternalConverterThatFailsKeepsThePreviousFileAndIsNamedWithItsStatus) {
+    file_format = FORMAT_EXTERNAL;
+    const std::string conv = write_script("conv", "cat \"$1\" > \"$2\"\nexit 7\n");
+    std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
+    ext_switch[0] = 0;
+    write_text("out.bin", "previous");
+    std::string out;
+    EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
+    EXPECT_EQ(out, "talox: Saving 0%\ntalox: Converter failed.\ntalox: " + conv + " exited with status 7.\n");
     EXPECT_EQ(read_text(target_), "previous");
     EXPECT_TRUE(leftovers().empty());
 }
@@ -392,7 +405,7 @@ TEST_F(SaveTest, ExternalConverterThatRemovesItsOutputKeepsThePreviousFile) {
     std::snprintf(ext_save_program, sizeof ext_save_program, "%s", conv.c_str());
     std::string out;
     EXPECT_EQ(save_console(0, 0xFF, out), SaveResult::NotSaved);
-    EXPECT_EQ(out, "Saving 0%\nConverter produced no file.\n" + target_ + "\n");
+    EXPECT_EQ(out, "talox: Saving 0%\ntalox: Converter produced no file.\ntalox: " + target_ + "\n");
     EXPECT_FALSE(std::filesystem::exists(target_));
     EXPECT_TRUE(leftovers().empty());
 }

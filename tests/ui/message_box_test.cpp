@@ -356,9 +356,10 @@ TEST_F(MessageBoxTest, StandardErrorGetsEachLineInOneWrite) {
         for (int step = 1; step < 21; ++step) progress.set(step);
     }
     wait_window(1, " Wait ");
-    std::vector<std::string> want = {"Unable to open:\n", "/tmp/x?.hex\n"};
-    for (int percent = 0; percent <= 100; percent += 10) want.push_back("Loading " + std::to_string(percent) + "%\n");
-    want.push_back("Wait\n");
+    std::vector<std::string> want = {"talox: Unable to open:\n", "talox: /tmp/x?.hex\n"};
+    for (int percent = 0; percent <= 100; percent += 10)
+        want.push_back("talox: Loading " + std::to_string(percent) + "%\n");
+    want.push_back("talox: Wait\n");
     EXPECT_EQ(err.writes(), want);
 }
 
@@ -419,7 +420,7 @@ TEST_F(MessageBoxTest, WaitWindowTakesHalfSecondSteps) {
     testing::internal::CaptureStderr();
     const uint64_t again = clock_ms();
     wait_window(1, " Wait ");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Wait\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Wait\n");
     EXPECT_EQ(clock_ms() - again, 1000u);
     EXPECT_EQ(read_screen(), before);
 }

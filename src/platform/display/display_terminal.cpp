@@ -37,6 +37,9 @@ std::string too_small_notice() {
            " characters.";
 }
 
+// Bracketed paste: a paste arrives marked, so its text never acts as keys.
+constexpr char PASTE_ON[] = "\x1b[?2004h";
+constexpr char PASTE_OFF[] = "\x1b[?2004l";
 // xterm's button reporting (1000) in the SGR form (1006): presses, releases
 // and the wheel, no motion. Shift with a button stays the terminal's own, so
 // Shift+drag still selects text there.
@@ -95,6 +98,7 @@ public:
             monochrome_ = true;
         }
         active_terminal = this;
+        send(PASTE_ON);
     }
 
     ~TerminalDisplay() override {
@@ -152,6 +156,7 @@ public:
         nc->clearok(*nc->current_window, TRUE);
         full_ = true;
         draw();
+        send(PASTE_ON);
         if (mouse_) send(MOUSE_ON);
         // The terminal may have changed size meanwhile: the next key wait lays the screen out for it.
         resized = 1;
@@ -207,6 +212,7 @@ private:
     }
 
     void leave() {
+        send(PASTE_OFF);
         if (mouse_) send(MOUSE_OFF);
         send(cursor_reset_);
         nc->endwin();
@@ -396,6 +402,8 @@ public:
         return next_shown(key);
     }
 
+    const std::string& pasted() const override { return decoder_.paste(); }
+    bool pasted_cut() const override { return decoder_.paste_cut(); }
     MouseEvent mouse() const override { return mouse_; }
 
 private:
@@ -517,7 +525,8 @@ bool terminal_start(bool force_mono, std::string& error) {
     nc->set_term(screen);
     auto display = std::make_unique<TerminalDisplay>(screen, std::move(tty), fd, fileno(out), force_mono);
     signals_terminal_set(fd, saved,
-                         capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") + MOUSE_OFF);
+                         capability("rmcup") + capability("cnorm") + capability("sgr0") + capability("Se") + MOUSE_OFF +
+                             PASTE_OFF);
     display_set(std::move(display));
     key_source_set(std::make_unique<TerminalKeys>(fd));
     TerminalHooks hooks = terminal_hooks();

@@ -11,6 +11,10 @@ namespace {
 
 constexpr char ESC = 27;
 
+// xterm's bracketed paste marks.
+constexpr std::string_view PASTE_START = "\x1b[200~";
+constexpr std::string_view PASTE_END = "\x1b[201~";
+
 enum class Status { NeedMore, Key, Drop };
 
 struct Step {
@@ -303,8 +307,40 @@ Step decode(std::string_view s, bool final) {
 
 }  // namespace
 
+bool KeyDecoder::paste_step() {
+    const size_t end = buffer_.find(PASTE_END);
+    size_t take = end;
+    if (end == std::string::npos) {
+        // What may be the start of the end mark waits for the rest of it.
+        size_t keep = std::min(buffer_.size(), PASTE_END.size() - 1);
+        while (keep > 0 && !PASTE_END.starts_with(std::string_view(buffer_).substr(buffer_.size() - keep))) --keep;
+        take = buffer_.size() - keep;
+    }
+    const size_t room = KEY_PASTE_MAX - paste_.size();
+    if (take > room) paste_cut_ = true;
+    paste_.append(buffer_, 0, std::min(take, room));
+    if (end == std::string::npos) {
+        buffer_.erase(0, take);
+        return false;
+    }
+    buffer_.erase(0, end + PASTE_END.size());
+    in_paste_ = false;
+    return true;
+}
+
 bool KeyDecoder::next(KeyCode& out) {
     while (!buffer_.empty()) {
+        if (!in_paste_ && std::string_view(buffer_).starts_with(PASTE_START)) {
+            buffer_.erase(0, PASTE_START.size());
+            paste_.clear();
+            paste_cut_ = false;
+            in_paste_ = true;
+        }
+        if (in_paste_) {
+            if (!paste_step()) return false;
+            out = KEY_PASTE_EVENT;
+            return true;
+        }
         const Step step = decode(buffer_, expired_);
         if (step.status == Status::NeedMore) return false;
         buffer_.erase(0, step.used);

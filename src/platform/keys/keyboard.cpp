@@ -22,6 +22,10 @@ struct Keyboard {
     uint64_t press_ms = 0;
     int press_column = 0;
     int press_row = 0;
+    // The left button is down since a press there.
+    bool left_down = false;
+    int down_column = 0;
+    int down_row = 0;
 };
 
 Keyboard& keyboard() {
@@ -30,7 +34,8 @@ Keyboard& keyboard() {
 }
 
 // Whether a key from the source is handed out: a mouse report only for a
-// left press (counted as a double click where it is one) or the wheel.
+// left press (counted as a double click where it is one), the release that
+// ends a drag of it (on another cell than the press) or the wheel.
 bool take(Keyboard& k, KeyCode key) {
     if (key != KEY_MOUSE_EVENT) return true;
     MouseEvent event = k.source->mouse();
@@ -39,7 +44,18 @@ bool take(Keyboard& k, KeyCode key) {
         k.mouse = event;
         return true;
     }
+    if (event.action == Action::Release) {
+        const bool drag = k.left_down && (event.column != k.down_column || event.row != k.down_row);
+        k.left_down = false;
+        if (!drag) return false;
+        event.button = MouseEvent::LEFT;
+        k.mouse = event;
+        return true;
+    }
     if (event.action != Action::Press || event.button != MouseEvent::LEFT) return false;
+    k.left_down = true;
+    k.down_column = event.column;
+    k.down_row = event.row;
     const uint64_t now = clock_ms();
     const bool second =
         k.pressed && now - k.press_ms <= DOUBLE_CLICK_MS && event.column == k.press_column && event.row == k.press_row;
@@ -100,6 +116,22 @@ bool key_pressed() {
     return k.held.has_value();
 }
 
+static const std::string& no_paste() {
+    static const std::string none;
+    return none;
+}
+
+const std::string& KeySource::pasted() const { return no_paste(); }
+
+const std::string& paste_text() {
+    const Keyboard& k = keyboard();
+    return k.source ? k.source->pasted() : no_paste();
+}
+
+bool paste_cut() {
+    const Keyboard& k = keyboard();
+    return k.source && k.source->pasted_cut();
+}
 void key_drop_typed() {
     Keyboard& k = keyboard();
     k.held.reset();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 using KeyCode = uint16_t;
 
@@ -10,6 +11,10 @@ constexpr KeyCode key_pair(uint8_t ascii, uint8_t scan) { return static_cast<Key
 constexpr uint8_t key_ascii(KeyCode k) { return static_cast<uint8_t>(k & 0xFF); }
 constexpr uint8_t key_scan(KeyCode k) { return static_cast<uint8_t>(k >> 8); }
 
+// A bracketed paste from the terminal arrives whole as this key, never as the
+// keys its text would make; paste_text() holds what was pasted. Scan FEh is no
+// key of the BIOS.
+constexpr KeyCode KEY_PASTE_EVENT = key_pair(0, 0xFE);
 // A mouse report (xterm's SGR or X10 form) arrives as this key; mouse_event()
 // tells what it was. Scan FFh is no key of the BIOS.
 constexpr KeyCode KEY_MOUSE_EVENT = key_pair(0, 0xFF);
@@ -39,13 +44,20 @@ bool key_pressed();
 void key_drop_typed();
 
 // The report behind the KEY_MOUSE_EVENT that key_read returned last. Only left
-// presses and the wheel are handed out; releases and other buttons are dropped.
+// presses, the wheel and the left release that ends a drag (on another cell
+// than its press) are handed out; other releases and buttons are dropped.
 const MouseEvent& mouse_event();
 // The next key_read returns that KEY_MOUSE_EVENT again (a click that closed a menu
 // goes on to what it was on).
 void mouse_event_repeat();
 // Two left presses on one cell this close together make a double click.
 constexpr unsigned DOUBLE_CLICK_MS = 400;
+
+// The text of the KEY_PASTE_EVENT that key_read returned last, as the terminal
+// sent it (UTF-8), and whether it was cut to KEY_PASTE_MAX bytes.
+const std::string& paste_text();
+bool paste_cut();
+constexpr size_t KEY_PASTE_MAX = 256 * 1024;
 
 // The periodic call made while key_read waits; empty to remove.
 void tick_handler_set(std::function<void()> handler);
@@ -59,6 +71,9 @@ public:
     virtual bool wait(KeyCode& key, unsigned timeout_ms) = 0;
     // Takes a key if one is waiting, without waiting.
     virtual bool poll(KeyCode& key) = 0;
+    // The text of the KEY_PASTE_EVENT taken last, and whether it was cut.
+    virtual const std::string& pasted() const;
+    virtual bool pasted_cut() const { return false; }
     // The report of the KEY_MOUSE_EVENT taken last, in the program's screen cells.
     virtual MouseEvent mouse() const { return {}; }
 };

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -67,7 +68,9 @@ std::string unescape_mount(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> removable_mounts(const std::string& mounts_text) {
-    static const std::string PLACES[] = {"/media/", "/mnt/", "/run/media/"};
+    // No destructor to register at the first call: that registration can take
+    // heap of its own, which the main screen's bell would take for a leak.
+    static constexpr std::string_view PLACES[] = {"/media/", "/mnt/", "/run/media/"};
     std::vector<std::string> out;
     std::istringstream lines(mounts_text);
     std::string line;
@@ -76,7 +79,7 @@ std::vector<std::string> removable_mounts(const std::string& mounts_text) {
         std::string device, point;
         if (!(fields >> device >> point)) continue;
         point = unescape_mount(point);
-        const bool removable = std::any_of(std::begin(PLACES), std::end(PLACES), [&](const std::string& place) {
+        const bool removable = std::any_of(std::begin(PLACES), std::end(PLACES), [&](std::string_view place) {
             return point.size() > place.size() && point.compare(0, place.size(), place) == 0;
         });
         if (removable && std::find(out.begin(), out.end(), point) == out.end()) out.push_back(point);

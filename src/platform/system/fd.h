@@ -38,13 +38,17 @@ public:
             bytes_ = bytes;
         }
     }
-    // Zero memory straight from the system: a page costs nothing until it is used.
-    static MappedMemory anonymous(size_t bytes) {
+    // Zero memory straight from the system: a page costs nothing until it is
+    // used. With large_pages, filled at a few large pages' faults rather than
+    // one per small page, where the system allows it.
+    static MappedMemory anonymous(size_t bytes, bool large_pages = false) {
         MappedMemory memory;
         void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (address != MAP_FAILED) {
             memory.address_ = address;
             memory.bytes_ = bytes;
+            // Only advice: without it the small pages serve as well.
+            if (large_pages) madvise(address, bytes, MADV_HUGEPAGE);
         }
         return memory;
     }

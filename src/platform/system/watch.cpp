@@ -1,9 +1,12 @@
 #include "platform/system/watch.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -52,26 +55,55 @@ int FileWatch::drain(bool& touched) {
     }
 }
 
+namespace {
+
+// Holds the quit signals back from the check of their flag to the wait, which
+// lets them in: one that came before the wait began ends it all the same.
+class QuitSignalsHeld {
+public:
+    QuitSignalsHeld() {
+        sigset_t quit;
+        sigemptyset(&quit);
+        for (const int sig : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&quit, sig);
+        pthread_sigmask(SIG_BLOCK, &quit, &before_);
+    }
+    ~QuitSignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    QuitSignalsHeld(const QuitSignalsHeld&) = delete;
+    QuitSignalsHeld& operator=(const QuitSignalsHeld&) = delete;
+
+    const sigset_t* before() const { return &before_; }
+
+private:
+    sigset_t before_;
+};
+
+}  // namespace
+
 FileWatch::Event FileWatch::wait(unsigned quiet_ms, std::string& error) {
     bool changed = false;
     uint64_t last_touch = 0;
+    const QuitSignalsHeld held;
     for (;;) {
+        if (signal_quit_pending()) return Event::Quit;
         // Until a change is complete, wait without end; then until quiet_ms
         // have passed since the file was last touched.
-        int timeout = -1;
+        timespec timeout{};
+        const timespec* limit = nullptr;
         if (changed) {
             const uint64_t quiet_since = clock_ms() - last_touch;
             if (quiet_since >= quiet_ms) return Event::Changed;
-            timeout = static_cast<int>(quiet_ms - quiet_since);
+            const uint64_t left = quiet_ms - quiet_since;
+            timeout.tv_sec = static_cast<time_t>(left / 1000);
+            timeout.tv_nsec = static_cast<long>(left % 1000 * 1000000);
+            limit = &timeout;
         }
         pollfd p{fd_.get(), POLLIN, 0};
-        const int ready = poll(&p, 1, timeout);
+        const int ready = ppoll(&p, 1, limit, held.before());
         if (ready < 0) {
             if (errno != EINTR) {
                 error = std::string("watching failed: ") + std::strerror(errno);
                 return Event::Error;
             }
-            if (signal_quit_pending()) return Event::Quit;
             continue;
         }
         if (ready == 0) continue;
