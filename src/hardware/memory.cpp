@@ -239,19 +239,10 @@ void swap_pairs(uint8_t* data, size_t n) {
 }
 
 void pages_load(uint16_t b) {
-    JournalStep step("Edit");  // the view's edits reach memory as one step
-    if (dirty_high) {
-        block_write(view_pages, view_block, 1);
-        dirty_high = 0;
-    }
+    pages_flush();
     block_read(view_pages, b, 1);
-    if (dirty_low) {
-        block_write(view_pages, view_block, 0);
-        dirty_low = 0;
-    }
     block_read(view_pages, b, 0);
     view_block = b;
-    view_edited.reset();
 }
 
 void pages_move(uint16_t b) {

@@ -59,11 +59,9 @@ int main(int argc, char** argv) {
     hooks.start_screen = [&line] { return start_screen(line); };
     hooks.leave = [](int status) {
         terminal_stop();
-        script_output_flush();
-        std::exit(status);
+        std::exit(script_output_flush(status));
     };
     const int status = talox_run(line, hooks);
     terminal_stop();
-    script_output_flush();
-    return status;
+    return script_output_flush(status);
 }

@@ -1,6 +1,7 @@
 #include "shell/script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "platform/system/path.h"
 #include "platform/system/signals.h"
 #include "platform/system/watch.h"
+#include "report/report.h"
 #include "shell/setup_line.h"
 #include "state/hex.h"
 #include "state/settings.h"
@@ -56,18 +58,30 @@ int watch_status = -1;
 // wait for it to close.
 std::vector<std::string> held_lines;
 
+// The reason of the first failed write to standard output, else 0: a full
+// disk or a closed pipe must not pass for a finished dump.
+int output_errno = 0;
+
+void out_write(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && output_errno == 0) output_errno = errno;
+}
+
+void out_flush() {
+    if (std::fflush(stdout) != 0 && output_errno == 0) output_errno = errno;
+}
+
 // Text for standard output as it is, newlines included.
 void out_text(std::string text) {
     if (display_get()) {
         held_lines.push_back(std::move(text));
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    out_write(text);
 }
 
 void out_line(const std::string& text) {
     out_text(text + "\n");
-    if (!display_get()) std::fflush(stdout);
+    if (!display_get()) out_flush();
 }
 
 uint32_t memory_bytes() { return memory_kb * 1024u; }
@@ -342,7 +356,8 @@ int watch(const CommandLine& line, FileWatch& watcher) {
         uint32_t loaded = 0;
         LoadRequest request = load_request_from_settings(line.source_path);
         request.format = load_format(line, line.source_path);
-        request.merge = line.script.merge;
+        // The stored merge setting holds as it does for the first load.
+        request.merge = request.merge || line.script.merge;
         const LoadResult result = load_file(request, &loaded);
         console_prefix_set("");
         // A converter the signal was passed on to has ended without its output.
@@ -547,7 +562,7 @@ void dump(uint32_t from, uint32_t to) {
     }
     if (!bytes.empty()) put_line(bytes.data(), bytes.size());
     out_text(std::move(out));
-    if (!display_get()) std::fflush(stdout);
+    if (!display_get()) out_flush();
 }
 
 // Settings that claim memory the boards lack would have writes land on
@@ -634,8 +649,12 @@ int script_run(const CommandLine& line) {
 
 int script_watch_status() { return watch_status; }
 
-void script_output_flush() {
-    for (const std::string& text : held_lines) std::fwrite(text.data(), 1, text.size(), stdout);
+int script_output_flush(int status) {
+    for (const std::string& text : held_lines) out_write(text);
     held_lines.clear();
-    std::fflush(stdout);
+    out_flush();
+    if (!std::ferror(stdout)) return status;
+    console_line("Unable to write standard output:");
+    console_line(std::strerror(output_errno != 0 ? output_errno : EIO));
+    return EXIT_BATCH_FAILED;
 }

@@ -21,5 +21,7 @@ int batch_load(const LoadRequest& request, LoadWarnings* warnings = nullptr, Mem
 // actions before it, whether the signal comes between reloads or during one);
 // -1 otherwise.
 int script_watch_status();
-// Prints the result lines held back while the screen owned the terminal.
-void script_output_flush();
+// Prints the result lines held back while the screen owned the terminal and
+// flushes standard output. Returns status, or EXIT_BATCH_FAILED (saying why on
+// standard error) when standard output could not be written.
+int script_output_flush(int status);

@@ -154,6 +154,11 @@ bool overwrite_char(EditField* f, char ch) {
     if (stored == 0) return false;
     int p = f->scroll + f->column;
     if (p >= f->length) return insert_char(f, ch);
+    // The whole character goes: a byte of it left behind is no text.
+    int end = p + 1;
+    while (inside_character(f, end)) ++end;
+    std::memmove(f->text + p + 1, f->text + end, static_cast<size_t>(f->length - end + 1));
+    f->length = static_cast<int16_t>(f->length - (end - p - 1));
     f->text[p] = stored;
     limits(f);
     f->dirty = 1;
@@ -174,6 +179,28 @@ void delete_char(EditField* f) {
     for (int i = start; i < p; ++i) step_left(f);
     place_cursor(f);
     repaint(f);
+}
+
+// The column, in bytes from the scroll, of the character shown at cell x (a
+// wide one covers two); past the text or the field's last column, the last
+// character boundary there is.
+int column_at_cell(const EditField* f, int x) {
+    int p = f->scroll;
+    int cells = 0;
+    // The blanks of a character scrolled half off lead to the first whole one.
+    while (inside_character(f, p)) {
+        ++p;
+        ++cells;
+    }
+    while (p < f->length) {
+        int end = p + 1;
+        while (inside_character(f, end)) ++end;
+        const int width = text_width(std::string_view(f->text + p, static_cast<size_t>(end - p)));
+        if (cells + width > x || end - f->scroll > f->max_column) break;
+        cells += width;
+        p = end;
+    }
+    return std::min<int>(p - f->scroll, f->max_column);
 }
 
 int16_t field_mouse(ControlHeader* c, const MouseEvent& event) {
@@ -344,8 +371,7 @@ int16_t edit_field_mouse(EditField* field, const MouseEvent& event) {
     int x = 0, y = 0;
     if (event.action != MouseEvent::Action::Press || !control_cell(*field, event, x, y)) return NotHandled;
     drop_selection(field);
-    field->column = static_cast<int16_t>(
-        std::max(0, std::min({x, static_cast<int>(field->max_column), field->length - field->scroll})));
+    field->column = static_cast<int16_t>(column_at_cell(field, x));
     place_cursor(field);
     return Handled;
 }

@@ -27,8 +27,6 @@ ProgressBar* progress_bar_create(int x, int y, int width, int height, int minimu
 void progress_bar_set(ProgressBar* bar, int value);
 // Transfers the bar to the screen when its window is shown. Null is ignored.
 void progress_bar_draw(ProgressBar* bar);
-// How far the bar is, 0 to 100.
-int progress_percent(const ProgressBar& bar);
 
 // Control kind 3. Never takes the focus.
 struct StaticText : ControlHeader {

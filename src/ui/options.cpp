@@ -157,12 +157,6 @@ void check_box_unfocus(CheckBox* box) {
     paint_look(box, check_box_palette[NORMAL], true);
 }
 
-void check_box_enable(CheckBox* box) {
-    box->enabled = 1;
-    box->focused = 0;
-    paint_look(box, check_box_palette[NORMAL], true);
-}
-
 void check_box_disable(CheckBox* box) {
     box->enabled = 0;
     box->focused = 0;
@@ -232,10 +226,6 @@ void option_group_focus_item(OptionGroup* group, int index) {
 
 void option_group_unfocus_item(OptionGroup* group) {
     if (valid_item(group, group->current)) check_box_unfocus(group->items[static_cast<size_t>(group->current)]);
-}
-
-void option_group_enable_item(OptionGroup* group, int index) {
-    if (valid_item(group, index)) check_box_enable(group->items[static_cast<size_t>(index)]);
 }
 
 void option_group_disable_item(OptionGroup* group, int index) {

@@ -45,7 +45,6 @@ void check_box_set(CheckBox* box, int16_t state);  // safe from the tick handler
 int16_t check_box_get(const CheckBox* box);
 void check_box_focus(CheckBox* box);
 void check_box_unfocus(CheckBox* box);
-void check_box_enable(CheckBox* box);
 void check_box_disable(CheckBox* box);
 void check_box_draw(CheckBox* box);
 
@@ -66,7 +65,6 @@ void option_group_set(OptionGroup* group, int index, int16_t state);
 int16_t option_group_get(const OptionGroup* group, int index);
 void option_group_focus_item(OptionGroup* group, int index);
 void option_group_unfocus_item(OptionGroup* group);
-void option_group_enable_item(OptionGroup* group, int index);
 void option_group_disable_item(OptionGroup* group, int index);
 void option_group_focus(OptionGroup* group);
 void option_group_unfocus(OptionGroup* group);

@@ -72,11 +72,6 @@ void progress_bar_draw(ProgressBar* bar) {
     if (bar && bar->owner && bar->owner->shown) put_canvas(bar->canvas, bar->owner, bar->x, bar->y);
 }
 
-int progress_percent(const ProgressBar& bar) {
-    const int span = bar.maximum - bar.minimum;
-    return span > 0 ? static_cast<int>((bar.value - bar.minimum) * 100L / span) : 100;
-}
-
 StaticText* static_text_create(int x, int y, int width, int height, int attribute, Window* window) {
     if (!window || width < 1 || height < 1) return nullptr;
     auto text = std::make_unique<StaticText>();

@@ -138,6 +138,17 @@ bool scan_pages_back(int from, bool ignore_case) {
     return false;
 }
 
+// The address of the match the pages hold, or -1 after saying there is none.
+int32_t search_result(bool found) {
+    if (found) {
+        search_found = 1;
+        return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
+    }
+    message_box("Not found.", nullptr, BUTTONS_OK);
+    search_found = 0;
+    return -1;
+}
+
 }  // namespace
 
 bool search_scan_pages(int limit, bool ignore_case) { return scan_pages(limit, ignore_case); }
@@ -170,13 +181,7 @@ int32_t search_run(bool ignore_case) {
             ++k;
         } while (k < last_block && !found);
     }
-    if (found) {
-        search_found = 1;
-        return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
-    }
-    message_box("Not found.", nullptr, BUTTONS_OK);
-    search_found = 0;
-    return -1;
+    return search_result(found);
 }
 
 int32_t search_run_back(bool ignore_case) {
@@ -195,11 +200,5 @@ int32_t search_run_back(bool ignore_case) {
             from = BLOCK_BYTES - 1;
         }
     }
-    if (found) {
-        search_found = 1;
-        return static_cast<int32_t>(static_cast<uint32_t>(search_block) * BLOCK_BYTES + search_offset);
-    }
-    message_box("Not found.", nullptr, BUTTONS_OK);
-    search_found = 0;
-    return -1;
+    return search_result(found);
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -360,6 +362,39 @@ TEST_F(FilesTest, ReplaceInPlaceThatDoesNotFitKeepsTheOldBytes) {
     EXPECT_TRUE(file_exists(temp)) << "left to the caller";
 }
 
+// Only a file, a new name or a link naming nothing is replaced: a FIFO, a
+// socket or a directory under the name is left as it is.
+TEST_F(FilesTest, ReplaceRefusesWhatIsNotARegularFile) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = path("socket");
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(sock);
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0755), 0);
+    for (const char* name : {"fifo", "socket", "dir"}) {
+        SCOPED_TRACE(name);
+        struct stat before {};
+        ASSERT_EQ(lstat(path(name).c_str(), &before), 0);
+        EXPECT_FALSE(replace_with(path(name), "bytes"));
+        EXPECT_EQ(file_error(), EINVAL);
+        EXPECT_EQ(file_error_text(), "not a regular file");
+        struct stat after {};
+        ASSERT_EQ(lstat(path(name).c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    ASSERT_EQ(symlink("nowhere", path("dangling").c_str()), 0);
+    EXPECT_TRUE(replace_with(path("dangling"), "bytes"));
+    EXPECT_EQ(read_text(path("dangling")), "bytes");
+    EXPECT_TRUE(replace_with(path("fresh"), "bytes"));
+    EXPECT_EQ(temps_in(dir()), 0);
+}
+
 TEST_F(FilesTest, WriteTargetFollowsLinksToTheirFileAndRefusesALoop) {
     write("target");
     ASSERT_EQ(symlink("target", path("rel").c_str()), 0);
@@ -387,24 +422,42 @@ TEST_F(FilesTest, WriteTargetFollowsLinksToTheirFileAndRefusesALoop) {
     }
 }
 
+// A link's text as long as a path may be has no room left to tell it was
+// not cut: it is refused rather than followed somewhere else.
+TEST_F(FilesTest, WriteTargetRefusesALinkTextThatMayHaveBeenCut) {
+    struct Case {
+        const char* name;
+        size_t length;
+        bool found;
+    };
+    const Case cases[] = {{"longest", PATH_MAX - 1, false}, {"shorter", PATH_MAX - 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(symlink(std::string(c.length, 'x').c_str(), path(c.name).c_str()), 0);
+        WriteTarget target;
+        EXPECT_EQ(write_target_find(path(c.name), target), c.found);
+        if (c.found)
+            EXPECT_EQ(target.path, path(c.name)) << "names nothing: replaced itself";
+        else
+            EXPECT_EQ(file_error(), ENAMETOOLONG);
+    }
+}
+
 TEST(Links, RootFollowsOnlyLinksWhoseOwnerOwnsTheirDirectoryAndTheirFile) {
     struct Case {
-        uid_t follower, link, dir, named;
+        uid_t link, dir, named;
         bool followed;
     };
     const Case cases[] = {
-        {0, 0, 1000, 1000, true},      // root's own link, anywhere
-        {0, 1000, 1000, 1000, true},   // a user's link in their directory to their file
-        {0, 1000, 1000, 0, false},     // ... to root's file
-        {0, 1000, 1000, 2000, false},  // ... to a third user's file
-        {0, 1000, 0, 1000, false},     // a user's link in root's directory (/tmp)
-        {0, 1000, 2000, 1000, false},  // ... in another user's directory
-        {1000, 2000, 0, 0, true},      // others: the kernel's rules and the rights apply
-        {1000, 1000, 1000, 0, true},
+        {1000, 1000, 1000, true},   // a user's link in their directory to their file
+        {1000, 1000, 0, false},     // ... to root's file
+        {1000, 1000, 2000, false},  // ... to a third user's file
+        {1000, 0, 1000, false},     // a user's link in root's directory (/tmp)
+        {1000, 2000, 1000, false},  // ... in another user's directory
+        {1000, 0, 0, false},        // ... in root's directory to root's file
     };
     for (const Case& c : cases)
-        EXPECT_EQ(link_may_be_followed(c.follower, c.link, c.dir, c.named), c.followed)
-            << c.follower << " " << c.link << " " << c.dir << " " << c.named;
+        EXPECT_EQ(link_may_be_followed(c.link, c.dir, c.named), c.followed) << c.link << " " << c.dir << " " << c.named;
 }
 
 // The files of another user (nobody) can be made only as root; as anyone

@@ -1,7 +1,9 @@
 // --merge, --poke and --dump through the built program, beside srec_cat and xxd.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -171,6 +173,22 @@ TEST_F(MemoryActions, PokePatchesTheLoadAndTheDumpShowsIt) {
     want[0x7FE] = 0xA1;
     want[0x7FF] = 0xB2;
     EXPECT_EQ(memory("0", "800"), want);
+}
+
+// Output that cannot be written fails the run, saying why, and not as a
+// finished dump.
+TEST_F(MemoryActions, AnUnwritableStandardOutputFailsTheRun) {
+    ASSERT_EQ(talox({"--fill=5A"}).status, EXIT_OK);
+    const std::vector<std::string> cases[] = {{"--dump"}, {"--dump=0-F"}, {"--crc"}};
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(args[0]);
+        Result r = talox_out_to("/dev/full", args);
+        EXPECT_EQ(r.status, EXIT_BATCH_FAILED);
+        EXPECT_NE(r.err.find("talox: Unable to write standard output:\ntalox: " + std::string(std::strerror(ENOSPC)) + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    EXPECT_EQ(talox_out_to("/dev/full", {"--fill=5A"}).status, EXIT_OK) << "nothing written, nothing lost";
 }
 
 struct OutsideCase {

@@ -39,9 +39,14 @@ protected:
     // Runs the program without a terminal (TERM unset, stdin from /dev/null),
     // with the fixture's TALOX_INF and TALOX_SIM.
     Result talox(const std::vector<std::string>& args, const std::string& env = "") {
+        return talox_out_to(path("out.txt"), args, env);
+    }
+
+    // The same with standard output going to the file out (as /dev/full).
+    Result talox_out_to(const std::string& out, const std::vector<std::string>& args, const std::string& env = "") {
         std::string command = "cd " + quoted(dir()) + " && env -u TERM " + env + " " + quoted(TALOX_BINARY);
         for (const std::string& a : args) command += " " + quoted(a);
-        command += " </dev/null >" + quoted(path("out.txt")) + " 2>" + quoted(path("err.txt"));
+        command += " </dev/null >" + quoted(out) + " 2>" + quoted(path("err.txt"));
         const int raw = std::system(command.c_str());
         Result r;
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -238,6 +238,62 @@ TEST_F(EditFieldTest, OverwriteReplacesAndAppendsAtTheEnd) {
     EXPECT_EQ(display().cursor_shape(), CursorShape::Normal);
 }
 
+struct OverwriteCase {
+    const char* text;
+    int rights;  // characters from the start
+    const char* typed;
+    const char* want;
+    int column;
+};
+
+// Typing over a character of several bytes replaces all of them.
+TEST_F(EditFieldTest, OverwriteReplacesAWholeUtf8Character) {
+    const OverwriteCase cases[] = {
+        {"a\xC3\xA9z", 1, "x", "axz", 2},
+        {"a\xE2\x82\xAC\xC3\xA9z", 1, "xy", "axyz", 3},
+        {"\xF0\x9F\x98\x80", 0, "q", "q", 1},
+        {"ab\xC3\xA9", 2, "xy", "abxy", 4},
+    };
+    for (const OverwriteCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EditField* f = make(20, 0);
+        edit_field_focus(f);
+        edit_field_set_text(f, c.text);
+        set_insert_mode(0);
+        press(f, KEY_HOME);
+        for (int i = 0; i < c.rights; ++i) press(f, KEY_RIGHT);
+        type_into(f, c.typed);
+        EXPECT_EQ(text(f), c.want);
+        EXPECT_EQ(f->column, c.column);
+        EXPECT_EQ(f->length, static_cast<int>(std::string(c.want).size()));
+        set_insert_mode(1);
+    }
+}
+
+// A click puts the cursor before the character shown in the cell clicked,
+// whatever its bytes and cells.
+TEST_F(EditFieldTest, AClickFindsTheCharacterByItsCells) {
+    EditField* f = make(20, 0);
+    edit_field_focus(f);
+    edit_field_set_text(f, "\xE2\x82\xAC\xE4\xB8\xAD" "ab");  // euro sign: 3 bytes, 1 cell; wide: 3 bytes, 2 cells
+    const struct {
+        int cell;
+        int column;
+        int cursor;
+    } cases[] = {{0, 0, 0}, {1, 3, 1}, {2, 3, 1}, {3, 6, 3}, {4, 7, 4}, {5, 8, 5}, {12, 8, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell);
+        MouseEvent click;
+        click.column = 5 + c.cell;
+        click.row = 4;
+        EXPECT_EQ(edit_field_mouse(f, click), Handled);
+        EXPECT_EQ(f->column, c.column);
+        EXPECT_EQ(cursor_column(), 6 + c.cursor);
+    }
+    press(f, KEY_DELETE);
+    EXPECT_EQ(text(f), "\xE2\x82\xAC\xE4\xB8\xAD" "a");
+}
+
 TEST_F(EditFieldTest, CtrlHomeEmptiesTheField) {
     EditField* f = make(9, 0);
     edit_field_focus(f);

@@ -220,9 +220,9 @@ std::unique_ptr<File> temp_file_create(const std::string& dir, const std::string
 }
 
 constexpr char FOREIGN_LINK[] = "link owned by another user";
+constexpr char NOT_REGULAR[] = "not a regular file";
 
-bool link_may_be_followed(uid_t follower, uid_t link_owner, uid_t dir_owner, uid_t named_owner) {
-    if (follower != 0 || link_owner == follower) return true;
+bool link_may_be_followed(uid_t link_owner, uid_t dir_owner, uid_t named_owner) {
     return link_owner == dir_owner && link_owner == named_owner;
 }
 
@@ -238,6 +238,12 @@ bool write_target_find(const std::string& path, WriteTarget& target) {
         }
         std::vector<char> text(PATH_MAX);
         const ssize_t n = readlink(current.c_str(), text.data(), text.size() - 1);
+        // A text that fills the buffer may have been cut: following it could
+        // lead somewhere else.
+        if (n >= static_cast<ssize_t>(text.size()) - 1) {
+            error_store(ENAMETOOLONG);
+            return false;
+        }
         struct stat named {};
         std::string next = n > 0 ? std::string(text.data(), static_cast<size_t>(n)) : std::string();
         if (!next.empty() && next[0] != '/') next = path_join(path_dirname(current), next);
@@ -250,7 +256,7 @@ bool write_target_find(const std::string& path, WriteTarget& target) {
         if (follower == 0 && link.st_uid != 0) {
             struct stat dir {};
             if (stat(path_dirname(current).c_str(), &dir) != 0 ||
-                !link_may_be_followed(follower, link.st_uid, dir.st_uid, named.st_uid)) {
+                !link_may_be_followed(link.st_uid, dir.st_uid, named.st_uid)) {
                 error_store_text(EPERM, FOREIGN_LINK);
                 return false;
             }
@@ -368,6 +374,12 @@ bool file_replace(File* temp, const std::string& temp_path, const WriteTarget& t
     // checked in the directory held open, where the rename or the copy goes.
     if (target.owner >= 0 && (!regular || static_cast<long>(old.st_uid) != target.owner)) {
         error_store_text(EPERM, FOREIGN_LINK);
+        return false;
+    }
+    // A FIFO, socket or device under the name is not a file to be saved over;
+    // only a new name or a link naming nothing takes a new file.
+    if (exists && !regular && !S_ISLNK(old.st_mode)) {
+        error_store_text(EINVAL, NOT_REGULAR);
         return false;
     }
     // The owner and mode are kept where the file system keeps them; a file

@@ -66,13 +66,13 @@ struct WriteTarget {
 // False, with file_error() telling why, for a loop of links (ELOOP) and, when
 // running as root, for a link root may not follow (EPERM).
 bool write_target_find(const std::string& path, WriteTarget& target);
-// Whether a process of follower may follow a link owned by link_owner, in a
-// directory of dir_owner, to a file of named_owner. Root follows its own links
-// and those whose owner owns both their directory and what they name (the
-// protected_symlinks rule, with the named file's owner added), so a user's
-// link cannot aim root at a file not the user's. Others follow any link: the
-// kernel's rules and the file's rights apply to them.
-bool link_may_be_followed(uid_t follower, uid_t link_owner, uid_t dir_owner, uid_t named_owner);
+// Whether root may follow a user's link (owned by link_owner, in a directory
+// of dir_owner, to a file of named_owner): only when the link's owner owns both
+// its directory and what it names (the protected_symlinks rule, with the named
+// file's owner added), so a user's link cannot aim root at a file not the
+// user's. Root's own links, and anyone else's following, are not asked about:
+// the kernel's rules and the file's rights apply.
+bool link_may_be_followed(uid_t link_owner, uid_t dir_owner, uid_t named_owner);
 
 // Puts the finished temporary file temp_path (temp its open file, or null)
 // in the place of target: with the owner, group and mode of the file

@@ -154,4 +154,3 @@ void key_source_set(std::unique_ptr<KeySource> source) {
     k.pressed = false;
 }
 
-KeySource* key_source_get() { return keyboard().source.get(); }

@@ -79,4 +79,3 @@ public:
 };
 // Installs the one source of keys; null removes it (key_read then returns Esc).
 void key_source_set(std::unique_ptr<KeySource> source);
-KeySource* key_source_get();
