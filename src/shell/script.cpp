@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hardware/cards.h"
@@ -62,7 +63,7 @@ std::vector<std::string> held_lines;
 // disk or a closed pipe must not pass for a finished dump.
 int output_errno = 0;
 
-void out_write(const std::string& text) {
+void out_write(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && output_errno == 0) output_errno = errno;
 }
 
@@ -71,9 +72,9 @@ void out_flush() {
 }
 
 // Text for standard output as it is, newlines included.
-void out_text(std::string text) {
+void out_text(std::string_view text) {
     if (display_get()) {
-        held_lines.push_back(std::move(text));
+        held_lines.emplace_back(text);
         return;
     }
     out_write(text);
@@ -517,51 +518,70 @@ bool poke(const ScriptActions& s) {
     return true;
 }
 
-// Memory from..to as xxd prints it: 16 bytes a line from from on, its address
-// as %08x, the bytes in groups of two, then their printable characters.
-void dump(uint32_t from, uint32_t to) {
-    static constexpr char DIGITS[] = "0123456789abcdef";
-    constexpr size_t LINE = 68;  // "%08x: " + 39 + 2 + 16 + '\n'
-    constexpr size_t OUT_LINES = 16384;
-    std::string out;
-    out.reserve(OUT_LINES * LINE);
-    std::vector<uint8_t> bytes;
-    bytes.reserve(BLOCK_BYTES + 16);
-    uint64_t address = from;
-    auto put_line = [&](const uint8_t* b, size_t n) {
-        char line[LINE];
-        std::memset(line, ' ', LINE);
-        for (int d = 0; d < 8; ++d) line[d] = DIGITS[(address >> (28 - 4 * d)) & 0xF];
-        line[8] = ':';
-        char* hex_at = line + 10;
-        char* text_at = line + 10 + 39 + 2;
-        for (size_t i = 0; i < n; ++i) {
-            char* h = hex_at + i * 2 + i / 2;
-            h[0] = DIGITS[b[i] >> 4];
-            h[1] = DIGITS[b[i] & 0xF];
-            text_at[i] = b[i] >= 0x20 && b[i] < 0x7F ? static_cast<char>(b[i]) : '.';
+// Two hex digits of each byte value, and what the text column shows of it.
+struct DumpTables {
+    char hex[256][2];
+    char text[256];
+    constexpr DumpTables() : hex(), text() {
+        constexpr char digits[] = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            hex[b][0] = digits[b >> 4];
+            hex[b][1] = digits[b & 0xF];
+            text[b] = b >= 0x20 && b < 0x7F ? static_cast<char>(b) : '.';
         }
-        const size_t length = 10 + 39 + 2 + n;
-        line[length] = '\n';
-        out.append(line, length + 1);
-        address += n;
-    };
+    }
+};
+constexpr DumpTables DUMP_TABLES;
+
+// One line as xxd prints it at out: the address as %08x, the n bytes (at most
+// 16) in groups of two, then their printable characters. Returns its length.
+size_t dump_line(char* out, uint32_t address, const uint8_t* b, size_t n) {
+    constexpr size_t TEXT_AT = 10 + 39 + 2;
+    for (int i = 0; i < 4; ++i) std::memcpy(out + 2 * i, DUMP_TABLES.hex[(address >> (24 - 8 * i)) & 0xFF], 2);
+    out[8] = ':';
+    std::memset(out + 9, ' ', TEXT_AT - 9);
+    for (size_t i = 0; i < n; ++i) {
+        std::memcpy(out + 10 + i * 2 + i / 2, DUMP_TABLES.hex[b[i]], 2);
+        out[TEXT_AT + i] = DUMP_TABLES.text[b[i]];
+    }
+    out[TEXT_AT + n] = '\n';
+    return TEXT_AT + n + 1;
+}
+
+// Memory from..to as xxd prints it, 16 bytes a line from from on, written out
+// a block's lines at a time from one buffer.
+void dump(uint32_t from, uint32_t to) {
+    constexpr size_t LINE = 68;  // "%08x: " + 39 + 2 + 16 + '\n'
+    std::string out(BLOCK_BYTES / 16 * LINE + 2 * LINE, '\0');
+    uint8_t carry[16];
+    size_t carried = 0;
+    uint32_t address = from;
     PageSteps steps(from, to - from + 1);
     PageStep step;
     while (steps.next(step)) {
         block_read(page_buffer, step.page, 0);
-        bytes.insert(bytes.end(), page_buffer + step.offset, page_buffer + step.offset + step.length);
-        size_t at = 0;
-        for (; at + 16 <= bytes.size(); at += 16) put_line(bytes.data() + at, 16);
-        bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(at));
-        if (out.size() >= (OUT_LINES - 1100) * LINE) {
-            out_text(std::move(out));
-            out.clear();
-            out.reserve(OUT_LINES * LINE);
+        const uint8_t* data = page_buffer + step.offset;
+        size_t left = step.length;
+        size_t used = 0;
+        // A line that a block edge split: its start came with the last block.
+        if (carried > 0) {
+            const size_t n = std::min(left, 16 - carried);
+            std::memcpy(carry + carried, data, n);
+            carried += n;
+            data += n;
+            left -= n;
+            if (carried == 16) {
+                used += dump_line(out.data() + used, address, carry, 16);
+                address += 16;
+                carried = 0;
+            }
         }
+        for (; left >= 16; data += 16, left -= 16, address += 16) used += dump_line(out.data() + used, address, data, 16);
+        std::memcpy(carry + carried, data, left);
+        carried += left;
+        if (used > 0) out_text(std::string_view(out.data(), used));
     }
-    if (!bytes.empty()) put_line(bytes.data(), bytes.size());
-    out_text(std::move(out));
+    if (carried > 0) out_text(std::string_view(out.data(), dump_line(out.data(), address, carry, carried)));
     if (!display_get()) out_flush();
 }
 

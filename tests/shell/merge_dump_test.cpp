@@ -162,6 +162,25 @@ TEST_F(MemoryActions, DumpIsWhatXxdPrintsAndXxdReverts) {
     }
 }
 
+// Lines that a 16 KB block edge splits, from a start that is not a multiple of 16.
+TEST_F(MemoryActions, DumpAcrossBlockEdgesIsWhatXxdPrints) {
+    ASSERT_EQ(talox({"--set", "size=64"}).status, EXIT_OK);
+    const Bytes image = pattern(0x10000, 3);
+    write_bytes(path("image.bin"), image);
+    ASSERT_EQ(talox({"image.bin"}).status, EXIT_OK);
+    for (const char* option : {"--dump=3FF7-8018", "--dump=0-FFFF", "--dump=7FF1-C00E"}) {
+        SCOPED_TRACE(option);
+        Result r = talox({option});
+        ASSERT_EQ(r.status, EXIT_OK) << r.err;
+        const std::string range = std::string(option).substr(7);
+        const uint32_t from = static_cast<uint32_t>(std::stoul(range.substr(0, range.find('-')), nullptr, 16));
+        const uint32_t to = static_cast<uint32_t>(std::stoul(range.substr(range.find('-') + 1), nullptr, 16));
+        run("xxd -s " + std::to_string(from) + " -l " + std::to_string(to - from + 1) + " " +
+            quoted(path("image.bin")) + " > " + quoted(path("peer.txt")));
+        EXPECT_EQ(r.out, read_text(path("peer.txt")));
+    }
+}
+
 // A poke lands after the load and before the dump.
 TEST_F(MemoryActions, PokePatchesTheLoadAndTheDumpShowsIt) {
     write_bytes(path("image.bin"), Bytes(0x800, 0x11));
