@@ -38,11 +38,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "${TALOX_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terminal program that controls a ROM emulator")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Talox loads program images (binary, Intel HEX, Motorola S-records, ELF
-executables or any form through a converter) into the emulation memory of one to four ROM
-emulator boards, saves ranges back to files, views, edits and searches
-memory, drives the target's reset line and sets up the boards. A
-simulated bench (talox-sim) stands in for real boards.")
+    "Talox loads program images (binary, Intel HEX, Motorola S-records,
+ELF executables or any form through a converter) into the emulation
+memory of one to four ROM emulator boards, saves ranges back to files,
+views, edits and searches memory, drives the target's reset line and
+sets up the boards. A simulated bench (talox-sim) stands in for real
+boards.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Dependencies from the libraries the binaries link (dpkg-shlibdeps).

@@ -73,6 +73,21 @@ OptionGroup* two_choices(const TwoChoices& c, Window* window) {
     return group;
 }
 
+// A slot's ROM/RAM choice, RAM set unless the slot is in ROM mode.
+OptionGroup* mode_choice(Rect at, int second_x, int second_y, int slot, Window* window) {
+    return two_choices({.x = at.x,
+                        .y = at.y,
+                        .width = at.width,
+                        .height = at.height,
+                        .title = "Mode:",
+                        .first = "ROM",
+                        .second = "RAM",
+                        .second_x = second_x,
+                        .second_y = second_y,
+                        .chosen = slot_rom[slot] != 1 ? ITEM_SECOND : ITEM_FIRST},
+                       window);
+}
+
 void dialog_show(Window* window) {
     window_open(window);
     window_activate(window);
@@ -284,28 +299,8 @@ uint16_t advanced_setup_dialog() {
     if (slot1_list_filled)
         list_box_select(slot1, slot_config[1] == SLOT_OFF ? 0 : (slot_config[1] & SLOT_SIZE_MASK) + 1);
 
-    OptionGroup* mode0 = two_choices({.x = 3,
-                                      .y = 12,
-                                      .width = 17,
-                                      .height = 1,
-                                      .title = "Mode:",
-                                      .first = "ROM",
-                                      .second = "RAM",
-                                      .second_x = 9,
-                                      .second_y = 0,
-                                      .chosen = slot_rom[0] != 1 ? ITEM_SECOND : ITEM_FIRST},
-                                     window.get());
-    OptionGroup* mode1 = two_choices({.x = 23,
-                                      .y = 12,
-                                      .width = 17,
-                                      .height = 1,
-                                      .title = "Mode:",
-                                      .first = "ROM",
-                                      .second = "RAM",
-                                      .second_x = 9,
-                                      .second_y = 0,
-                                      .chosen = slot_rom[1] != 1 ? ITEM_SECOND : ITEM_FIRST},
-                                     window.get());
+    OptionGroup* mode0 = mode_choice({3, 12, 17, 1}, 9, 0, 0, window.get());
+    OptionGroup* mode1 = mode_choice({23, 12, 17, 1}, 9, 0, 1, window.get());
     if (!mode0 || !mode1) return 0;
     canvas_text(window->canvas, 3, 15, card_text(card_codes[0]), 0);
     canvas_text(window->canvas, 23, 15, card_text(card_codes[1]), 0);
@@ -379,17 +374,7 @@ uint16_t size_dialog() {
                                       .second_y = 1,
                                       .chosen = data_width != 8 ? ITEM_SECOND : ITEM_FIRST},
                                      window.get());
-    OptionGroup* mode = two_choices({.x = 17,
-                                     .y = 4,
-                                     .width = 10,
-                                     .height = 2,
-                                     .title = "Mode:",
-                                     .first = "ROM",
-                                     .second = "RAM",
-                                     .second_x = 1,
-                                     .second_y = 1,
-                                     .chosen = slot_rom[0] != 1 ? ITEM_SECOND : ITEM_FIRST},
-                                    window.get());
+    OptionGroup* mode = mode_choice({17, 4, 10, 2}, 1, 1, 0, window.get());
     if (!width || !mode) return 0;
     if (ok) button_focus(ok);
     dialog_show(window.get());
