@@ -13,16 +13,6 @@
 
 namespace {
 
-CommandLine parse(std::vector<const char*> args) {
-    args.insert(args.begin(), "talox");
-    return cmdline_parse(static_cast<int>(args.size()), args.data(), [](const std::string&) { return false; });
-}
-
-struct BadLine {
-    std::vector<const char*> args;
-    const char* message;
-};
-
 TEST(MemoryActionsLine, MalformedValuesAreCommandLineErrors) {
     const BadLine cases[] = {
         {{"--dump=5-1"}, "Invalid range - --dump=5-1 (FROM must not be above TO)"},

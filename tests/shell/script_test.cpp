@@ -33,16 +33,6 @@
 
 namespace {
 
-CommandLine parse(std::vector<const char*> args) {
-    args.insert(args.begin(), "talox");
-    return cmdline_parse(static_cast<int>(args.size()), args.data(), [](const std::string&) { return false; });
-}
-
-struct BadLine {
-    std::vector<const char*> args;
-    const char* message;
-};
-
 TEST(ScriptLine, ActionsThatCannotRunAreCommandLineErrors) {
     const BadLine cases[] = {
         {{"--fill=123"}, "Invalid fill value - 123 (one or two hex digits)"},

@@ -19,11 +19,6 @@
 
 namespace {
 
-CommandLine parse(std::vector<const char*> args) {
-    args.insert(args.begin(), "talox");
-    return cmdline_parse(static_cast<int>(args.size()), args.data(), [](const std::string&) { return false; });
-}
-
 TEST(SetupLine, BadNamesAndValuesAreCommandLineErrorsNamingWhatIsValid) {
     const std::string names =
         "(bases, width, size, mode, slot0-mode, slot1-mode, split, swap, blank-fill, blank-value, verify-load, "

@@ -13,6 +13,7 @@
 #include "platform/board/board.h"
 #include "platform/terminal/screen.h"
 #include "platform/terminal/keyboard.h"
+#include "shell/cmdline.h"
 #include "support/harness.h"
 
 class RecordingKeys : public KeySource {
@@ -91,3 +92,15 @@ inline void warm_bench() {
     ASSERT_EQ(unit_detect(0), UNIT_INITIALISED) << "the bench's board was expected to be cold";
     board_backend_set(nullptr);
 }
+
+// The command line of talox run with args, no argument taken for a path.
+inline CommandLine parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "talox");
+    return cmdline_parse(static_cast<int>(args.size()), args.data(), [](const std::string&) { return false; });
+}
+
+// A command line and the error it must stop with.
+struct BadLine {
+    std::vector<const char*> args;
+    const char* message;
+};
