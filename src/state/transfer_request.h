@@ -21,7 +21,8 @@ struct ConverterRequest {
 };
 
 // Told of every data record a conversion places, with its record address (not
-// masked) and its byte count, in file order.
+// masked) and its byte count, in file order; records that follow on one
+// another may come as one.
 using RecordObserver = std::function<void(uint32_t address, uint32_t count)>;
 
 // How the HEX and S-record readers lay records out in the image.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/system/fd.h"
 
@@ -22,6 +24,16 @@ public:
     // one; what lies past the capacity is dropped. Even an empty placement
     // reaches the image to offset.
     void place(uint64_t offset, const uint8_t* data, size_t count);
+
+    // The same without the gap filling or the length: for pieces of a file
+    // decoded at once into places apart; settle() ends such a decode.
+    void write(uint64_t offset, const uint8_t* data, size_t count);
+    // Ends a decode by write(): written holds the ranges placed (from, to),
+    // in order and apart; what lies between them up to length takes the gap
+    // value.
+    void settle(const std::vector<std::pair<uint64_t, uint64_t>>& written, uint64_t length);
+    // As if nothing had been placed.
+    void clear() { length_ = 0; }
 
     uint64_t capacity() const { return capacity_; }
     // From 0 to the end of the furthest byte placed.

@@ -10,6 +10,7 @@
 #endif
 // The wider decoder is built for every x86-64 and used where the CPU has AVX2.
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define HEX_RECORDS_AVX2 1
 #endif
@@ -26,6 +27,7 @@ struct Line {
     const char* text = nullptr;
     size_t length = 0;
     bool overlong = false;
+    bool guessed = false;  // its end taken from its count
 };
 
 // The value of a hex digit of either case; NOT_HEX for any other character.
@@ -129,9 +131,18 @@ __attribute__((target("avx2"))) inline size_t decode_wide(const unsigned char* p
     return i;
 }
 
-// Looked up once.
+// Looked up at the first long line, not by a constructor at every start:
+// CPUID is slow under a hypervisor, and most runs decode no long line. AVX2
+// needs the CPU's bit and the system saving the YMM registers.
 inline bool wide_decoding() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || (c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+        unsigned xcr0_low = 0, xcr0_high = 0;
+        __asm__("xgetbv" : "=a"(xcr0_low), "=d"(xcr0_high) : "c"(0));
+        if ((xcr0_low & 6) != 6) return false;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2) != 0;
+    }();
     return avx2;
 }
 #endif

@@ -23,12 +23,23 @@
 #include "transfer/conversion.h"
 #include "transfer/decoded_image.h"
 
+// How a decode shares out a source: pieces of piece_bytes on up to threads
+// threads. 0 leaves either to the decode: one thread below 2 MB of source,
+// else the processors there are (at most 8), in pieces of 1 MB.
+struct DecodeSplit {
+    unsigned threads = 0;
+    uint64_t piece_bytes = 0;
+};
+
 // Decodes into image, whose capacity is the memory size: nothing goes to a
-// file. On any code but CONVERT_OK the image is not to be used.
+// file. On any code but CONVERT_OK the image is not to be used. However it is
+// shared out, the outcome is that of reading line by line: the image, the
+// first faulty line named, and options.observer told of the data placed in
+// file order (consecutive records may come as one).
 int16_t decode_intel_hex(const std::string& source_path, DecodedImage& image, const RecordOptions& options,
-                         std::string* detail = nullptr);
+                         std::string* detail = nullptr, DecodeSplit split = {});
 int16_t decode_s_records(const std::string& source_path, DecodedImage& image, const RecordOptions& options,
-                         std::string* detail = nullptr);
+                         std::string* detail = nullptr, DecodeSplit split = {});
 
 // The same, the image then written to a file (what was decoded before a fault
 // included). Returns a CONVERT_* code. detail, when given, receives the second

@@ -124,6 +124,19 @@ long File::read(void* buffer, size_t count) {
     return static_cast<long>(done);
 }
 
+long File::read_at(uint64_t offset, void* buffer, size_t count) const {
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd_.get(), p + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<long>(done);
+}
+
 long File::write(const void* buffer, size_t count) {
     const auto* p = static_cast<const char*>(buffer);
     size_t done = 0;

@@ -28,6 +28,10 @@ public:
     // Bytes moved, or -1 on error.
     long read(void* buffer, size_t count);
     long write(const void* buffer, size_t count);
+    // count bytes from offset on (fewer at the end), the file position as it
+    // was; -1 on error. For threads: no critical-error hook, file_error()
+    // untouched.
+    long read_at(uint64_t offset, void* buffer, size_t count) const;
     bool seek(uint64_t offset);
     uint64_t tell() const;
     uint64_t size() const;
