@@ -1,5 +1,6 @@
 #include "dialogs/size_dialog.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -122,9 +123,9 @@ int slot0_entry(uint8_t type) {
     return v <= 13 ? 22 - v : 25 - v;
 }
 
-// The Slot 1 list's entries for the current slot bytes and cards.
-int slot1_entries(uint8_t type0, uint8_t type1) {
-    const int w = slot_config[0] & SLOT_SIZE_MASK;
+// The Slot 1 list's entries the dialog opens with, for this slot 0 byte and the cards.
+int slot1_entries(uint8_t type0, uint8_t type1, uint8_t slot0) {
+    const int w = slot0 & SLOT_SIZE_MASK;
     if (type1 == CARD_TYPE_NONE) return 0;
     if (type1 == CARD_TYPE_PXC) return w > 8 ? SIZE_LIST_4096 : 0;
     if (type0 == CARD_TYPE_PXC && w > 8 && w != 12) return SIZE_LIST_2048;
@@ -255,6 +256,39 @@ bool advanced_fits(uint16_t total, uint8_t type0, uint8_t type1) {
     return false;
 }
 
+// The Slot 0 entry the dialog opens on: none selected leaves the first.
+int slot0_opening(uint8_t type0) {
+    const int k = slot0_entry(type0);
+    return slot_config[0] != SLOT_OFF && k >= 0 && k < slot0_entries(type0) ? k : 0;
+}
+
+// How many entries the Slot 1 list can show with slot 0 at entry k0: as the
+// rules refill it once slot 0 is moved, or as the dialog opened on these
+// bytes. An empty slot 0 also gets the list a dialog opened on one shows, so
+// a set-up with slot 0 empty can be brought to another bench.
+int slot1_offered(int k0, uint8_t type0, uint8_t type1) {
+    const int16_t combination = combination_of(type0, type1);
+    const int opened = slot1_entries(type0, type1, slot_config[0]);
+    bool ruled = false;
+    int count = 0;
+    for (const SlotRule& rule : SLOT_RULES) {
+        if (rule.combination != combination) continue;
+        ruled = true;
+        if (k0 >= rule.first && k0 <= rule.last) count = rule.entries;
+    }
+    if (!ruled || k0 == slot0_opening(type0)) count = std::max(count, opened);
+    if (k0 == 0) count = std::max(count, slot1_entries(type0, type1, SLOT_OFF));
+    return count;
+}
+
+std::string entry_text(int k) { return k == 0 ? "None" : std::to_string(1u << k) + " Kbyte"; }
+
+// The entries a list of count shows, for a refusal.
+std::string list_text(int count) {
+    if (count <= 1) return "It offers None.";
+    return "It offers None, 2 to " + entry_text(count - 1) + ".";
+}
+
 }  // namespace
 
 uint8_t size_code(uint32_t size_kb) {
@@ -293,9 +327,9 @@ uint16_t advanced_setup_dialog() {
 
     card_combination = combination_of(type0, CARD_TYPE_NONE);
     list_box_set_items(slot0, slot0_entries(type0), SIZE_LIST_TEXT, 0, SIZE_LIST);
-    if (slot0->count > 0 && slot_config[0] != SLOT_OFF) list_box_select(slot0, slot0_entry(type0));
+    list_box_select(slot0, slot0_opening(type0));
     card_combination = combination_of(type0, type1);
-    list_fill(slot1, slot1_entries(type0, type1));
+    list_fill(slot1, slot1_entries(type0, type1, slot_config[0]));
     if (slot1_list_filled)
         list_box_select(slot1, slot_config[1] == SLOT_OFF ? 0 : (slot_config[1] & SLOT_SIZE_MASK) + 1);
 
@@ -316,14 +350,8 @@ uint16_t advanced_setup_dialog() {
         const DialogResult r = dialog_run(window.get());
         if (r.control < 0 || r.control == ADVANCED_CANCEL) break;
         if (r.control != ADVANCED_OK) continue;
-        const uint8_t kept[2] = {slot_config[0], slot_config[1]};
-        total = advanced_apply(list_selection(slot0), list_selection(slot1), type1);
-        if (!advanced_fits(total, type0, type1)) {
-            slot_config[0] = kept[0];
-            slot_config[1] = kept[1];
-            total = 0;
-            continue;
-        }
+        total = advanced_slots_apply(list_selection(slot0), list_selection(slot1));
+        if (total == 0) continue;
         slot_rom[0] = option_group_get(mode0, ITEM_FIRST) ? 1 : 0;
         slot_rom[1] = option_group_get(mode1, ITEM_FIRST) ? 1 : 0;
         break;
@@ -428,5 +456,67 @@ bool slot_modes_apply(bool rom0, bool rom1) {
     for (uint8_t& slot : slot_config)
         if (slot != SLOT_OFF) slot &= static_cast<uint8_t>(~(SLOT_WRITE_PROTECT | SLOT_FLAG5));
     config_apply();
+    return true;
+}
+
+uint16_t advanced_slots_apply(int k0, int k1) {
+    const uint8_t type0 = card_type(card_codes[0]);
+    const uint8_t type1 = card_type(card_codes[1]);
+    const uint8_t kept[2] = {slot_config[0], slot_config[1]};
+    const uint16_t total = advanced_apply(k0, k1, type1);
+    if (advanced_fits(total, type0, type1)) return total;
+    slot_config[0] = kept[0];
+    slot_config[1] = kept[1];
+    return 0;
+}
+
+SlotEntries advanced_entries() {
+    const uint8_t type0 = card_type(card_codes[0]);
+    const uint8_t type1 = card_type(card_codes[1]);
+    const int k1 = slot_config[1] == SLOT_OFF ? 0 : (slot_config[1] & SLOT_SIZE_MASK) + 1;
+    return {slot0_opening(type0), k1 < slot1_entries(type0, type1, slot_config[0]) ? k1 : 0};
+}
+
+bool slot_sizes_apply(int k0, int k1) {
+    if (unit_count > 1) {
+        message_box("Slot sizes are set in Advanced Setup,", "which takes a single unit.", BUTTONS_OK);
+        return false;
+    }
+    if (cards_check() != CARDS_ALLOWED) return false;
+    const uint8_t type0 = card_type(card_codes[0]);
+    const uint8_t type1 = card_type(card_codes[1]);
+    const SlotEntries opening = advanced_entries();
+    if (k0 < 0) k0 = opening.slot0;
+    const int count0 = slot0_entries(type0);
+    if (k0 > 0 && k0 >= count0) {
+        const std::string first = "The Slot 0 list has no " + entry_text(k0) + ".";
+        message_box(first.c_str(), list_text(count0).c_str(), BUTTONS_OK);
+        return false;
+    }
+    const int count1 = slot1_offered(k0, type0, type1);
+    // Slot 1 not given keeps its entry while the list still shows it, as in the dialog.
+    if (k1 < 0) k1 = opening.slot1 < count1 ? opening.slot1 : 0;
+    if (k1 > 0 && k1 >= count1) {
+        const std::string first = "With slot 0 at " + entry_text(k0) + ", the Slot 1 list has no " + entry_text(k1) + ".";
+        message_box(first.c_str(), list_text(count1).c_str(), BUTTONS_OK);
+        return false;
+    }
+    const uint16_t total = advanced_slots_apply(k0, k1);
+    if (total == 0) return false;
+    // The dialog's mode choices, left as they open.
+    for (int16_t& rom : slot_rom) rom = rom == 1 ? 1 : 0;
+    memory_kb = total;
+    config_apply();
+    return true;
+}
+
+bool slots_from_size(uint32_t unit_kb) {
+    const SlotBytes bytes = slots_for(unit_kb);
+    const uint8_t sizes[2] = {bytes.slot0, bytes.slot1};
+    for (int i = 0; i < 2; ++i) {
+        const bool off = sizes[i] == SLOT_OFF;
+        if (off != (slot_config[i] == SLOT_OFF)) return false;
+        if (!off && (slot_config[i] & SLOT_SIZE_MASK) != sizes[i]) return false;
+    }
     return true;
 }

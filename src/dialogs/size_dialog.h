@@ -38,3 +38,21 @@ void data_width_apply(bool wide);
 bool slot_modes_apply(bool rom0, bool rom1);
 // Adds the mode bits to the slot bytes and writes them to every unit.
 void config_apply();
+// Advanced Setup's OK without the window: the slot bytes for the list entries
+// k0 and k1 (as SIZE_LIST numbers them), put back as they were when
+// advanced_fits refuses them (with its message). The new total in KB, or 0.
+uint16_t advanced_slots_apply(int k0, int k1);
+// The entries Advanced Setup opens on for the slot bytes and cards.
+struct SlotEntries {
+    int slot0;
+    int slot1;
+};
+SlotEntries advanced_entries();
+// The two slot sizes as Advanced Setup's OK sets them, with the modes as they
+// are; an entry below 0 is the one the dialog opens on. False, with the
+// message, with several units, for an entry the lists do not show, or for
+// what advanced_fits refuses.
+bool slot_sizes_apply(int k0, int k1);
+// True when the slot bytes, their mode bits apart, are those the Size field
+// gives for this size per unit.
+bool slots_from_size(uint32_t unit_kb);

@@ -25,6 +25,8 @@ constexpr NameInfo NAMES[SETUP_NAME_COUNT] = {
     {"bases", "one to four of 300, 310, 320, 330 for units 0 to 3, comma-separated"},
     {"width", "8 or 16"},
     {"size", "2, 4, 8, ... 8192 Kbyte per unit"},
+    {"slot0-size", "none or 2, 4, 8, ... 8192 Kbyte, a single unit"},
+    {"slot1-size", "none or 2, 4, 8, ... 8192 Kbyte, a single unit"},
     {"mode", "rom or ram"},
     {"slot0-mode", "rom or ram"},
     {"slot1-mode", "rom or ram"},
@@ -104,6 +106,10 @@ bool value_parse(const std::string& value, SetupItem& item) {
     case SetupName::Width:
         item.number = value == "8" ? 8 : value == "16" ? 16 : 0;
         return item.number != 0;
+    case SetupName::Slot0Size:
+    case SetupName::Slot1Size:
+        if (lower(value) == "none") return true;
+        [[fallthrough]];
     case SetupName::Size:
         if (!decimal(value, SIZE_MAX_KB, item.number) || item.number < 2) return false;
         return (item.number & (item.number - 1)) == 0;
@@ -181,6 +187,8 @@ public:
         case SetupName::Width:
         case SetupName::Size:
         case SetupName::Mode: return size_fields();
+        case SetupName::Slot0Size:
+        case SetupName::Slot1Size: return slot_sizes();
         case SetupName::Slot0Mode: return slot_modes_apply(n == 1, slot_rom[1] == 1);
         case SetupName::Slot1Mode: return slot_modes_apply(slot_rom[0] == 1, n == 1);
         case SetupName::Split: return split_set(n == 1);
@@ -214,11 +222,39 @@ private:
         const uint32_t kb = size ? static_cast<uint32_t>(size->number) : size_field_current();
         const bool wide = width ? width->number == 16 : data_width == 16;
         const bool rom = mode ? mode->number == 1 : slot_rom[0] == 1;
-        return cards_check() == CARDS_ALLOWED && size_settings_apply(kb, wide, rom) != 0;
+        if (cards_check() != CARDS_ALLOWED) return false;
+        if (!size && slot_size_given()) {
+            // As the Size dialog's Advanced button: the width goes in, not the
+            // Size field; a mode given is that of both slots.
+            data_width_apply(wide);
+            if (mode) slot_rom[0] = slot_rom[1] = rom ? 1 : 0;
+            return true;
+        }
+        return size_settings_apply(kb, wide, rom) != 0;
+    }
+
+    bool slot_size_given() const {
+        return last_of(items_, SetupName::Slot0Size) || last_of(items_, SetupName::Slot1Size);
+    }
+
+    // Both lists go in together, as Advanced Setup's OK takes them; a slot not
+    // given keeps the entry the dialog would open on.
+    bool slot_sizes() {
+        if (slots_done_) return true;
+        slots_done_ = true;
+        return slot_sizes_apply(slot_entry(SetupName::Slot0Size), slot_entry(SetupName::Slot1Size));
+    }
+
+    // The list entry of a slot size: 0 for None, k for 2^k Kbyte, -1 when not given.
+    int slot_entry(SetupName name) const {
+        const SetupItem* item = last_of(items_, name);
+        if (!item) return -1;
+        return item->number == 0 ? 0 : size_code(static_cast<uint32_t>(item->number)) + 1;
     }
 
     const std::vector<SetupItem>& items_;
     bool size_done_ = false;
+    bool slots_done_ = false;
 };
 
 std::string on_off(int16_t value) { return value ? "on" : "off"; }
@@ -238,6 +274,8 @@ std::string card_name(uint8_t code) {
     default: return "none";
     }
 }
+
+std::string entry_kb(int k) { return k == 0 ? "none" : std::to_string(1u << k); }
 
 std::string line(SetupName name, const std::string& value) {
     return std::string(NAMES[static_cast<int>(name)].name) + "=" + value;
@@ -292,6 +330,13 @@ std::vector<std::string> setup_show_lines() {
     const bool size_plain = unit_count && memory_kb % unit_count == 0 && per_unit >= 2 &&
                             (per_unit & (per_unit - 1)) == 0 && size_field_current() == per_unit;
     if (size_plain) out.push_back(line(SetupName::Size, std::to_string(per_unit)));
+    // Sizes per slot only where the size alone would give other slot bytes.
+    const bool slots_shown = unit_count == 1 && !(size_plain && slots_from_size(per_unit));
+    if (slots_shown) {
+        const SlotEntries entries = advanced_entries();
+        out.push_back(line(SetupName::Slot0Size, entry_kb(entries.slot0)));
+        out.push_back(line(SetupName::Slot1Size, entry_kb(entries.slot1)));
+    }
     if (slot_rom[0] == slot_rom[1]) {
         out.push_back(line(SetupName::Mode, rom_ram(slot_rom[0])));
     } else {
@@ -323,7 +368,7 @@ std::vector<std::string> setup_show_lines() {
     out.push_back("# memory: " + std::to_string(memory_kb) + " Kbyte (slot bytes " +
                   hex_text(slot_config[0], "%02Xh") + ", " + hex_text(slot_config[1], "%02Xh") +
                   "); unit 0's cards hold " + std::to_string(cards_hold_kb(type0, type1)) + " Kbyte at most");
-    if (!size_plain) out.push_back("# size: set in Advanced Setup, which --set does not reach");
+    if (!size_plain && !slots_shown) out.push_back("# size: not one that --set can give");
     if (!memory_mismatch.empty()) out.push_back("# " + memory_mismatch_line());
     return out;
 }

@@ -7,11 +7,14 @@
 #include <vector>
 
 // In the order they are applied and shown: the units before the size that
-// depends on their number, the programs before the format that needs one.
+// depends on their number, the slot sizes after the size whose bytes they
+// replace, the programs before the format that needs one.
 enum class SetupName : uint8_t {
     Bases,
     Width,
     Size,
+    Slot0Size,
+    Slot1Size,
     Mode,
     Slot0Mode,
     Slot1Mode,

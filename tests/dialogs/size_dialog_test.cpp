@@ -304,6 +304,38 @@ TEST_F(Advanced, StartsOnTheCurrentBytesAndSetsModesPerSlot) {
     EXPECT_EQ(slot_rom[1], 0);
 }
 
+// The dialog's OK and the window-free apply write the same bytes for the same entries.
+TEST_F(Advanced, OkAndSlotSizesApplyWriteTheSameBytes) {
+    const struct {
+        SimCard slot0;
+        SimCard slot1;
+        int k0;
+        int k1;
+        uint16_t total;
+    } cases[] = {{PXA, PXA, 11, 10, 3072}, {PXC, PXB, 12, 11, 6144}, {PXC, PXC, 12, 12, 8192}, {PXC, NO, 13, 0, 8192}};
+    for (const auto& c : cases) {
+        units({0x300}, c.slot0, c.slot1);
+        slot_config[0] = slot_config[1] = SLOT_OFF;
+        settings_to_bench();
+        std::vector<KeyCode> k = {key_alt('A'), key_alt('0')};
+        downs(k, c.k0);
+        k.push_back(key_alt('1'));
+        downs(k, c.k1);
+        k.push_back(key_alt('O'));
+        EXPECT_EQ(run(k), c.total) << c.k0;
+        const uint8_t dialog[2] = {regs(0x300).slot[0], regs(0x300).slot[1]};
+
+        units({0x300}, c.slot0, c.slot1);
+        slot_config[0] = slot_config[1] = SLOT_OFF;
+        memory_kb = 2;
+        settings_to_bench();
+        EXPECT_TRUE(slot_sizes_apply(c.k0, c.k1)) << c.k0;
+        EXPECT_EQ(memory_kb, c.total) << c.k0;
+        EXPECT_EQ(regs(0x300).slot[0], dialog[0]) << c.k0;
+        EXPECT_EQ(regs(0x300).slot[1], dialog[1]) << c.k0;
+    }
+}
+
 TEST_F(Advanced, CancelKeepsTheSizeAndAppliesTheBytes) {
     units({0x300}, PXA);
     memory_kb = 64;

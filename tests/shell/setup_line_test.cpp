@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/system/clock.h"
@@ -21,8 +22,9 @@ namespace {
 
 TEST(SetupLine, BadNamesAndValuesAreCommandLineErrorsNamingWhatIsValid) {
     const std::string names =
-        "(bases, width, size, mode, slot0-mode, slot1-mode, split, swap, blank-fill, blank-value, verify-load, "
-        "verify-save, reset-line, reset-hold, load-program, save-program, switch, format)";
+        "(bases, width, size, slot0-size, slot1-size, mode, slot0-mode, slot1-mode, split, swap, blank-fill, "
+        "blank-value, verify-load, verify-save, reset-line, reset-hold, load-program, save-program, switch, format)";
+    const std::string slot_sizes = " (none or 2, 4, 8, ... 8192 Kbyte, a single unit)";
     const struct {
         std::vector<const char*> args;
         std::string message;
@@ -34,6 +36,9 @@ TEST(SetupLine, BadNamesAndValuesAreCommandLineErrorsNamingWhatIsValid) {
         {{"--set", "size=3"}, "Invalid value - size=3 (2, 4, 8, ... 8192 Kbyte per unit)"},
         {{"--set", "size=16384"}, "Invalid value - size=16384 (2, 4, 8, ... 8192 Kbyte per unit)"},
         {{"--set", "size=0"}, "Invalid value - size=0 (2, 4, 8, ... 8192 Kbyte per unit)"},
+        {{"--set", "slot0-size=3"}, "Invalid value - slot0-size=3" + slot_sizes},
+        {{"--set", "slot1-size=off"}, "Invalid value - slot1-size=off" + slot_sizes},
+        {{"--set", "slot1-size=16384"}, "Invalid value - slot1-size=16384" + slot_sizes},
         {{"--set", "width=32"}, "Invalid value - width=32 (8 or 16)"},
         {{"--set", "mode=flash"}, "Invalid value - mode=flash (rom or ram)"},
         {{"--set", "bases=300,340"},
@@ -60,11 +65,12 @@ TEST(SetupLine, BadNamesAndValuesAreCommandLineErrorsNamingWhatIsValid) {
 
 TEST(SetupLine, SettingsMakeABatchRunAndKeepTheirOrderAndValues) {
     const CommandLine line = parse({"--set", "bases=310h,300", "--set=reset-line=none", "--set", "Size=64",
-                                    "--set", "blank-value=a5", "--show-setup"});
+                                    "--set", "blank-value=a5", "--set", "slot0-size=4096", "--set", "slot1-size=None",
+                                    "--show-setup"});
     ASSERT_EQ(line.action, CommandLine::Action::Run) << line.message;
     EXPECT_TRUE(line.batch());
     EXPECT_TRUE(line.script.show_setup);
-    ASSERT_EQ(line.script.setup.size(), 4u);
+    ASSERT_EQ(line.script.setup.size(), 6u);
     EXPECT_EQ(line.script.setup[0].name, SetupName::Bases);
     EXPECT_EQ(line.script.setup[0].bases[0], 0x310);
     EXPECT_EQ(line.script.setup[0].bases[1], 0x300);
@@ -72,6 +78,10 @@ TEST(SetupLine, SettingsMakeABatchRunAndKeepTheirOrderAndValues) {
     EXPECT_EQ(line.script.setup[1].number, -1);
     EXPECT_EQ(line.script.setup[2].number, 64);
     EXPECT_EQ(line.script.setup[3].number, 0xA5);
+    EXPECT_EQ(line.script.setup[4].name, SetupName::Slot0Size);
+    EXPECT_EQ(line.script.setup[4].number, 4096);
+    EXPECT_EQ(line.script.setup[5].name, SetupName::Slot1Size);
+    EXPECT_EQ(line.script.setup[5].number, 0);
 }
 
 class SetupRun : public ProgramTest {
@@ -91,11 +101,27 @@ protected:
     }
 
     // Another bench and configuration file, warm, for the runs from now on.
-    void second_bench() {
-        std::filesystem::create_directories(path("b"));
-        setenv("TALOX_SIM", path("b/sim").c_str(), 1);
-        setenv("TALOX_INF", path("b/talox.inf").c_str(), 1);
+    void second_bench(const std::string& name = "b") {
+        std::filesystem::create_directories(path(name));
+        setenv("TALOX_SIM", path(name + "/sim").c_str(), 1);
+        setenv("TALOX_INF", path(name + "/talox.inf").c_str(), 1);
         warm_bench();
+    }
+
+    // Unit 0's cards on the bench the runs use now.
+    static void fit(const std::string& slot0, const std::string& slot1) {
+        for (const std::string& args :
+             {std::string("card remove 300 0"), "card fit 300 0 " + slot0, "card fit 300 1 " + slot1}) {
+            const std::string command = std::string(TALOX_SIM_BINARY) + " " + args + " >/dev/null";
+            ASSERT_EQ(std::system(command.c_str()), 0) << args;
+        }
+    }
+
+    // --set of every line --show-setup printed, the comments apart.
+    static std::vector<std::string> set_args(const std::string& shown) {
+        std::vector<std::string> args;
+        for (const std::string& s : lines(shown, false)) args.insert(args.end(), {"--set", s});
+        return args;
     }
 };
 
@@ -122,9 +148,7 @@ TEST_F(SetupRun, ShowSetupOnOneBenchSetsASecondBenchToTheSameState) {
     second_bench();
     const Result fresh = talox({"--show-setup"});
     ASSERT_NE(lines(fresh.out, false), shown) << "the second bench must start elsewhere";
-    std::vector<std::string> again;
-    for (const std::string& s : shown) again.insert(again.end(), {"--set", s});
-    const Result applied = talox(again);
+    const Result applied = talox(set_args(first.out));
     ASSERT_EQ(applied.status, EXIT_OK) << applied.err;
     const Result second = talox({"--show-setup"});
     EXPECT_EQ(second.out, first.out);
@@ -140,6 +164,90 @@ TEST_F(SetupRun, SlotModesThatDifferAreShownApartAndModeSetsBoth) {
     const std::string both = talox({"--show-setup"}).out;
     EXPECT_NE(both.find("\nsize=8\nmode=ram\n"), std::string::npos) << both;
     EXPECT_EQ(both.find("slot0-mode"), std::string::npos) << both;
+}
+
+// Advanced Setup's sizes per slot, which the size alone cannot give, are
+// shown after it and bring a fresh bench with the same cards to them.
+TEST_F(SetupRun, SlotSizesGoToASecondBenchWithTheSameCards) {
+    const struct {
+        const char* slot0;
+        const char* slot1;
+        std::vector<std::string> settings;
+        const char* shown;   // from width to the mode lines
+        const char* memory;  // the memory comment
+    } cases[] = {
+        {"PXC", "PXB", {"slot0-size=4096", "slot1-size=2048"}, "width=8\nslot0-size=4096\nslot1-size=2048\nmode=rom\n",
+         "# memory: 6144 Kbyte (slot bytes 4Dh, 4Ah); unit 0's cards hold 8192 Kbyte at most"},
+        {"PXA", "PXA", {"width=16", "slot0-size=2048", "slot1-size=1024", "slot1-mode=ram"},
+         "width=16\nslot0-size=2048\nslot1-size=1024\nslot0-mode=rom\nslot1-mode=ram\n",
+         "# memory: 3072 Kbyte (slot bytes 4Bh, 29h); unit 0's cards hold 4096 Kbyte at most"},
+        {"PXC", "PXC", {"size=8192", "slot0-size=4096", "slot1-size=4096", "mode=ram"},
+         "width=8\nsize=8192\nslot0-size=4096\nslot1-size=4096\nmode=ram\n",
+         "# memory: 8192 Kbyte (slot bytes 0Dh, 2Bh); unit 0's cards hold 8192 Kbyte at most"},
+        // Slot 1 alone: the size it gives is a plain one, in slot 0.
+        {"PXA", "PXA", {"slot0-size=none", "slot1-size=2048"}, "width=8\nsize=2048\nslot0-size=none\nslot1-size=2048\n",
+         "# memory: 2048 Kbyte (slot bytes 6Dh, 6Ah); unit 0's cards hold 4096 Kbyte at most"},
+    };
+    int bench = 0;
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.slot0) + "+" + c.slot1 + " " + c.settings.back();
+        second_bench("first" + std::to_string(bench));
+        fit(c.slot0, c.slot1);
+        std::vector<std::string> args;
+        for (const std::string& s : c.settings) args.insert(args.end(), {"--set", s});
+        const Result set = talox(args);
+        ASSERT_EQ(set.status, EXIT_OK) << name << ": " << set.err;
+        const Result first = talox({"--show-setup"});
+        EXPECT_NE(first.out.find(std::string("\n") + c.shown), std::string::npos) << name << ":\n" << first.out;
+        EXPECT_NE(first.out.find(std::string("\n") + c.memory + "\n"), std::string::npos) << name << ":\n" << first.out;
+        EXPECT_EQ(first.out.find("# size"), std::string::npos) << name;
+
+        second_bench("second" + std::to_string(bench++));
+        fit(c.slot0, c.slot1);
+        ASSERT_NE(talox({"--show-setup"}).out, first.out) << name;
+        const Result applied = talox(set_args(first.out));
+        ASSERT_EQ(applied.status, EXIT_OK) << name << ": " << applied.err;
+        EXPECT_EQ(talox({"--show-setup"}).out, first.out) << name;
+    }
+}
+
+// What Advanced Setup's lists do not offer, or its OK refuses, is refused with
+// the dialog's message, and a set-up that is refused stores nothing.
+TEST_F(SetupRun, SlotSizesTheListsOrTheDialogRefuseAreRefused) {
+    const struct {
+        const char* slot0;
+        const char* slot1;
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {"PXA", "PXA", {"--set", "slot0-size=512", "--set", "slot1-size=2048"},
+         "talox: This setup shows some memory twice.\ntalox: With slot 1 in use, slot 0 must fill 2048 Kbyte.\n"},
+        {"PXC", "PXB", {"--set", "slot0-size=2048", "--set", "slot1-size=1024"},
+         "talox: This setup shows some memory twice.\ntalox: With slot 1 in use, slot 0 must fill 4096 Kbyte.\n"},
+        // A PXB card does not answer at address 0.
+        {"PXC", "PXB", {"--set", "slot0-size=none", "--set", "slot1-size=1024"},
+         "talox: 1024 Kbyte does not fit the memory cards.\n"},
+        {"PXC", "PXB", {"--set", "slot0-size=8192", "--set", "slot1-size=1024"},
+         "talox: With slot 0 at 8192 Kbyte, the Slot 1 list has no 1024 Kbyte.\ntalox: It offers None.\n"},
+        {"PXC", "PXC", {"--set", "slot0-size=4096", "--set", "slot1-size=8192"},
+         "talox: With slot 0 at 4096 Kbyte, the Slot 1 list has no 8192 Kbyte.\ntalox: It offers None, 2 to 4096 "
+         "Kbyte.\n"},
+        {"PXA", "PXB", {"--set", "slot0-size=4096"},
+         "talox: The Slot 0 list has no 4096 Kbyte.\ntalox: It offers None, 2 to 2048 Kbyte.\n"},
+        {"PXA", "PXA", {"--set", "slot0-size=none", "--set", "slot1-size=none"}, "talox: No memory set in either slot.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.slot0) + "+" + c.slot1 + " " + c.args[1];
+        fit(c.slot0, c.slot1);
+        ASSERT_EQ(talox({"--set", "size=2"}).status, EXIT_OK) << name;
+        const Bytes stored = read_bytes(config_file());
+        const Result r = talox(c.args);
+        EXPECT_EQ(r.status, EXIT_USAGE) << name;
+        EXPECT_EQ(r.err, c.err) << name;
+        EXPECT_EQ(read_bytes(config_file()), stored) << name;
+        const std::string command = std::string(TALOX_SIM_BINARY) + " card remove 300 1 >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    }
 }
 
 // The man page's example, after the size is set once.
@@ -220,6 +328,15 @@ TEST_F(SetupUnits, BasesBringTheBoardsUpAndSplitSharesTheDataBetweenThem) {
     EXPECT_EQ(io_base[1], 0x310);
     EXPECT_EQ(memory_kb, 32);
     EXPECT_EQ(split_mode, 1);
+
+    // The slots are set in Advanced Setup, which takes a single unit.
+    const std::pair<const char*, const char*> per_slot[] = {{"slot1-size=none", "sizes"}, {"slot0-mode=rom", "modes"}};
+    for (const auto& [setting, what] : per_slot) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run({"--set", setting}), EXIT_USAGE) << setting;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("talox: Slot ") + what + " are set in Advanced Setup,\ntalox: which takes a single unit.\n");
+    }
 
     // Without the size, the dialog's reminder; one unit cannot split.
     settings_defaults();
