@@ -47,7 +47,7 @@ complete -F _talox talox
 _talox_setting() {
     local word=$1 name value
     if [[ $word != *=* ]]; then
-        COMPREPLY=($(compgen -S = -W "bases width size mode slot0-mode slot1-mode split swap blank-fill
+        COMPREPLY=($(compgen -S = -W "bases width size slot0-size slot1-size mode slot0-mode slot1-mode split swap blank-fill
             blank-value verify-load verify-save reset-line reset-hold load-program save-program switch
             format" -- "$word"))
         compopt -o nospace 2>/dev/null
@@ -59,6 +59,7 @@ _talox_setting() {
         bases) values="300 310 320 330" ;;
         width) values="8 16" ;;
         size) values="2 4 8 16 32 64 128 256 512 1024 2048 4096 8192" ;;
+        slot0-size | slot1-size) values="none 2 4 8 16 32 64 128 256 512 1024 2048 4096 8192" ;;
         mode | slot0-mode | slot1-mode) values="rom ram" ;;
         split) values="none auto" ;;
         swap | blank-fill | verify-load | verify-save) values="on off" ;;

@@ -80,7 +80,8 @@ completion)
     check "intel " talox -f in
     check "auto " talox -f au
     check "--save-format= --save= --set --set= --show-setup --strict --swap " talox --s
-    check "save-program= size= slot0-mode= slot1-mode= split= swap= switch= " talox --set s
+    check "save-program= size= slot0-mode= slot0-size= slot1-mode= slot1-size= split= swap= switch= " talox --set s
+    check "none " talox --set slot1-size=n
     check "ram rom " talox --set mode=
     check "16 " talox --set=width=1
     check "motorola " talox --save-format=mo
