@@ -594,13 +594,13 @@ size_t dump_full_lines(char* out, uint32_t address, const uint8_t* b, size_t lin
         const __m128i g45 = _mm_unpacklo_epi32(second, spaces);
         const __m128i g67 = _mm_unpackhi_epi32(second, spaces);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 10), g01);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 15), _mm_castsi128_pd(g01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 15), _mm_unpackhi_epi64(g01, g01));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 20), g23);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 25), _mm_castsi128_pd(g23));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 25), _mm_unpackhi_epi64(g23, g23));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 30), g45);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 35), _mm_castsi128_pd(g45));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 35), _mm_unpackhi_epi64(g45, g45));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), g67);
-        _mm_storeh_pd(reinterpret_cast<double*>(out + 45), _mm_castsi128_pd(g67));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 45), _mm_unpackhi_epi64(g67, g67));
 
         // Signed compares: 80h..FFh are below 20h.
         const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below_space), _mm_cmplt_epi8(v, del));
