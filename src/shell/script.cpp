@@ -570,9 +570,9 @@ void nibble_digits(__m128i v, __m128i& high, __m128i& low) {
     low = hex_digits(_mm_and_si128(v, nibble));
 }
 
-// What dump_line writes of lines whole lines from b on, from a few vector
-// stores a line: each later one lands on the spare bytes the one before wrote
-// past its field. Returns the length.
+// What dump_line writes of the given number of whole lines from b on, from a
+// few vector stores a line: each later one lands on the spare bytes the one
+// before wrote past its field. Returns the length.
 size_t dump_full_lines(char* out, uint32_t address, const uint8_t* b, size_t lines) {
     const __m128i colon = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, ':', ' ', 0, 0, 0, 0, 0, 0);
     const __m128i spaces = _mm_set1_epi8(' ');
