@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hardware/cards.h"
 #include "hardware/memory.h"
 #include "hardware/registers.h"
@@ -533,6 +537,10 @@ struct DumpTables {
 };
 constexpr DumpTables DUMP_TABLES;
 
+// A whole line's length: "%08x: ", 8 groups and their spaces, a space, 16
+// characters, '\n'.
+constexpr size_t DUMP_LINE = 68;
+
 // One line as xxd prints it at out: the address as %08x, the n bytes (at most
 // 16) in groups of two, then their printable characters. Returns its length.
 size_t dump_line(char* out, uint32_t address, const uint8_t* b, size_t n) {
@@ -548,11 +556,71 @@ size_t dump_line(char* out, uint32_t address, const uint8_t* b, size_t n) {
     return TEXT_AT + n + 1;
 }
 
+#if defined(__SSE2__)
+// The hex digit of each byte of n, each 0..15.
+__m128i hex_digits(__m128i n) {
+    const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(n, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+    return _mm_add_epi8(_mm_add_epi8(n, _mm_set1_epi8('0')), letters);
+}
+
+// The digits of the high nibbles and of the low nibbles of v's bytes.
+void nibble_digits(__m128i v, __m128i& high, __m128i& low) {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    high = hex_digits(_mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    low = hex_digits(_mm_and_si128(v, nibble));
+}
+
+// What dump_line writes of the given number of whole lines from b on, from a
+// few vector stores a line: each later one lands on the spare bytes the one
+// before wrote past its field. Returns the length.
+size_t dump_full_lines(char* out, uint32_t address, const uint8_t* b, size_t lines) {
+    const __m128i colon = _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, ':', ' ', 0, 0, 0, 0, 0, 0);
+    const __m128i spaces = _mm_set1_epi8(' ');
+    const __m128i dots = _mm_set1_epi8('.');
+    const __m128i below_space = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (size_t line = 0; line < lines; ++line, out += DUMP_LINE, address += 16, b += 16) {
+        __m128i high, low;
+        nibble_digits(_mm_cvtsi32_si128(static_cast<int>(__builtin_bswap32(address))), high, low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_move_epi64(_mm_unpacklo_epi8(high, low)), colon));
+
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        nibble_digits(v, high, low);
+        // Each 64-bit half: a group's four digits, then four spaces.
+        const __m128i first = _mm_unpacklo_epi8(high, low);
+        const __m128i second = _mm_unpackhi_epi8(high, low);
+        const __m128i g01 = _mm_unpacklo_epi32(first, spaces);
+        const __m128i g23 = _mm_unpackhi_epi32(first, spaces);
+        const __m128i g45 = _mm_unpacklo_epi32(second, spaces);
+        const __m128i g67 = _mm_unpackhi_epi32(second, spaces);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 10), g01);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 15), _mm_unpackhi_epi64(g01, g01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 20), g23);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 25), _mm_unpackhi_epi64(g23, g23));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 30), g45);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 35), _mm_unpackhi_epi64(g45, g45));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 40), g67);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 45), _mm_unpackhi_epi64(g67, g67));
+
+        // Signed compares: 80h..FFh are below 20h.
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, below_space), _mm_cmplt_epi8(v, del));
+        const __m128i text = _mm_or_si128(_mm_and_si128(printable, v), _mm_andnot_si128(printable, dots));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 51), text);
+        out[67] = '\n';
+    }
+    return lines * DUMP_LINE;
+}
+#else
+size_t dump_full_lines(char* out, uint32_t address, const uint8_t* b, size_t lines) {
+    for (size_t line = 0; line < lines; ++line, out += DUMP_LINE, address += 16, b += 16) dump_line(out, address, b, 16);
+    return lines * DUMP_LINE;
+}
+#endif
+
 // Memory from..to as xxd prints it, 16 bytes a line from from on, written out
 // a block's lines at a time from one buffer.
 void dump(uint32_t from, uint32_t to) {
-    constexpr size_t LINE = 68;  // "%08x: " + 39 + 2 + 16 + '\n'
-    std::string out(BLOCK_BYTES / 16 * LINE + 2 * LINE, '\0');
+    std::string out(BLOCK_BYTES / 16 * DUMP_LINE + 2 * DUMP_LINE, '\0');
     uint8_t carry[16];
     size_t carried = 0;
     uint32_t address = from;
@@ -571,12 +639,16 @@ void dump(uint32_t from, uint32_t to) {
             data += n;
             left -= n;
             if (carried == 16) {
-                used += dump_line(out.data() + used, address, carry, 16);
+                used += dump_full_lines(out.data() + used, address, carry, 1);
                 address += 16;
                 carried = 0;
             }
         }
-        for (; left >= 16; data += 16, left -= 16, address += 16) used += dump_line(out.data() + used, address, data, 16);
+        const size_t lines = left / 16;
+        used += dump_full_lines(out.data() + used, address, data, lines);
+        address += static_cast<uint32_t>(lines * 16);
+        data += lines * 16;
+        left -= lines * 16;
         std::memcpy(carry + carried, data, left);
         carried += left;
         if (used > 0) out_text(std::string_view(out.data(), used));

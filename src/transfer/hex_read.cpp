@@ -465,18 +465,25 @@ public:
           threads_(split.threads) {}
 
     int16_t run(std::string* detail) {
-        Progress progress(progress_title(format_), length_);
-        bool aborted = false;
-        run_parallel(threads_, [&](unsigned thread) {
-            if (thread == 0) {
-                aborted = !take_pieces(&progress);
-            } else {
-                take_pieces(nullptr);
-            }
-        });
-        // An ESC pressed while the last pieces were decoded on other threads.
-        if (aborted || progress.poll(length_)) return CONVERT_ABORTED;
-        return settle(detail);
+        {
+            Progress progress(progress_title(format_), length_);
+            bool aborted = false;
+            run_parallel(threads_, [&](unsigned thread) {
+                if (thread == 0) {
+                    aborted = !take_pieces(&progress);
+                } else {
+                    take_pieces(nullptr);
+                }
+            });
+            // An ESC pressed while the last pieces were decoded on other threads.
+            if (aborted || progress.poll(length_)) return CONVERT_ABORTED;
+            int16_t code = CONVERT_OK;
+            if (settle(detail, code)) return code;
+        }
+        // Read again line by line, with a progress of its own.
+        image_.clear();
+        if (!source_.seek(0)) return CONVERT_NO_SOURCE;
+        return decode_in_order(format_, source_, image_, options_, detail);
     }
 
 private:
@@ -528,16 +535,18 @@ private:
         return true;
     }
 
-    // The pieces' outcome in file order.
-    int16_t settle(std::string* detail) {
+    // The pieces' outcome in file order into code; false where only reading
+    // line by line settles it.
+    bool settle(std::string* detail, int16_t& code) {
         size_t last = pieces_.size() - 1;
         uint64_t lines_before = 0;
         for (size_t k = 0; k < pieces_.size(); ++k) {
             const Piece& piece = pieces_[k];
-            if (piece.read_failed || piece.tangled) return again(detail);
+            if (piece.read_failed || piece.tangled) return false;
             if (piece.action == LineAction::Failed) {
                 if (detail) *detail = line_fault(lines_before + piece.lines, piece.fault);
-                return CONVERT_BAD_FORMAT;
+                code = CONVERT_BAD_FORMAT;
+                return true;
             }
             if (piece.action == LineAction::Stop) {
                 last = k;
@@ -547,7 +556,7 @@ private:
         }
         // Pieces after an end record were decoded all the same.
         for (size_t k = last + 1; k < pieces_.size(); ++k) {
-            if (!pieces_[k].runs.empty()) return again(detail);
+            if (!pieces_[k].runs.empty()) return false;
         }
         // Each piece's base from the one before: where its first records go.
         std::vector<uint32_t> inherited(last + 1, 0);
@@ -581,7 +590,7 @@ private:
         uint64_t reach = 0;
         size_t reach_group = 0;
         for (const Landing& l : landings) {
-            if (l.from < reach && l.group != reach_group) return again(detail);
+            if (l.from < reach && l.group != reach_group) return false;
             if (l.to > reach) {
                 reach = l.to;
                 reach_group = l.group;
@@ -609,13 +618,8 @@ private:
                 for (const Run& run : pieces_[k].runs) options_.observer(run.address, run.count);
             }
         }
-        return CONVERT_OK;
-    }
-
-    int16_t again(std::string* detail) {
-        image_.clear();
-        if (!source_.seek(0)) return CONVERT_NO_SOURCE;
-        return decode_in_order(format_, source_, image_, options_, detail);
+        code = CONVERT_OK;
+        return true;
     }
 
     Format format_;

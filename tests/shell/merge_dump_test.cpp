@@ -70,6 +70,16 @@ protected:
         run("env TALOX_SIM=" + quoted(bench_dir()) + " " + quoted(TALOX_SIM_BINARY) + " " + args + " >/dev/null");
     }
 
+    // What xxd prints of image.bin over the range of a --dump=FROM-TO option.
+    std::string xxd_of(const std::string& option) {
+        const std::string range = option.substr(option.find('=') + 1);
+        const unsigned long from = std::stoul(range.substr(0, range.find('-')), nullptr, 16);
+        const unsigned long to = std::stoul(range.substr(range.find('-') + 1), nullptr, 16);
+        run("xxd -s " + std::to_string(from) + " -l " + std::to_string(to - from + 1) + " " +
+            quoted(path("image.bin")) + " > " + quoted(path("peer.txt")));
+        return read_text(path("peer.txt"));
+    }
+
     static Bytes pattern(size_t n, unsigned seed) {
         Bytes b(n);
         for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>((i * 37 + seed) ^ (i >> 3));
@@ -162,12 +172,23 @@ TEST_F(MemoryActions, DumpAcrossBlockEdgesIsWhatXxdPrints) {
         SCOPED_TRACE(option);
         Result r = talox({option});
         ASSERT_EQ(r.status, EXIT_OK) << r.err;
-        const std::string range = std::string(option).substr(7);
-        const uint32_t from = static_cast<uint32_t>(std::stoul(range.substr(0, range.find('-')), nullptr, 16));
-        const uint32_t to = static_cast<uint32_t>(std::stoul(range.substr(range.find('-') + 1), nullptr, 16));
-        run("xxd -s " + std::to_string(from) + " -l " + std::to_string(to - from + 1) + " " +
-            quoted(path("image.bin")) + " > " + quoted(path("peer.txt")));
-        EXPECT_EQ(r.out, read_text(path("peer.txt")));
+        EXPECT_EQ(r.out, xxd_of(option));
+    }
+}
+
+// Every byte value in whole lines from an even and an odd start, and in lines
+// cut short, across the printable edges 1Fh/20h and 7Eh/7Fh/80h.
+TEST_F(MemoryActions, DumpOfEveryByteValueIsWhatXxdPrints) {
+    Bytes image(0x800);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i);
+    write_bytes(path("image.bin"), image);
+    ASSERT_EQ(talox({"image.bin"}).status, EXIT_OK);
+    for (const char* option : {"--dump=0-FF", "--dump=101-200", "--dump=203-2F9", "--dump=31A-321", "--dump=370-37E",
+                               "--dump=47C-483", "--dump=5F5-5FF"}) {
+        SCOPED_TRACE(option);
+        Result r = talox({option});
+        ASSERT_EQ(r.status, EXIT_OK) << r.err;
+        EXPECT_EQ(r.out, xxd_of(option));
     }
 }
 

@@ -631,4 +631,30 @@ TEST_F(HexLoadTest, EscAtTheEndRecordLoadsNothing) {
     EXPECT_TRUE(leftovers().empty());
 }
 
+// A file large enough to be decoded in pieces on several threads: a fault in
+// its last line leaves every byte of memory as it was, and the file mended
+// loads whole.
+TEST_F(HexLoadTest, LargeFileWithAFaultAtItsEndChangesNothing) {
+    use_memory(1024);
+    file_format = FORMAT_INTEL;
+    load_start = 0;
+    poke_all(0x5A);
+    const Bytes data = random_bytes(1024 * 1024, 7);
+    std::string text;
+    for (uint32_t at = 0; at < data.size(); at += 32) {
+        if ((at & 0xFFFF) == 0) text += intel_record(4, 0, {0, static_cast<uint8_t>(at >> 16)});
+        text += intel_record(0, static_cast<uint16_t>(at), Bytes(data.begin() + at, data.begin() + at + 32));
+    }
+    ASSERT_GT(text.size(), 2u << 20);
+    std::string seen;
+    key_source_set(std::make_unique<SnapshotKeys>(seen, false));
+    const std::string source = write_text("big.hex", text + ":0100000005FB\n" + INTEL_EOF);
+    EXPECT_EQ(load_file(load_request_from_settings(source)), LoadResult::Nothing);
+    EXPECT_EQ(memory(0, 1024 * 1024), Bytes(1024 * 1024, 0x5A));
+    write_text("big.hex", text + INTEL_EOF);
+    EXPECT_EQ(load_file(load_request_from_settings(source)), LoadResult::Loaded);
+    EXPECT_EQ(memory(0, 1024 * 1024), data);
+    EXPECT_TRUE(leftovers().empty());
+}
+
 }  // namespace

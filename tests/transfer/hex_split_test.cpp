@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/system/file.h"
+#include "platform/terminal/keys.h"
 #include "support/harness.h"
 
 namespace {
@@ -210,6 +211,17 @@ TEST_F(HexSplitTest, ARecordLineHoldingAnLfEndsThere) {
     ASSERT_EQ(s_out.code, CONVERT_OK) << s_out.detail;
     EXPECT_EQ(s_out.image.size(), 0x11u);
     EXPECT_EQ(s_out.image[0x10], 7);
+}
+
+TEST_F(HexSplitTest, EscStopsADecodeInPieces) {
+    const std::string text = intel_file(0, random_bytes(20000, 5)) + END;
+    keys({KEY_ESC});
+    EXPECT_EQ(decode(text, true, {4, 256}).code, CONVERT_ABORTED);
+    EXPECT_EQ(keys_left(), 0u);
+    // Pressed by the time the last piece is done, on whichever thread.
+    keys({KEY_ESC});
+    EXPECT_EQ(decode(END, true, {4, 1}).code, CONVERT_ABORTED);
+    EXPECT_EQ(keys_left(), 0u);
 }
 
 }  // namespace

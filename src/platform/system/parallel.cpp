@@ -1,16 +1,48 @@
 #include "platform/system/parallel.h"
 
-#include <signal.h>
+#include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 
 #include <system_error>
 #include <thread>
 #include <vector>
 
-unsigned processors_available() {
+namespace {
+
+cpu_set_t allowed_processors() {
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) CPU_ZERO(&set);
+    return set;
+}
+
+// The processors a new thread is to keep to, one each, when there are no
+// more of them than threads: left free, a scheduler that packs threads onto
+// few processors (as some virtual machines' do) has them take turns on one
+// while the others stay idle. Empty where the threads may go anywhere.
+std::vector<int> processors_for_threads(unsigned count) {
+    const cpu_set_t allowed = allowed_processors();
+    std::vector<int> others;
+    if (count < 2 || static_cast<unsigned>(CPU_COUNT(&allowed)) > count) return others;
+    const int here = sched_getcpu();
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed) && cpu != here) others.push_back(cpu);
+    }
+    return others;
+}
+
+void keep_to(int cpu) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
+}  // namespace
+
+unsigned processors_available() {
+    const cpu_set_t set = allowed_processors();
     const int count = CPU_COUNT(&set);
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
@@ -18,6 +50,7 @@ unsigned processors_available() {
 void run_parallel(unsigned count, const std::function<void(unsigned)>& work) {
     std::vector<std::jthread> threads;
     if (count > 1) {
+        const std::vector<int> processors = processors_for_threads(count);
         // A thread takes the signal mask of the one that starts it: the quit
         // signals are to reach the calling thread, whose waits they end.
         sigset_t all;
@@ -28,8 +61,12 @@ void run_parallel(unsigned count, const std::function<void(unsigned)>& work) {
         pthread_sigmask(SIG_SETMASK, &all, &before);
         threads.reserve(count - 1);
         for (unsigned i = 1; i < count; ++i) {
+            const int cpu = processors.empty() ? -1 : processors[(i - 1) % processors.size()];
             try {
-                threads.emplace_back([&work, i] { work(i); });
+                threads.emplace_back([&work, i, cpu] {
+                    if (cpu >= 0) keep_to(cpu);
+                    work(i);
+                });
             } catch (const std::system_error&) {
                 break;
             }
