@@ -13,6 +13,7 @@
 #include "report/report.h"
 #include "transfer/decoded_image.h"
 #include "transfer/hex_decode.h"
+#include "transfer/record_runs.h"
 
 namespace {
 
@@ -221,13 +222,8 @@ struct Run {
     uint32_t count = 0;
 };
 
-bool run_joins(const Run& run, uint32_t address, uint32_t count, uint32_t mask) {
-    return uint64_t{run.address} + run.count == address && (address & mask) == uint64_t{run.address & mask} + run.count &&
-           uint64_t{run.count} + count <= UINT32_MAX;
-}
-
 void run_add(std::vector<Run>& runs, uint32_t address, uint32_t count, uint32_t mask) {
-    if (!runs.empty() && run_joins(runs.back(), address, count, mask)) {
+    if (!runs.empty() && record_follows(runs.back().address, runs.back().count, address, count, mask)) {
         runs.back().count += count;
     } else {
         runs.push_back({address, count});
@@ -241,7 +237,7 @@ public:
     Conversion(DecodedImage& image, const RecordOptions& options)
         : image_(image), observer_(options.observer), mask_(address_mask(options)) {}
     ~Conversion() {
-        if (observer_ && pending_) observer_(run_.address, run_.count);
+        if (pending_) observer_(run_.address, run_.count);
     }
     Conversion(const Conversion&) = delete;
     Conversion& operator=(const Conversion&) = delete;
@@ -250,14 +246,7 @@ public:
     // not a power of two masks with the next one, so addresses within the
     // memory stay where they are; the image ends with the memory.
     void place(uint32_t address, const uint8_t* data, size_t count) {
-        const auto n = static_cast<uint32_t>(count);
-        if (pending_ && run_joins(run_, address, n, mask_)) {
-            run_.count += n;
-        } else {
-            if (observer_ && pending_) observer_(run_.address, run_.count);
-            run_ = {address, n};
-            pending_ = true;
-        }
+        if (observer_) tell(address, static_cast<uint32_t>(count));
         image_.place(address & mask_, data, count);
     }
     void place(const IntelBase& base, uint32_t address, const uint8_t* data, size_t count) {
@@ -265,6 +254,16 @@ public:
     }
 
 private:
+    void tell(uint32_t address, uint32_t count) {
+        if (pending_ && record_follows(run_.address, run_.count, address, count, mask_)) {
+            run_.count += count;
+            return;
+        }
+        if (pending_) observer_(run_.address, run_.count);
+        run_ = {address, count};
+        pending_ = true;
+    }
+
     DecodedImage& image_;
     const RecordObserver& observer_;
     uint32_t mask_;
@@ -604,13 +603,7 @@ private:
             }
         }
         std::vector<std::pair<uint64_t, uint64_t>> written;
-        for (const Landing& l : landings) {
-            if (!written.empty() && written.back().second >= l.from) {
-                written.back().second = std::max(written.back().second, l.to);
-            } else {
-                written.push_back({l.from, l.to});
-            }
-        }
+        for (const Landing& l : landings) ranges_extend(written, l.from, l.to);
         image_.settle(written, length);
         if (options_.observer) {
             for (size_t k = 0; k <= last; ++k) {

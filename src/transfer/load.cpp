@@ -14,6 +14,7 @@
 #include "transfer/elf_read.h"
 #include "transfer/fill.h"
 #include "transfer/hex_read.h"
+#include "transfer/record_runs.h"
 #include "transfer/transfer_files.h"
 
 namespace {
@@ -59,16 +60,6 @@ void swap_into(uint8_t* out, const uint8_t* data, uint32_t n, uint32_t relative,
         } else {
             out[i] = next ? *next : data[i];
         }
-    }
-}
-
-// Adds from..to (exclusive) to ranges, joining it to the last one when they meet.
-void extend(std::vector<std::pair<uint64_t, uint64_t>>& ranges, uint64_t from, uint64_t to) {
-    if (from >= to) return;
-    if (!ranges.empty() && ranges.back().second >= from) {
-        ranges.back().second = std::max(ranges.back().second, to);
-    } else {
-        ranges.push_back({from, to});
     }
 }
 
@@ -158,7 +149,7 @@ MemoryRanges merge_ranges(const std::vector<std::pair<uint32_t, uint32_t>>& reco
                           uint64_t image_bytes, uint64_t memory_bytes, uint64_t start) {
     MemoryRanges ranges;
     if (!records_given) {
-        extend(ranges, start, std::min(start + image_bytes, memory_bytes));
+        ranges_extend(ranges, start, std::min(start + image_bytes, memory_bytes));
         return ranges;
     }
     const uint64_t mask = std::bit_ceil(memory_bytes) - 1;
@@ -171,7 +162,7 @@ MemoryRanges merge_ranges(const std::vector<std::pair<uint32_t, uint32_t>>& reco
     }
     // Records mostly come in address order: no sort then.
     if (!std::is_sorted(pieces.begin(), pieces.end())) std::sort(pieces.begin(), pieces.end());
-    for (const auto& [from, to] : pieces) extend(ranges, from, to);
+    for (const auto& [from, to] : pieces) ranges_extend(ranges, from, to);
     return ranges;
 }
 
@@ -201,14 +192,14 @@ LoadWarnings records_folded(const std::vector<std::pair<uint32_t, uint32_t>>& re
     for (size_t i = 0; i < edges.size(); ++i) {
         depth += edges[i].second;
         if (i + 1 < edges.size() && edges[i + 1].first == edges[i].first) continue;
-        if (depth >= 2 && i + 1 < edges.size()) extend(shared, edges[i].first, edges[i + 1].first);
+        if (depth >= 2 && i + 1 < edges.size()) ranges_extend(shared, edges[i].first, edges[i + 1].first);
     }
     std::sort(folded_pieces.begin(), folded_pieces.end());
     for (const auto& [from, to] : folded_pieces) {
         for (const auto& [s_from, s_to] : shared) {
             const uint64_t a = std::max(from, s_from);
             const uint64_t b = std::min(to, s_to);
-            if (a < b) extend(w.folded, a, b);
+            if (a < b) ranges_extend(w.folded, a, b);
         }
     }
     for (const auto& [from, to] : w.folded) w.folded_bytes += to - from;
@@ -356,17 +347,11 @@ LoadResult load_file(const LoadRequest& request, uint32_t* loaded_out, LoadWarni
     // out the same, and a file of consecutive records keeps one entry.
     const uint64_t mask = std::bit_ceil(static_cast<uint64_t>(size)) - 1;
     watched.observer = [&records, &request, mask](uint32_t address, uint32_t count) {
-        if (!records.empty()) {
-            auto& [last_address, last_count] = records.back();
-            const uint64_t last_end = static_cast<uint64_t>(last_address) + last_count;
-            if (last_end == address && (address & mask) == (last_address & mask) + uint64_t{last_count} &&
-                last_count + uint64_t{count} <= UINT32_MAX) {
-                last_count += count;
-                if (request.observer) request.observer(address, count);
-                return;
-            }
+        if (!records.empty() && record_follows(records.back().first, records.back().second, address, count, mask)) {
+            records.back().second += count;
+        } else {
+            records.push_back({address, count});
         }
-        records.push_back({address, count});
         if (request.observer) request.observer(address, count);
     };
     LoadImage image;
