@@ -200,27 +200,22 @@ public:
 
     const BoardRegisters& seen(int board) const { return seen_[index(board)]; }
 
-    // Only the bytes that change are written, as a register write changes one
-    // register and leaves the rest.
-    void store(int board, const BoardRegisters& regs) {
-        const auto* now = reinterpret_cast<const uint8_t*>(&regs);
-        const auto* was = reinterpret_cast<const uint8_t*>(&seen_[index(board)]);
-        Span& dirty = dirty_[index(board)];
-        for (size_t i = 0; i < sizeof regs; ++i) {
-            if (now[i] == was[i]) continue;
-            dirty.from = std::min(dirty.from, i);
-            dirty.to = std::max(dirty.to, i + 1);
-        }
-        seen_[index(board)] = regs;
-    }
+    void store(int board, const BoardRegisters& regs) { seen_[index(board)] = regs; }
 
+    // Only the bytes that differ from what the file holds are written, as a
+    // register write changes one register and leaves the rest; a register
+    // put back as it was (the mode at the end of a host access) costs nothing.
     void flush() {
         for (int board = 0; board < UNIT_SLOTS; ++board) {
-            Span& dirty = dirty_[index(board)];
-            if (dirty.from >= dirty.to) continue;
-            const auto* bytes = reinterpret_cast<const uint8_t*>(&seen_[index(board)]);
-            write_at(fd_.get(), offset(board) + dirty.from, bytes + dirty.from, dirty.to - dirty.from);
-            dirty = Span{};
+            const auto* now = reinterpret_cast<const uint8_t*>(&seen_[index(board)]);
+            auto* held = reinterpret_cast<uint8_t*>(&filed_[index(board)]);
+            size_t from = 0;
+            size_t to = sizeof(BoardRegisters);
+            while (from < to && now[from] == held[from]) ++from;
+            while (to > from && now[to - 1] == held[to - 1]) --to;
+            if (from == to) continue;
+            write_at(fd_.get(), offset(board) + from, now + from, to - from);
+            std::memcpy(held + from, now + from, to - from);
         }
     }
 
@@ -250,6 +245,7 @@ public:
         BoardRegisters& regs = seen_[index(board)];
         regs = BoardRegisters{};
         read_at(fd_.get(), offset(board), &regs, sizeof regs);
+        filed_[index(board)] = regs;
         return regs;
     }
 
@@ -269,11 +265,6 @@ public:
     }
 
 private:
-    struct Span {
-        size_t from = sizeof(BoardRegisters);
-        size_t to = 0;
-    };
-
     static bool whole(const RegisterImage& image) {
         return std::memcmp(image.magic, REGISTER_MAGIC, sizeof REGISTER_MAGIC) == 0 &&
                image.version == REGISTER_VERSION;
@@ -285,13 +276,13 @@ private:
 
     void take(const RegisterImage& image) {
         std::copy(std::begin(image.boards), std::end(image.boards), seen_.begin());
-        dirty_.fill(Span{});
+        filed_ = seen_;
         generation_ = image.generation;
     }
 
     FileDescriptor fd_;
     std::array<BoardRegisters, UNIT_SLOTS> seen_{};
-    std::array<Span, UNIT_SLOTS> dirty_{};
+    std::array<BoardRegisters, UNIT_SLOTS> filed_{};  // as this process last wrote or read the file
     uint32_t generation_ = 0;
 };
 
