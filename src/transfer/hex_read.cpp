@@ -357,6 +357,66 @@ LineResult intel_line(const Line& line, Sink& sink, IntelBase& base) {
     return result;
 }
 
+// Takes a line for its base alone.
+struct BaseOnly {
+    void place(const IntelBase&, uint32_t, const uint8_t*, size_t) {}
+};
+
+// Whether a line starting at text is, by its type, a base record (02 or 04).
+bool base_record_start(const char* text, const char* end) {
+    return end - text >= 9 && text[0] == ':' && text[7] == '0' && (text[8] == '2' || text[8] == '4');
+}
+
+// How far before a piece its base is looked for: base records come every
+// 64 KB of data at most, about 180 KB of text in 16-byte records.
+constexpr uint64_t BASE_LOOK_BACK_BYTES = 256 << 10;
+// Read past a window's end, for the lines that start in it.
+constexpr size_t BASE_LINE_TAIL = 64;
+
+// The base in effect where a piece of an Intel file begins: that of the last
+// base record line before begin, or 0 where none is from the file's start.
+// False where none lies within the look-back, or the one found does not
+// decode (the piece holding it fails on it then): the piece keeps its records
+// aside until its base is known.
+bool intel_base_before(const SourceRead& read, uint64_t begin, IntelBase& base) {
+    const auto buffer = std::make_unique_for_overwrite<char[]>(SOURCE_CHUNK_BYTES + BASE_LINE_TAIL);
+    uint64_t end = begin;  // the window's lines start before end
+    while (begin - end < BASE_LOOK_BACK_BYTES) {
+        const uint64_t start = end > SOURCE_CHUNK_BYTES ? end - SOURCE_CHUNK_BYTES : 0;
+        const long got = read(start, buffer.get(), static_cast<size_t>(end - start) + BASE_LINE_TAIL);
+        if (got < static_cast<long>(end - start)) return false;
+        const char* text = buffer.get();
+        const char* held_end = text + got;
+        // Line starts from the last one before end back to the window's first
+        // (one at end itself lies in the window after, or is the piece's own).
+        size_t before = static_cast<size_t>(end - start);
+        for (;;) {
+            const auto* lf = static_cast<const char*>(memrchr(text, '\n', before));
+            const char* line_start = lf ? lf + 1 : (start == 0 ? text : nullptr);
+            if (!line_start) break;
+            if (base_record_start(line_start, held_end) && start + static_cast<uint64_t>(line_start - text) < begin) {
+                const auto* line_end =
+                    static_cast<const char*>(std::memchr(line_start, '\n', static_cast<size_t>(held_end - line_start)));
+                if (!line_end) return false;
+                const Line line{line_start, static_cast<size_t>(line_end - line_start)};
+                IntelBase found{0, false};
+                BaseOnly ignored;
+                if (intel_line(line, ignored, found).action == LineAction::Failed || !found.known) return false;
+                base = found;
+                return true;
+            }
+            if (!lf) break;
+            before = static_cast<size_t>(lf - text);
+        }
+        if (start == 0) {
+            base = IntelBase{0, true};
+            return true;
+        }
+        end = start;
+    }
+    return false;
+}
+
 template <typename Sink>
 LineResult s_record_line(const Line& line, Sink& sink) {
     LineResult result;
@@ -503,14 +563,15 @@ private:
     // False when ESC stopped it.
     bool decode_piece(size_t k, Progress* progress) {
         Piece& piece = pieces_[k];
+        const SourceRead read = [this](uint64_t offset, char* buffer, size_t count) {
+            return source_.read_at(offset, buffer, count);
+        };
         const uint64_t begin = k * piece_bytes_;
         const uint64_t end = std::min(begin + piece_bytes_, length_);
         // The first piece starts where the file does, with base 0.
         piece.base.known = k == 0;
-        LineReader reader(
-            format_,
-            [this](uint64_t offset, char* buffer, size_t count) { return source_.read_at(offset, buffer, count); },
-            begin, end, length_);
+        if (k > 0 && format_ == Format::Intel) intel_base_before(read, begin, piece.base);
+        LineReader reader(format_, read, begin, end, length_);
         PieceSink sink(image_, piece, mask_);
         reader.start(begin);
         Line line;

@@ -156,6 +156,43 @@ TEST_F(HexSplitTest, RecordFilesDecodeAlikeInPieces) {
     }
 }
 
+// Text lines up to offset at.
+void pad_to(std::string& text, size_t at) {
+    while (text.size() < at) text += std::string(std::min<size_t>(at - text.size(), 1000) - 1, ';') + "\n";
+}
+
+TEST_F(HexSplitTest, APieceTakesTheBaseOfTheLastBaseRecordBeforeIt) {
+    // The base record starts distance bytes before the piece at 400000:
+    // within the line, at and around the 64 KB windows it is looked for in,
+    // and beyond how far it is looked for; an older one not far before it.
+    constexpr size_t PIECE = 400000;
+    const Bytes data = random_bytes(96, 6);
+    const auto around = [&](size_t distance, const std::string& base_line) {
+        std::string text = intel_file(0x100, data, false) + linear_base(7);
+        pad_to(text, PIECE - distance - 1000);
+        text += linear_base(5);
+        pad_to(text, PIECE - distance);
+        EXPECT_EQ(text.size(), PIECE - distance);
+        text += base_line;
+        pad_to(text, std::max(text.size() + 2, PIECE + 10));
+        return text + intel_file(0x200, data, false) + END;
+    };
+    for (size_t distance : {1, 2, 14, 15, 16, 17, 64, 65535, 65536, 65537, 131072, 200000, 300000}) {
+        SCOPED_TRACE("base record " + std::to_string(distance) + " bytes before the piece");
+        const std::string text = around(distance, linear_base(3));
+        expect_split_alike(text, true, 0, {PIECE});
+        const Outcome out = decode(text, true, {4, PIECE});
+        ASSERT_EQ(out.code, CONVERT_OK) << out.detail;
+        EXPECT_EQ(out.image[0x30200], data[0]);
+    }
+    // One that does not decode fails the file where it is, whatever the piece after it does.
+    for (const std::string& bad : {std::string(":020000040003F8\n"), std::string(":020000040003F7xx\n")}) {
+        SCOPED_TRACE(bad);
+        expect_split_alike(around(100, bad), true, 0, {PIECE});
+        EXPECT_EQ(decode(around(100, bad), true, {4, PIECE}).code, CONVERT_BAD_FORMAT);
+    }
+}
+
 TEST_F(HexSplitTest, GapsAndEmptyRecordsAcrossPiecesTakeTheGapValue) {
     const std::string text = intel(0, 0x0100, {1, 2, 3}) + linear_base(1) + intel(0, 0x8000, {4}) +
                              std::string(500, ';') + "\n" + intel(0, 0xF000, {}) + END;
