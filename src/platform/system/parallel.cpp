@@ -39,6 +39,28 @@ void keep_to(int cpu) {
     pthread_setaffinity_np(pthread_self(), sizeof one, &one);
 }
 
+// Starts work(first + 1) .. work(last - 1): the upper half of them on a new
+// thread that starts the rest of its half the same way, and so on, so the
+// starts (a thread can take a tenth of a millisecond to start) are made by
+// several threads at once and the first waits for few of them. The threads
+// are ended by the vector's end.
+void start_range(unsigned first, unsigned last, const std::vector<int>& processors,
+                 const std::function<void(unsigned)>& work, std::vector<std::jthread>& threads) {
+    while (last - first > 1) {
+        const unsigned middle = first + (last - first + 1) / 2;
+        try {
+            threads.emplace_back([middle, last, &processors, &work] {
+                if (!processors.empty()) keep_to(processors[(middle - 1) % processors.size()]);
+                std::vector<std::jthread> started;
+                start_range(middle, last, processors, work, started);
+                work(middle);
+            });
+        } catch (const std::system_error&) {
+        }
+        last = middle;
+    }
+}
+
 }  // namespace
 
 unsigned processors_available() {
@@ -48,30 +70,22 @@ unsigned processors_available() {
 }
 
 void run_parallel(unsigned count, const std::function<void(unsigned)>& work) {
-    std::vector<std::jthread> threads;
-    if (count > 1) {
-        const std::vector<int> processors = processors_for_threads(count);
-        // A thread takes the signal mask of the one that starts it: the quit
-        // signals are to reach the calling thread, whose waits they end.
-        sigset_t all;
-        sigset_t before;
-        sigfillset(&all);
-        // Those a fault raises stay: blocked, they would end the process.
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, sig);
-        pthread_sigmask(SIG_SETMASK, &all, &before);
-        threads.reserve(count - 1);
-        for (unsigned i = 1; i < count; ++i) {
-            const int cpu = processors.empty() ? -1 : processors[(i - 1) % processors.size()];
-            try {
-                threads.emplace_back([&work, i, cpu] {
-                    if (cpu >= 0) keep_to(cpu);
-                    work(i);
-                });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (count <= 1) {
+        work(0);
+        return;
     }
+    const std::vector<int> processors = processors_for_threads(count);
+    // A thread takes the signal mask of the one that starts it: the quit
+    // signals are to reach the calling thread, whose waits they end.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    // Those a fault raises stay: blocked, they would end the process.
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, sig);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    // Every thread they start takes the mask on.
+    std::vector<std::jthread> threads;
+    start_range(0, count, processors, work, threads);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     work(0);
 }
