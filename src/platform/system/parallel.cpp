@@ -4,8 +4,7 @@
 #include <sched.h>
 #include <signal.h>
 
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -32,31 +31,58 @@ std::vector<int> processors_for_threads(unsigned count) {
     return others;
 }
 
-void keep_to(int cpu) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
-}
+// A thread that keeps to a processor from its start, where cpu >= 0: one
+// that moves itself there first runs where the scheduler puts it, which can
+// be behind the busy thread that started it. Joined at its end.
+class Worker {
+public:
+    Worker(int cpu, std::function<void()> body) : body_(std::move(body)) {
+        pthread_attr_t attributes;
+        if (pthread_attr_init(&attributes) != 0) return;
+        if (cpu >= 0) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            pthread_attr_setaffinity_np(&attributes, sizeof one, &one);
+        }
+        started_ = pthread_create(&id_, &attributes, run, this) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    ~Worker() {
+        if (started_) pthread_join(id_, nullptr);
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+private:
+    static void* run(void* self) {
+        static_cast<Worker*>(self)->body_();
+        return nullptr;
+    }
+
+    std::function<void()> body_;
+    pthread_t id_{};
+    bool started_ = false;
+};
+
+using Workers = std::vector<std::unique_ptr<Worker>>;
 
 // Starts work(first + 1) .. work(last - 1): the upper half of them on a new
 // thread that starts the rest of its half the same way, and so on, so the
 // starts (a thread can take a tenth of a millisecond to start) are made by
-// several threads at once and the first waits for few of them. The threads
-// are ended by the vector's end.
+// several threads at once and the first waits for few of them. A thread the
+// system will not start leaves its half out. The threads are joined at the
+// end of workers.
 void start_range(unsigned first, unsigned last, const std::vector<int>& processors,
-                 const std::function<void(unsigned)>& work, std::vector<std::jthread>& threads) {
+                 const std::function<void(unsigned)>& work, Workers& workers) {
     while (last - first > 1) {
         const unsigned middle = first + (last - first + 1) / 2;
-        try {
-            threads.emplace_back([middle, last, &processors, &work] {
-                if (!processors.empty()) keep_to(processors[(middle - 1) % processors.size()]);
-                std::vector<std::jthread> started;
-                start_range(middle, last, processors, work, started);
-                work(middle);
-            });
-        } catch (const std::system_error&) {
-        }
+        const int cpu = processors.empty() ? -1 : processors[(middle - 1) % processors.size()];
+        workers.push_back(std::make_unique<Worker>(cpu, [middle, last, &processors, &work] {
+            Workers started;
+            start_range(middle, last, processors, work, started);
+            work(middle);
+        }));
         last = middle;
     }
 }
@@ -84,8 +110,8 @@ void run_parallel(unsigned count, const std::function<void(unsigned)>& work) {
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, sig);
     pthread_sigmask(SIG_SETMASK, &all, &before);
     // Every thread they start takes the mask on.
-    std::vector<std::jthread> threads;
-    start_range(0, count, processors, work, threads);
+    Workers workers;
+    start_range(0, count, processors, work, workers);
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     work(0);
 }
