@@ -76,6 +76,9 @@ inline unsigned decode16(const unsigned char* p, uint8_t* out, unsigned& sum) {
     return _mm_movemask_epi8(valid) == 0xFFFF ? 0 : NOT_HEX;
 }
 
+// Eight bytes from TAIL_LANES + k keep the last k of eight lanes.
+alignas(16) constexpr uint8_t TAIL_LANES[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
 // Thirty-two digits at p to sixteen bytes at out, the same way, packed and
 // summed together.
 inline unsigned decode32(const unsigned char* p, uint8_t* out, unsigned& sum) {
@@ -181,16 +184,18 @@ inline bool decode(const Line& line, size_t from, Record& record) {
 #if defined(__SSE2__)
     for (; i + 16 <= pairs; i += 16, p += 32) bad |= decode32(p, record.bytes + i, sum);
     for (; i + 8 <= pairs; i += 8, p += 16) bad |= decode16(p, record.bytes + i, sum);
-    // The last few pairs of a long line: the eight ending with them, in one go.
+    // The last few pairs of a long line: the eight ending with them, in one
+    // go, stored over the bytes before them (the same values again) and
+    // summed over the new ones only.
     if (i > 0 && i < pairs) {
         const size_t left = pairs - i;
-        uint8_t last[8];
-        unsigned ignored = 0;
-        bad |= decode16(p + 2 * left - 16, last, ignored);
-        for (size_t k = 8 - left; k < 8; ++k, ++i) {
-            record.bytes[i] = last[k];
-            sum += last[k];
-        }
+        __m128i valid;
+        const __m128i last = _mm_packus_epi16(digit_pairs(p + 2 * left - 16, valid), _mm_setzero_si128());
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(record.bytes + pairs - 8), last);
+        const __m128i new_ones = _mm_and_si128(last, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(TAIL_LANES + left)));
+        sum += static_cast<unsigned>(_mm_cvtsi128_si32(_mm_sad_epu8(new_ones, _mm_setzero_si128())));
+        if (_mm_movemask_epi8(valid) != 0xFFFF) bad |= NOT_HEX;
+        i = pairs;
     }
 #endif
     for (; i < pairs; ++i, p += 2) {
