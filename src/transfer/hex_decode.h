@@ -94,44 +94,77 @@ inline unsigned decode32(const unsigned char* p, uint8_t* out, unsigned& sum) {
 #endif
 
 #if defined(HEX_RECORDS_AVX2)
-// digit_pairs over thirty-two digits.
-__attribute__((target("avx2"))) inline __m256i digit_pairs_wide(const unsigned char* p, __m256i& valid) {
+// Sixteen bytes from TAIL_LANES_WIDE + k keep the last k of sixteen lanes.
+alignas(32) constexpr uint8_t TAIL_LANES_WIDE[32] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                                     0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Thirty-two digits at p as sixteen pairs, each 16-bit lane one byte. Each
+// character's two nibbles are looked up: a digit is one whose high and low
+// nibble both allow the same kind (0-9, A-F, a-f); classes takes the lower of
+// what it held and each character's kinds, so a 0 there marks a non-digit.
+__attribute__((target("avx2"))) inline __m256i digit_pairs_wide(const unsigned char* p, __m256i& classes) {
+    // By low nibble: 1 where 0-9 may end, 2 where A-F or a-f may.
+    const __m256i by_low = _mm256_setr_epi8(1, 3, 3, 3, 3, 3, 3, 1, 1, 1, 0, 0, 0, 0, 0, 0, 1, 3, 3, 3, 3, 3, 3, 1, 1,
+                                            1, 0, 0, 0, 0, 0, 0);
+    // By high nibble: 1 for 30h-3Fh, 2 for 40h-4Fh and 60h-6Fh; letters add 9.
+    const __m256i by_high = _mm256_setr_epi8(0, 0, 0, 1, 2, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 2, 0,
+                                             0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i letter_add = _mm256_setr_epi8(0, 0, 0, 0, 9, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 9, 0,
+                                                0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(c, _mm256_set1_epi8('0' - 1)),
-                                           _mm256_cmpgt_epi8(_mm256_set1_epi8('9' + 1), c));
-    const __m256i folded = _mm256_or_si256(c, _mm256_set1_epi8(0x20));
-    const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(folded, _mm256_set1_epi8('a' - 1)),
-                                            _mm256_cmpgt_epi8(_mm256_set1_epi8('f' + 1), folded));
-    valid = _mm256_or_si256(digit, letter);
-    const __m256i value =
-        _mm256_or_si256(_mm256_and_si256(digit, _mm256_sub_epi8(c, _mm256_set1_epi8('0'))),
-                        _mm256_andnot_si256(digit, _mm256_sub_epi8(folded, _mm256_set1_epi8('a' - 10))));
-    return _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(value, _mm256_set1_epi16(0xFF)), 4),
-                           _mm256_srli_epi16(value, 8));
+    const __m256i low = _mm256_and_si256(c, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(c, 4), nibble);
+    const __m256i kinds = _mm256_and_si256(_mm256_shuffle_epi8(by_low, low), _mm256_shuffle_epi8(by_high, high));
+    classes = _mm256_min_epu8(classes, kinds);
+    const __m256i value = _mm256_add_epi8(low, _mm256_shuffle_epi8(letter_add, high));
+    // First digit times 16 plus the second, in each 16-bit lane.
+    return _mm256_maddubs_epi16(value, _mm256_set1_epi16(0x0110));
 }
 
-// The whole runs of thirty-two pairs of count pairs at p to out, added to sum;
-// NOT_HEX into bad for any character that is no digit. Returns the pairs done.
-__attribute__((target("avx2"))) inline size_t decode_wide(const unsigned char* p, size_t pairs, uint8_t* out,
-                                                           unsigned& sum, unsigned& bad) {
-    size_t i = 0;
-    __m256i all_valid = _mm256_set1_epi8(-1);
+// Sixteen pairs in 16-bit lanes as sixteen bytes in order.
+__attribute__((target("avx2"))) inline __m128i pairs_packed(__m256i pairs) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(pairs, pairs), 0x08));
+}
+
+__attribute__((target("avx2"))) inline unsigned byte_sum(__m128i bytes) {
+    const __m128i halves = _mm_sad_epu8(bytes, _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
+}
+
+// All of pairs (at least sixteen) pairs at p to out, added to sum; NOT_HEX
+// into bad for any character that is no digit. The last few go with the
+// fifteen before them, stored over those (the same values again) and summed
+// alone.
+__attribute__((target("avx2"))) inline void decode_wide(const unsigned char* p, size_t pairs, uint8_t* out,
+                                                         unsigned& sum, unsigned& bad) {
+    __m256i classes = _mm256_set1_epi8(-1);
     __m256i sums = _mm256_setzero_si256();
-    for (; i + 32 <= pairs; i += 32, p += 64) {
-        __m256i first_valid;
-        __m256i second_valid;
-        const __m256i first = digit_pairs_wide(p, first_valid);
-        const __m256i second = digit_pairs_wide(p + 32, second_valid);
+    size_t i = 0;
+    for (; i + 32 <= pairs; i += 32) {
+        const __m256i first = digit_pairs_wide(p + 2 * i, classes);
+        const __m256i second = digit_pairs_wide(p + 2 * i + 32, classes);
         // Packing works within each half: put the quarters back in order.
         const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
         sums = _mm256_add_epi64(sums, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
-        all_valid = _mm256_and_si256(all_valid, _mm256_and_si256(first_valid, second_valid));
     }
     const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
     sum += static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
-    if (_mm256_movemask_epi8(all_valid) != -1) bad |= NOT_HEX;
-    return i;
+    if (i + 16 <= pairs) {
+        const __m128i bytes = pairs_packed(digit_pairs_wide(p + 2 * i, classes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+        sum += byte_sum(bytes);
+        i += 16;
+    }
+    if (i < pairs) {
+        const size_t left = pairs - i;
+        const __m128i bytes = pairs_packed(digit_pairs_wide(p + 2 * pairs - 32, classes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pairs - 16), bytes);
+        sum += byte_sum(_mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(TAIL_LANES_WIDE + left))));
+    }
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())) != 0) bad |= NOT_HEX;
 }
 
 // Looked up at the first long line, not by a constructor at every start:
@@ -176,9 +209,9 @@ inline bool decode(const Line& line, size_t from, Record& record) {
     const unsigned char* p = text + from;
     size_t i = 0;
 #if defined(HEX_RECORDS_AVX2)
-    if (pairs >= 32 && wide_decoding()) {
-        i = decode_wide(p, pairs, record.bytes, sum, bad);
-        p += 2 * i;
+    if (pairs >= 16 && wide_decoding()) {
+        decode_wide(p, pairs, record.bytes, sum, bad);
+        i = pairs;
     }
 #endif
 #if defined(__SSE2__)
