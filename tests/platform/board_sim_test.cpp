@@ -687,10 +687,25 @@ TEST_F(SimBoardTest, WhatTheTargetSeesReachesTheFileAtOnce) {
     EXPECT_TRUE(regs.initialised);
     EXPECT_EQ(regs.mode, MODE_TARGET);
     EXPECT_EQ(regs.slot[0], 0x0A);
+    // The window's paging waits for a status read.
+    EXPECT_EQ(regs.page, 0);
+    b->in(BASE + REG_STATUS);
+    ASSERT_TRUE(other->registers(BASE, regs));
     EXPECT_EQ(regs.page, 1);
     b->out(BASE + 1, static_cast<uint8_t>(b->in(BASE + 1) | 0x10));  // Reset driven low
     ASSERT_TRUE(other->registers(BASE, regs));
     EXPECT_EQ(regs.control & 0x13, 0x11);
+    // Nor does another block's paging reach the file at the access's end.
+    host(*b);
+    page(*b, 9);
+    b->out(BASE + 2, MODE_TARGET);
+    ASSERT_TRUE(other->registers(BASE, regs));
+    EXPECT_EQ(regs.page, 1);
+    EXPECT_EQ(regs.mode, MODE_TARGET);
+    b.reset();
+    ASSERT_TRUE(other->registers(BASE, regs));
+    EXPECT_EQ(regs.page, 2);
+    EXPECT_EQ(regs.control & 0x03, 0x01);
 }
 
 TEST_F(SimBoardTest, NewCardFilesHaveTheirSpaceReserved) {

@@ -171,7 +171,9 @@ private:
 // Reads use the state this process holds; writes change it and reach the file
 // at the next flush (the port writes a target sees, a status read, a read of
 // the registers from outside, the board object's end), so a block transfer's
-// dozen register writes cost one. A power cycle from another process
+// dozen register writes cost one, and a transfer of many blocks none but its
+// first: the window's paging waits for a status read (the idle screen makes
+// one at every tick), a read from outside or the end. A power cycle from another process
 // (talox-sim) counts up the file's generation; the next status read (where
 // the bench is followed too) sees it, or a file that is no longer whole, and
 // takes the boards' state from the file.
@@ -202,17 +204,27 @@ public:
 
     void store(int board, const BoardRegisters& regs) { seen_[index(board)] = regs; }
 
+    // What a flush may leave for a later one: the window's paging, which the
+    // target does not see and a block transfer changes at every block.
+    enum class Paging { Now, Later };
+
     // Only the bytes that differ from what the file holds are written, as a
     // register write changes one register and leaves the rest; a register
     // put back as it was (the mode at the end of a host access) costs nothing.
-    void flush() {
+    void flush(Paging paging = Paging::Now) {
         for (int board = 0; board < UNIT_SLOTS; ++board) {
             const auto* now = reinterpret_cast<const uint8_t*>(&seen_[index(board)]);
             auto* held = reinterpret_cast<uint8_t*>(&filed_[index(board)]);
+            const auto differs = [&](size_t i) {
+                uint8_t changed = now[i] ^ held[i];
+                if (paging == Paging::Later && i == offsetof(BoardRegisters, page)) changed = 0;
+                if (paging == Paging::Later && i == offsetof(BoardRegisters, control)) changed &= ~CTRL_PAGE_LO;
+                return changed != 0;
+            };
             size_t from = 0;
             size_t to = sizeof(BoardRegisters);
-            while (from < to && now[from] == held[from]) ++from;
-            while (to > from && now[to - 1] == held[to - 1]) --to;
+            while (from < to && !differs(from)) ++from;
+            while (to > from && !differs(to - 1)) --to;
             if (from == to) continue;
             write_at(fd_.get(), offset(board) + from, now + from, to - from);
             std::memcpy(held + from, now + from, to - from);
@@ -532,7 +544,7 @@ struct SimBoard::Impl {
         const bool within_access = offset == REG_PAGE || offset >= REG_SLOT_GROUP_0 ||
                                    (offset == REG_MODE && value == MODE_HOST) ||
                                    (offset == REG_CONTROL && ((was.control ^ regs.control) & ~CTRL_PAGE_LO) == 0);
-        if (!within_access) registers.flush();
+        if (!within_access) registers.flush(RegisterFile::Paging::Later);
     }
 };
 
