@@ -133,12 +133,18 @@ __attribute__((target("avx2"))) inline unsigned byte_sum(__m128i bytes) {
     return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_extract_epi16(halves, 4));
 }
 
-// All of pairs (at least sixteen) pairs at p to out, added to sum; NOT_HEX
-// into bad for any character that is no digit. The last few go with the
-// fifteen before them, stored over those (the same values again) and summed
-// alone.
-__attribute__((target("avx2"))) inline void decode_wide(const unsigned char* p, size_t pairs, uint8_t* out,
-                                                         unsigned& sum, unsigned& bad) {
+// The sum of the bytes decoded, and NOT_HEX in bad for any character that
+// is no digit: returned, not stored, as the call is not inlined.
+struct WideDecode {
+    unsigned sum;
+    unsigned bad;
+};
+
+// All of pairs (at least sixteen) pairs at p to out. The last few go with
+// the fifteen before them, stored over those (the same values again) and
+// summed alone.
+__attribute__((target("avx2"))) inline WideDecode decode_wide(const unsigned char* p, size_t pairs, uint8_t* out) {
+    unsigned sum = 0;
     __m256i classes = _mm256_set1_epi8(-1);
     __m256i sums = _mm256_setzero_si256();
     size_t i = 0;
@@ -164,7 +170,7 @@ __attribute__((target("avx2"))) inline void decode_wide(const unsigned char* p, 
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + pairs - 16), bytes);
         sum += byte_sum(_mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(TAIL_LANES_WIDE + left))));
     }
-    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())) != 0) bad |= NOT_HEX;
+    return {sum, _mm256_movemask_epi8(_mm256_cmpeq_epi8(classes, _mm256_setzero_si256())) != 0 ? NOT_HEX : 0u};
 }
 
 // Looked up at the first long line, not by a constructor at every start:
@@ -210,7 +216,9 @@ inline bool decode(const Line& line, size_t from, Record& record) {
     size_t i = 0;
 #if defined(HEX_RECORDS_AVX2)
     if (pairs >= 16 && wide_decoding()) {
-        decode_wide(p, pairs, record.bytes, sum, bad);
+        const WideDecode wide = decode_wide(p, pairs, record.bytes);
+        sum = wide.sum;
+        bad |= wide.bad;
         i = pairs;
     }
 #endif
