@@ -16,16 +16,18 @@ cpu_set_t allowed_processors() {
     return set;
 }
 
-// The processors a new thread is to keep to, one each, when there are no
-// more of them than threads: left free, a scheduler that packs threads onto
-// few processors (as some virtual machines' do) has them take turns on one
-// while the others stay idle. Empty where the threads may go anywhere.
-std::vector<int> processors_for_threads(unsigned count) {
+// The processors the new threads are to keep to, one each, those after the
+// calling thread's first: left free, a scheduler that packs threads onto few
+// processors (as some virtual machines' do) starts a new thread behind the
+// busy one that started it, or has two take turns on one while others stay
+// idle. Where there are fewer processors than threads, they are dealt out
+// again from the first.
+std::vector<int> processors_for_threads() {
     const cpu_set_t allowed = allowed_processors();
-    std::vector<int> others;
-    if (count < 2 || static_cast<unsigned>(CPU_COUNT(&allowed)) > count) return others;
     const int here = sched_getcpu();
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    std::vector<int> others;
+    for (int step = 1; step <= CPU_SETSIZE; ++step) {
+        const int cpu = (here + step) % CPU_SETSIZE;
         if (CPU_ISSET(cpu, &allowed) && cpu != here) others.push_back(cpu);
     }
     return others;
@@ -100,7 +102,7 @@ void run_parallel(unsigned count, const std::function<void(unsigned)>& work) {
         work(0);
         return;
     }
-    const std::vector<int> processors = processors_for_threads(count);
+    const std::vector<int> processors = processors_for_threads();
     // A thread takes the signal mask of the one that starts it: the quit
     // signals are to reach the calling thread, whose waits they end.
     sigset_t all;
