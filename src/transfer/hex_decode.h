@@ -249,6 +249,25 @@ inline bool decode(const Line& line, size_t from, Record& record) {
     return (bad & NOT_HEX) == 0;
 }
 
+#if defined(HEX_RECORDS_AVX2)
+// A record line that is nothing but digits from from on (a CR at its end
+// aside), at least sixteen pairs of them, decoded on the wide path alone into
+// record.bytes: true when every character is a digit and the bytes sum to
+// sum_target. Only a line the usual way would take as it stands gives true;
+// any other is left to that way.
+inline bool record_wide(const Line& line, size_t from, uint8_t sum_target, Record& record) {
+    size_t end = line.length;
+    if (end > 0 && line.text[end - 1] == '\r') --end;
+    if (line.overlong || end < from + 32 || ((end - from) & 1) != 0 || !wide_decoding()) return false;
+    const size_t pairs = (end - from) / 2;
+    const WideDecode wide = decode_wide(reinterpret_cast<const unsigned char*>(line.text) + from, pairs, record.bytes);
+    record.count = pairs;
+    record.odd = false;
+    record.sum = wide.sum;
+    return wide.bad == 0 && (wide.sum & 0xFF) == sum_target;
+}
+#endif
+
 using Fault = const char*;
 constexpr Fault FAULT_NONE = nullptr;
 

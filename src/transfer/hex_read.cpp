@@ -327,6 +327,14 @@ LineResult intel_line(const Line& line, Sink& sink, IntelBase& base) {
     LineResult result;
     if (line.length == 0 || line.text[0] != ':') return result;
     Record record;
+#if defined(HEX_RECORDS_AVX2)
+    // A long data record, whole and right, the short way.
+    if (record_wide(line, 1, 0, record) && record.bytes[3] == 0x00 && record.count == 5u + record.bytes[0]) {
+        sink.place(base, static_cast<uint32_t>(record.bytes[1]) << 8 | record.bytes[2], record.bytes + 4,
+                   record.bytes[0]);
+        return result;
+    }
+#endif
     // count, two address bytes, type and checksum
     result.fault = take_apart(line, 1, 5, record);
     // The sum of every byte, the checksum included, is 0.
@@ -435,6 +443,15 @@ LineResult s_record_line(const Line& line, Sink& sink) {
     if (type < '0' || type > '9' || address_bytes[type - '0'] == 0) return result;
     const size_t width = static_cast<size_t>(address_bytes[type - '0']);
     Record record;
+#if defined(HEX_RECORDS_AVX2)
+    // A long data record, whole and right, the short way.
+    if (data_record && record_wide(line, 2, 0xFF, record) && record.count == 1u + record.bytes[0]) {
+        uint32_t address = 0;
+        for (size_t i = 0; i < width; ++i) address = address << 8 | record.bytes[1 + i];
+        sink.place(address, record.bytes + 1 + width, record.bytes[0] - width - 1);
+        return result;
+    }
+#endif
     result.fault = take_apart(line, 2, 1, record);
     if (result.fault == FAULT_NONE && record.bytes[0] < width + 1) result.fault = "count too small.";
     // The count covers the address, the data and the checksum; the sum of all

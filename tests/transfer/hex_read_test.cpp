@@ -533,6 +533,50 @@ TEST_F(HexReadTest, NonDigitAnywhereInRecordsOfEveryDecodingWidth) {
     }
 }
 
+// Long records are decoded the short way only when whole and right: every
+// other line is found out as a short record would be.
+TEST_F(HexReadTest, LongRecordsThatAreNotWholeAndRightFailOrPassAsShortOnesDo) {
+    const Bytes data = filled(12, 0x11) + filled(20, 0x3C);
+    const std::string good = intel_record(0, 0x40, data);
+    const std::string body = good.substr(0, good.size() - 1);  // without its LF
+    std::string bad_sum = body;
+    bad_sum.back() = bad_sum.back() == '0' ? '1' : '0';
+    const std::string s3 = s_record(3, 0x80, data);
+    std::string s3_bad_sum = s3.substr(0, s3.size() - 1);
+    s3_bad_sum.back() = s3_bad_sum.back() == '0' ? '1' : '0';
+    const struct {
+        const char* name;
+        bool is_intel;
+        std::string text;
+        const char* fault;  // nullptr: it loads
+    } cases[] = {
+        {"CR LF", true, body + "\r\n", nullptr},
+        {"blanks after the checksum", true, body + " \t\r\n", nullptr},
+        {"checksum", true, bad_sum + "\n", "Line 1: checksum error."},
+        {"a digit more", true, body + "0\n", "Line 1: characters after the checksum."},
+        {"a pair more", true, body + "00\n", "Line 1: characters after the checksum."},
+        {"a pair less", true, body.substr(0, body.size() - 2) + "\n", "Line 1: record shorter than its count."},
+        {"S3 CR LF", false, s3.substr(0, s3.size() - 1) + "\r\n", nullptr},
+        {"S3 checksum", false, s3_bad_sum + "\n", "Line 1: checksum error."},
+        {"S3 a pair more", false, s3.substr(0, s3.size() - 1) + "00\n", "Line 1: characters after the checksum."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int16_t code = c.is_intel ? intel(c.text) : motorola(c.text);
+        if (!c.fault) {
+            ASSERT_EQ(code, CONVERT_OK) << detail_;
+            EXPECT_EQ(image(), filled(c.is_intel ? 0x40 : 0x80, 0) + data);
+        } else {
+            EXPECT_EQ(code, CONVERT_BAD_FORMAT);
+            EXPECT_EQ(detail_, c.fault);
+        }
+    }
+    // A long record of another type sets its base as a short one does.
+    const std::string base = intel_record(0x04, 0, Bytes{0x00, 0x01} + filled(30, 0));
+    ASSERT_EQ(intel(base + intel_record(0, 0x10, {7}) + INTEL_EOF), CONVERT_OK) << detail_;
+    EXPECT_EQ(image().size(), 0x10011u);
+}
+
 TEST_F(HexReadTest, EveryByteDecodesFromEitherCaseInLongRecords) {
     Bytes data(256);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i);
