@@ -26,6 +26,15 @@ enum class Format { Intel, Motorola };
 // Reads count bytes of the source at offset: fewer at its end, -1 on error.
 using SourceRead = std::function<long(uint64_t offset, char* buffer, size_t count)>;
 
+// Read past a look-back window's end, for the lines that start in it.
+constexpr size_t BASE_LINE_TAIL = 64;
+
+// Where a source is read into, kept by each thread from one piece to the
+// next: freed and made again, its memory would be fresh every time.
+struct SourceChunk {
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(SOURCE_CHUNK_BYTES + BASE_LINE_TAIL);
+};
+
 // The lines of the source that start from begin to end (exclusive), read
 // whole whatever their length, in large chunks; a line that lies within a
 // chunk is handed out in place. Reading ends at the length the source had
@@ -37,10 +46,10 @@ using SourceRead = std::function<long(uint64_t offset, char* buffer, size_t coun
 // an LF before that.
 class LineReader {
 public:
-    LineReader(Format format, SourceRead read, uint64_t begin, uint64_t end, uint64_t length)
+    LineReader(Format format, SourceRead read, SourceChunk& chunk, uint64_t begin, uint64_t end, uint64_t length)
         : format_(format),
           read_(std::move(read)),
-          chunk_(std::make_unique_for_overwrite<char[]>(SOURCE_CHUNK_BYTES)),
+          chunk_(chunk.bytes.get()),
           end_(end),
           length_(length),
           next_read_(begin > 0 ? begin - 1 : 0),
@@ -54,9 +63,9 @@ public:
             if (at_ == have_ && !refill()) return;
             const uint64_t left = end_ - consumed();
             const auto span = static_cast<size_t>(std::min<uint64_t>(have_ - at_, left));
-            const auto* lf = static_cast<const char*>(std::memchr(chunk_.get() + at_, '\n', span));
+            const auto* lf = static_cast<const char*>(std::memchr(chunk_ + at_, '\n', span));
             if (lf) {
-                at_ = static_cast<size_t>(lf - chunk_.get()) + 1;
+                at_ = static_cast<size_t>(lf - chunk_) + 1;
                 return;
             }
             at_ += span;
@@ -86,7 +95,7 @@ public:
 
 private:
     bool guess(Line& line) {
-        const char* p = chunk_.get() + at_;
+        const char* p = chunk_ + at_;
         const size_t available = have_ - at_;
         size_t length = 0;
         if (format_ == Format::Intel) {
@@ -125,7 +134,7 @@ private:
                 line.length = kept;
                 return any;
             }
-            const char* begin = chunk_.get() + at_;
+            const char* begin = chunk_ + at_;
             const size_t available = have_ - at_;
             const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', available));
             const size_t part = lf ? static_cast<size_t>(lf - begin) : available;
@@ -155,7 +164,7 @@ private:
     bool refill() {
         const long got = next_read_ >= length_
                              ? 0
-                             : read_(next_read_, chunk_.get(),
+                             : read_(next_read_, chunk_,
                                      static_cast<size_t>(std::min<uint64_t>(SOURCE_CHUNK_BYTES, length_ - next_read_)));
         if (got < 0) failed_ = true;
         if (got <= 0) return false;
@@ -168,7 +177,7 @@ private:
 
     Format format_;
     SourceRead read_;
-    std::unique_ptr<char[]> chunk_;
+    char* chunk_;
     std::unique_ptr<char[]> carry_;  // made for the first line that needs it
     size_t at_ = 0;
     size_t have_ = 0;
@@ -378,22 +387,19 @@ bool base_record_start(const char* text, const char* end) {
 // How far before a piece its base is looked for: base records come every
 // 64 KB of data at most, about 180 KB of text in 16-byte records.
 constexpr uint64_t BASE_LOOK_BACK_BYTES = 256 << 10;
-// Read past a window's end, for the lines that start in it.
-constexpr size_t BASE_LINE_TAIL = 64;
-
 // The base in effect where a piece of an Intel file begins: that of the last
 // base record line before begin, or 0 where none is from the file's start.
 // False where none lies within the look-back, or the one found does not
 // decode (the piece holding it fails on it then): the piece keeps its records
 // aside until its base is known.
-bool intel_base_before(const SourceRead& read, uint64_t begin, IntelBase& base) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(SOURCE_CHUNK_BYTES + BASE_LINE_TAIL);
+bool intel_base_before(const SourceRead& read, SourceChunk& chunk, uint64_t begin, IntelBase& base) {
+    char* const buffer = chunk.bytes.get();
     uint64_t end = begin;  // the window's lines start before end
     while (begin - end < BASE_LOOK_BACK_BYTES) {
         const uint64_t start = end > SOURCE_CHUNK_BYTES ? end - SOURCE_CHUNK_BYTES : 0;
-        const long got = read(start, buffer.get(), static_cast<size_t>(end - start) + BASE_LINE_TAIL);
+        const long got = read(start, buffer, static_cast<size_t>(end - start) + BASE_LINE_TAIL);
         if (got < static_cast<long>(end - start)) return false;
-        const char* text = buffer.get();
+        const char* text = buffer;
         const char* held_end = text + got;
         // Line starts from the last one before end back to the window's first
         // (one at end itself lies in the window after, or is the piece's own).
@@ -499,8 +505,9 @@ int16_t decode_in_order(Format format, File& source, DecodedImage& image, const 
     const uint64_t source_length = source.size();
     Conversion conversion(image, options);
     // Read in order from the start, through the file's own position.
+    SourceChunk chunk;
     LineReader reader(
-        format, [&source](uint64_t, char* buffer, size_t count) { return source.read(buffer, count); }, 0,
+        format, [&source](uint64_t, char* buffer, size_t count) { return source.read(buffer, count); }, chunk, 0,
         source_length, source_length);
     Progress progress(progress_title(format), source_length);
     IntelBase base;
@@ -566,10 +573,11 @@ private:
     // Decodes pieces in turn until none is left; with progress (the calling
     // thread only), polls ESC at every line. False when ESC stopped it.
     bool take_pieces(Progress* progress) {
+        SourceChunk chunk;
         for (;;) {
             const size_t k = next_.fetch_add(1);
             if (k >= pieces_.size() || k > limit_.load() || stop_.load(std::memory_order_relaxed)) return true;
-            if (!decode_piece(k, progress)) {
+            if (!decode_piece(k, progress, chunk)) {
                 stop_ = true;
                 return false;
             }
@@ -578,7 +586,7 @@ private:
     }
 
     // False when ESC stopped it.
-    bool decode_piece(size_t k, Progress* progress) {
+    bool decode_piece(size_t k, Progress* progress, SourceChunk& chunk) {
         Piece& piece = pieces_[k];
         const SourceRead read = [this](uint64_t offset, char* buffer, size_t count) {
             return source_.read_at(offset, buffer, count);
@@ -587,8 +595,8 @@ private:
         const uint64_t end = std::min(begin + piece_bytes_, length_);
         // The first piece starts where the file does, with base 0.
         piece.base.known = k == 0;
-        if (k > 0 && format_ == Format::Intel) intel_base_before(read, begin, piece.base);
-        LineReader reader(format_, read, begin, end, length_);
+        if (k > 0 && format_ == Format::Intel) intel_base_before(read, chunk, begin, piece.base);
+        LineReader reader(format_, read, chunk, begin, end, length_);
         PieceSink sink(image_, piece, mask_);
         reader.start(begin);
         Line line;
