@@ -16,15 +16,13 @@
 #include "platform/terminal/keys.h"
 #include "shell/commands.h"
 #include "shell/main_screen.h"
+#include "shell/main_screen_bench.h"
 #include "shell/shell_fixture.h"
 #include "state/settings.h"
 #include "state/transfer_request.h"
 #include "dialogs/file_dialog.h"
 
 namespace {
-
-constexpr uint16_t BASE = 0x300;
-constexpr uint32_t KB = 128;
 
 std::vector<uint8_t> pattern(size_t n) {
     std::vector<uint8_t> bytes(n);
@@ -80,28 +78,12 @@ CommandResult record_save_setup() {
     return CommandResult::Nothing;
 }
 
-class Marks : public HardwareTest {
+class Marks : public MainScreenBench {
 protected:
     void SetUp() override {
-        HardwareTest::SetUp();
-        saved_dialogs_ = command_dialogs;
-        open_bench(bench_of({BASE}, SimCard::PXA));
-        use_units({BASE});
-        memory_kb = KB;
-        slot_config[0] = 6;  // 128 KB
-        slot_config[1] = SLOT_OFF;
-        bring_up();
-        original_ = pattern(KB * 1024);
-        card_fill(BASE, 0, 0, original_);
-        scope_set(memory_kb);
+        MainScreenBench::SetUp();
+        bench_up(pattern(KB * 1024));
     }
-    void TearDown() override {
-        main_screen_close();
-        command_dialogs = saved_dialogs_;
-        HardwareTest::TearDown();
-    }
-
-    std::vector<uint8_t> memory() const { return card(BASE, 0, 0, KB * 1024); }
 
     // Runs the keys on the main screen, the View/Edit focused first, then
     // quits without saving; memory is taken when each key at `at` is asked for.
@@ -144,8 +126,6 @@ protected:
         return static_cast<uint8_t>(keys_->screen(i)[static_cast<size_t>(r - 1) * 80 + 60 + k] >> 8);
     }
 
-    CommandDialogs saved_dialogs_;
-    std::vector<uint8_t> original_;
     RecordingKeys* keys_ = nullptr;
 };
 

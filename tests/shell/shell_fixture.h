@@ -99,6 +99,17 @@ inline CommandLine parse(std::vector<const char*> args) {
     return cmdline_parse(static_cast<int>(args.size()), args.data(), [](const std::string&) { return false; });
 }
 
+// The command line of talox run with args as the program takes it, paths
+// looked up; a test runs only a line that parses to a run.
+inline CommandLine run_line(std::vector<std::string> args) {
+    args.insert(args.begin(), "talox");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const CommandLine line = cmdline_parse(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(line.action, CommandLine::Action::Run) << line.message;
+    return line;
+}
+
 // A command line and the error it must stop with.
 struct BadLine {
     std::vector<const char*> args;

@@ -52,11 +52,7 @@ protected:
     }
 
     int run(std::vector<std::string> args) {
-        args.insert(args.begin(), "talox");
-        std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
-        const CommandLine line = cmdline_parse(static_cast<int>(argv.size()), argv.data());
-        EXPECT_EQ(line.action, CommandLine::Action::Run) << line.message;
+        const CommandLine line = run_line(std::move(args));
         RunHooks hooks;
         hooks.leave = [](int status) { throw Left{status}; };
         return talox_run(line, hooks);

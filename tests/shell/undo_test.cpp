@@ -15,6 +15,7 @@
 #include "platform/terminal/keys.h"
 #include "shell/commands.h"
 #include "shell/main_screen.h"
+#include "shell/main_screen_bench.h"
 #include "shell/shell_fixture.h"
 #include "state/settings.h"
 #include "state/transfer_request.h"
@@ -23,9 +24,6 @@
 #include "transfer/load.h"
 
 namespace {
-
-constexpr uint16_t BASE = 0x300;
-constexpr uint32_t KB = 128;
 
 std::string load_path;
 
@@ -44,31 +42,18 @@ std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
     return bytes;
 }
 
-class Undo : public HardwareTest {
+class Undo : public MainScreenBench {
 protected:
     void SetUp() override {
-        HardwareTest::SetUp();
-        saved_dialogs_ = command_dialogs;
-        open_bench(bench_of({BASE}, SimCard::PXA));
-        use_units({BASE});
-        memory_kb = KB;
-        slot_config[0] = 6;  // 128 KB
-        slot_config[1] = SLOT_OFF;
-        bring_up();
-        original_ = pattern(KB * 1024, 3);
-        card_fill(BASE, 0, 0, original_);
-        scope_set(memory_kb);
+        MainScreenBench::SetUp();
+        bench_up(pattern(KB * 1024, 3));
         command_dialogs.new_setup_dialog = fill_dialog;
         command_dialogs.load_setup_dialog = load_dialog;
     }
     void TearDown() override {
-        main_screen_close();
-        command_dialogs = saved_dialogs_;
         unsetenv("TALOX_UNDO_MB");
-        HardwareTest::TearDown();
+        MainScreenBench::TearDown();
     }
-
-    std::vector<uint8_t> memory() const { return card(BASE, 0, 0, KB * 1024); }
 
     // Runs the keys from the open main screen (after `first`), then quits
     // without saving; memory is taken when each of the keys at `at` is asked for.
@@ -89,8 +74,6 @@ protected:
         return taken;
     }
 
-    CommandDialogs saved_dialogs_;
-    std::vector<uint8_t> original_;
     RecordingKeys* keys_ = nullptr;
 };
 
