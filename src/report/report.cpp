@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/system/clock.h"
@@ -17,6 +18,55 @@ std::string& line_prefix() {
 }
 
 bool quiet_lines = false;
+
+// One line as written, ending in a newline.
+std::string console_text(const char* text) {
+    std::string line = "talox: " + line_prefix() + (text ? text : "");
+    // File names are outside input: their control characters must not reach
+    // a terminal as commands.
+    for (char& c : line) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch < 0x20 || ch == 0x7F) c = '?';
+    }
+    line += '\n';
+    return line;
+}
+
+// Progress lines wait for the next line or the display's end and go out with
+// it in one write: a quick transfer would otherwise make a write per tenth,
+// which costs more than the transfer where standard error is a log file. A
+// slow one still shows each within a tenth of a second.
+constexpr uint64_t HOLD_MS = 100;
+// A fixed block, so that holding takes no heap; under a pipe's atomic write,
+// so whole lines from several processes still never interleave.
+char held[2048];
+size_t held_length = 0;
+uint64_t held_since = 0;
+
+void held_write() {
+    if (held_length == 0) return;
+    // Standard error is unbuffered: one call is one write, so lines from
+    // several processes on one stream do not interleave.
+    std::fwrite(held, 1, held_length, stderr);
+    held_length = 0;
+}
+
+// A line that does not fit sends the held ones first.
+void held_add(const std::string& line) {
+    if (held_length + line.size() > sizeof held) held_write();
+    if (line.size() > sizeof held) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        return;
+    }
+    std::memcpy(held + held_length, line.data(), line.size());
+    held_length += line.size();
+}
+
+void console_hold(const char* text) {
+    if (held_length == 0) held_since = clock_ms();
+    held_add(console_text(text));
+    if (clock_ms() - held_since >= HOLD_MS) held_write();
+}
 
 // A title such as " Loading " without its padding.
 std::string trimmed(const std::string& s) {
@@ -51,9 +101,9 @@ public:
         if (quiet_lines || tenth <= progress.reported) return;
         progress.reported = tenth;
         const std::string line = trimmed(progress.title) + " " + std::to_string(percent) + "%";
-        console_line(line.c_str());
+        console_hold(line.c_str());
     }
-    void progress_hide(ProgressState& /*progress*/) override {}
+    void progress_hide(ProgressState& /*progress*/) override { held_write(); }
     // No keys without a terminal, but a quit signal still ends the run.
     bool escape() override {
         signals_check();
@@ -82,17 +132,8 @@ Reporter*& default_form() {
 }  // namespace
 
 void console_line(const char* text) {
-    std::string line = "talox: " + line_prefix() + (text ? text : "");
-    // File names are outside input: their control characters must not reach
-    // a terminal as commands.
-    for (char& c : line) {
-        const auto ch = static_cast<unsigned char>(c);
-        if (ch < 0x20 || ch == 0x7F) c = '?';
-    }
-    line += '\n';
-    // Standard error is unbuffered: one call is one write, so lines from
-    // several processes on one stream do not interleave.
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    held_add(console_text(text));
+    held_write();
 }
 
 void console_prefix_set(const std::string& prefix) { line_prefix() = prefix; }
@@ -143,8 +184,8 @@ ProgressWindow::ProgressWindow(const char* title, int steps, EscRow esc_row) {
     reporter().progress_open(state_);
 }
 
-// The form's view goes with the state; nothing to tell the form.
-ProgressWindow::~ProgressWindow() = default;
+// The form's view goes with the state; the display's held lines go out.
+ProgressWindow::~ProgressWindow() { held_write(); }
 
 void ProgressWindow::show(int step) {
     if (step == shown_) return;

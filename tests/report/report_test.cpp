@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/system/clock.h"
 #include "platform/terminal/keys.h"
 #include "support/harness.h"
 #include "support/recorder.h"
@@ -116,6 +117,33 @@ TEST_F(ReportTest, ProgressWindowInConsoleModeReportsTenths) {
     keys({KEY_ESC});
     EXPECT_FALSE(progress_escape()) << "no keyboard in console mode";
     EXPECT_EQ(screen_dump(), before);
+}
+
+TEST_F(ReportTest, ConsoleProgressLinesAreHeldForTheNextLineOrTheEndOrATenthOfASecond) {
+    reporter_set(stderr_reporter());
+    testing::internal::CaptureStderr();
+    {
+        ProgressWindow progress(" Loading ", 11);
+        for (int step = 0; step <= 3; ++step) progress.set(step);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a quick display writes at its end";
+        testing::internal::CaptureStderr();
+        clock_advance_ms(99);
+        progress.set(4);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        testing::internal::CaptureStderr();
+        clock_advance_ms(1);
+        progress.set(5);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "talox: Loading 0%\ntalox: Loading 10%\ntalox: Loading 20%\ntalox: Loading 30%\n"
+                  "talox: Loading 40%\ntalox: Loading 50%\n");
+        testing::internal::CaptureStderr();
+        progress.set(6);
+        message_box("Disk full.", nullptr, BUTTONS_OK);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Loading 60%\ntalox: Disk full.\n");
+        testing::internal::CaptureStderr();
+        progress.set(7);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Loading 70%\n") << "the display's end writes the rest";
 }
 
 }  // namespace

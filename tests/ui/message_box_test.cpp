@@ -346,20 +346,28 @@ private:
     int saved_ = -1;
 };
 
-TEST_F(MessageBoxTest, StandardErrorGetsEachLineInOneWrite) {
+// A display's lines go out together; no line is ever split over writes.
+TEST_F(MessageBoxTest, StandardErrorGetsWholeLinesInEachWrite) {
     reporter_set(stderr_reporter());
     PacketStderr err;
     ASSERT_TRUE(err.ok()) << "no packet pipe: errno " << errno;
     message_box("Unable to open:", "/tmp/x\x1b.hex", BUTTONS_OK);
+    const std::string long_name(3000, 'n');
     {
         ProgressWindow progress(" Loading ", 21);
-        for (int step = 1; step < 21; ++step) progress.set(step);
+        for (int step = 1; step < 11; ++step) progress.set(step);
+        message_box(long_name.c_str(), nullptr, BUTTONS_OK);
+        for (int step = 11; step < 21; ++step) progress.set(step);
     }
     wait_window(1, " Wait ");
-    std::vector<std::string> want = {"talox: Unable to open:\n", "talox: /tmp/x?.hex\n"};
-    for (int percent = 0; percent <= 100; percent += 10)
-        want.push_back("talox: Loading " + std::to_string(percent) + "%\n");
-    want.push_back("talox: Wait\n");
+    const auto tenths = [](int from, int to) {
+        std::string lines;
+        for (int percent = from; percent <= to; percent += 10)
+            lines += "talox: Loading " + std::to_string(percent) + "%\n";
+        return lines;
+    };
+    const std::vector<std::string> want = {"talox: Unable to open:\n", "talox: /tmp/x?.hex\n", tenths(0, 50),
+                                           "talox: " + long_name + "\n", tenths(60, 100), "talox: Wait\n"};
     EXPECT_EQ(err.writes(), want);
 }
 
