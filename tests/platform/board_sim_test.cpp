@@ -708,12 +708,23 @@ TEST_F(SimBoardTest, WhatTheTargetSeesReachesTheFileAtOnce) {
     EXPECT_EQ(regs.control & 0x03, 0x01);
 }
 
-TEST_F(SimBoardTest, NewCardFilesHaveTheirSpaceReserved) {
+TEST_F(SimBoardTest, NewAndSparseCardFilesHaveTheirSpaceReserved) {
+    const std::string card = sim_card_path(dir, BASE, 0);
+    const auto held = [&card] {
+        struct stat info {};
+        EXPECT_EQ(stat(card.c_str(), &info), 0);
+        EXPECT_EQ(info.st_size, 2 << 20);
+        return static_cast<int64_t>(info.st_blocks) * 512;
+    };
     open();
-    struct stat info {};
-    ASSERT_EQ(stat(sim_card_path(dir, BASE, 0).c_str(), &info), 0);
-    EXPECT_EQ(info.st_size, 2 << 20);
-    EXPECT_GE(static_cast<int64_t>(info.st_blocks) * 512, int64_t{2} << 20) << "a sparse card file";
+    EXPECT_GE(held(), int64_t{2} << 20) << "a new card file";
+    // One of the right size with no space behind it.
+    ASSERT_EQ(unlink(card.c_str()), 0);
+    { std::ofstream made(card); }
+    ASSERT_EQ(truncate(card.c_str(), 2 << 20), 0);
+    ASSERT_LT(held(), int64_t{2} << 20) << "the file system made no sparse file";
+    open();
+    EXPECT_GE(held(), int64_t{2} << 20) << "a sparse card file";
 }
 
 TEST_F(SimBoardTest, BenchFilesThatAreNotRegularAreRefusedWithoutBlocking) {

@@ -95,8 +95,12 @@ FileDescriptor sized_file(const std::string& path, size_t bytes, unsigned char f
         error = "Cannot size " + path + ": " + std::strerror(errno) + ".";
         return {};
     }
-    // Also for a file of the right size: one made sparse holds no space yet.
-    if (const int failed = posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes))) {
+    // Also for a file of the right size made sparse, which holds no space yet;
+    // one whose blocks are all there (every start after the first) is left as
+    // it is: reserving them again would cost every start.
+    const bool held = had == bytes && static_cast<uint64_t>(info.st_blocks) * 512 >= bytes &&
+                      lseek(fd.get(), 0, SEEK_HOLE) >= static_cast<off_t>(bytes);
+    if (const int failed = held ? 0 : posix_fallocate(fd.get(), 0, static_cast<off_t>(bytes))) {
         error = "Cannot make room for " + std::to_string(bytes >> 10) + " KB in " + path + ": " +
                 std::strerror(failed) + ".";
         return {};

@@ -1,6 +1,7 @@
 // The bench description: sim.conf text, its directory and its defaults.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -354,11 +355,14 @@ bool sim_bench_lock(const std::string& dir, FileDescriptor& lock, std::string& e
         return false;
     }
     const std::string pid = std::to_string(getpid()) + "\n";
-    // Written over the old number, then cut to its length: cutting the file to
-    // nothing first makes the file system free its block and flush the new
-    // one at close, on every start.
+    // Written over the old number, then cut to its length where that was
+    // longer: cutting the file to nothing first makes the file system free
+    // its block and flush the new one at close, and even a cut to the length
+    // it has costs more than the rest of the lock.
+    struct stat info {};
     if (pwrite(fd.get(), pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size()) ||
-        ftruncate(fd.get(), static_cast<off_t>(pid.size())) != 0) {
+        fstat(fd.get(), &info) != 0 ||
+        (info.st_size > static_cast<off_t>(pid.size()) && ftruncate(fd.get(), static_cast<off_t>(pid.size())) != 0)) {
         error = "Cannot write " + path + ": " + std::strerror(errno) + ".";
         return false;
     }
