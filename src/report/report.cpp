@@ -33,9 +33,9 @@ std::string console_text(const char* text) {
 }
 
 // Progress lines wait for the next line or the display's end and go out with
-// it in one write: a quick transfer would otherwise make a write per tenth,
-// which costs more than the transfer where standard error is a log file. A
-// slow one still shows each within a tenth of a second.
+// it in one write, not one write per tenth: a quick transfer makes one system
+// call where it made a dozen. A slow one still shows each line within a tenth
+// of a second.
 constexpr uint64_t HOLD_MS = 100;
 // A fixed block, so that holding takes no heap; under a pipe's atomic write,
 // so whole lines from several processes still never interleave.
