@@ -32,16 +32,15 @@ std::string console_text(const char* text) {
     return line;
 }
 
-// Progress lines wait for the next line or the display's end and go out with
-// it in one write, not one write per tenth: a quick transfer makes one system
-// call where it made a dozen. A slow one still shows each line within a tenth
-// of a second.
+// A display's lines of its first tenth of a second wait for the next line
+// after it or for the display's end and go out with it in one write: a quick
+// transfer makes one system call where it made a dozen, and a slow one shows
+// its later lines at once.
 constexpr uint64_t HOLD_MS = 100;
 // A fixed block, so that holding takes no heap; under a pipe's atomic write,
 // so whole lines from several processes still never interleave.
 char held[2048];
 size_t held_length = 0;
-uint64_t held_since = 0;
 
 void held_write() {
     if (held_length == 0) return;
@@ -60,12 +59,6 @@ void held_add(const std::string& line) {
     }
     std::memcpy(held + held_length, line.data(), line.size());
     held_length += line.size();
-}
-
-void console_hold(const char* text) {
-    if (held_length == 0) held_since = clock_ms();
-    held_add(console_text(text));
-    if (clock_ms() - held_since >= HOLD_MS) held_write();
 }
 
 // A title such as " Loading " without its padding.
@@ -93,7 +86,10 @@ public:
         console_line(line);
         return -1;
     }
-    void progress_open(ProgressState& progress) override { progress_show(progress); }
+    void progress_open(ProgressState& progress) override {
+        progress.opened_ms = clock_ms();
+        progress_show(progress);
+    }
     // "<title> <percent>%" at each new tenth.
     void progress_show(ProgressState& progress) override {
         const int percent = progress.percent();
@@ -101,7 +97,8 @@ public:
         if (quiet_lines || tenth <= progress.reported) return;
         progress.reported = tenth;
         const std::string line = trimmed(progress.title) + " " + std::to_string(percent) + "%";
-        console_hold(line.c_str());
+        held_add(console_text(line.c_str()));
+        if (clock_ms() - progress.opened_ms >= HOLD_MS) held_write();
     }
     void progress_hide(ProgressState& /*progress*/) override { held_write(); }
     // No keys without a terminal, but a quit signal still ends the run.

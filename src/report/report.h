@@ -61,6 +61,7 @@ struct ProgressState {
     int value = 0;
     int filled = 0;     // cells filled so far: cells once filled stay filled
     int reported = -1;  // the tenth last written as a line
+    uint64_t opened_ms = 0;  // the clock when the display was made
     std::unique_ptr<ProgressView> view;
 
     // Clamps value to the steps and fills the cells up to it.

@@ -119,31 +119,41 @@ TEST_F(ReportTest, ProgressWindowInConsoleModeReportsTenths) {
     EXPECT_EQ(screen_dump(), before);
 }
 
-TEST_F(ReportTest, ConsoleProgressLinesAreHeldForTheNextLineOrTheEndOrATenthOfASecond) {
+// A display's lines of its first tenth of a second go out with the next line
+// after it, or at its end; later ones at once.
+TEST_F(ReportTest, ConsoleProgressLinesOfAQuickDisplayGoOutTogether) {
     reporter_set(stderr_reporter());
     testing::internal::CaptureStderr();
     {
         ProgressWindow progress(" Loading ", 11);
         for (int step = 0; step <= 3; ++step) progress.set(step);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a quick display writes at its end";
-        testing::internal::CaptureStderr();
         clock_advance_ms(99);
         progress.set(4);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         testing::internal::CaptureStderr();
-        clock_advance_ms(1);
-        progress.set(5);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "talox: Loading 0%\ntalox: Loading 10%\ntalox: Loading 20%\ntalox: Loading 30%\n"
-                  "talox: Loading 40%\ntalox: Loading 50%\n");
-        testing::internal::CaptureStderr();
-        progress.set(6);
-        message_box("Disk full.", nullptr, BUTTONS_OK);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Loading 60%\ntalox: Disk full.\n");
-        testing::internal::CaptureStderr();
-        progress.set(7);
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Loading 70%\n") << "the display's end writes the rest";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "talox: Loading 0%\ntalox: Loading 10%\ntalox: Loading 20%\ntalox: Loading 30%\n"
+              "talox: Loading 40%\n")
+        << "the display's end writes them";
+    testing::internal::CaptureStderr();
+    {
+        ProgressWindow progress(" Saving ", 11);
+        progress.set(1);
+        message_box("Disk full.", nullptr, BUTTONS_OK);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "talox: Saving 0%\ntalox: Saving 10%\ntalox: Disk full.\n");
+        testing::internal::CaptureStderr();
+        progress.set(2);
+        clock_advance_ms(100);
+        progress.set(3);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Saving 20%\ntalox: Saving 30%\n");
+        testing::internal::CaptureStderr();
+        progress.set(4);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "talox: Saving 40%\n") << "a slow display's lines at once";
+        testing::internal::CaptureStderr();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
