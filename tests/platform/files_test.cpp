@@ -555,4 +555,21 @@ TEST(Text, HexAndPrintable) {
     EXPECT_EQ(printable_text("a\x1b[1m\x07z\x7f\xc3\xa9"), "a?[1m?z?\xc3\xa9");
 }
 
+TEST_F(FilesTest, FileTextReadsAWholeFileInLines) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\n";
+    write("long.txt", text);
+    EXPECT_EQ(file_text(path("long.txt").c_str()), text);
+    EXPECT_EQ(file_text(path("missing").c_str()), "");
+    // A /proc file tells no size, yet is read to its end.
+    EXPECT_EQ(file_text("/proc/self/status").rfind("Name:", 0), 0u);
+
+    std::vector<std::string> lines;
+    const auto take = [&](std::string_view line) { lines.emplace_back(line); };
+    for_each_line("a\n\nb", take);
+    for_each_line("c\n", take);
+    for_each_line("", take);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "", "b", "c"}));
+}
+
 }  // namespace

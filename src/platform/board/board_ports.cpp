@@ -1,7 +1,6 @@
 #include "platform/board/board_ports.h"
 
 #include <cstdio>
-#include <sstream>
 
 #include "platform/system/text.h"
 
@@ -50,23 +49,25 @@ std::string rights_message(Step step, int error, const Rights& rights) {
 }
 
 std::string mtrr_warning(const std::string& mtrr) {
-    std::istringstream lines(mtrr);
-    for (std::string line; std::getline(lines, line);) {
+    std::string warning;
+    for_each_line(mtrr, [&](std::string_view text) {
+        if (!warning.empty()) return;
+        const std::string line(text);
         unsigned long base = 0, size = 0;
         char unit = 0;
         char type[32] = "";
         if (std::sscanf(line.c_str(), "reg%*d: base=0x%lx (%*[^)]), size=%lu%cB, count=%*d: %31s", &base, &size, &unit,
                         type) != 4)
-            continue;
+            return;
         const unsigned long bytes = size << (unit == 'K' ? 10 : unit == 'M' ? 20 : unit == 'G' ? 30 : 0);
         const bool over = base < WINDOW_END && base + bytes > WINDOW_FIRST;
         if (over && std::string(type) != "uncachable")
-            return "/proc/mtrr marks a range holding the board windows " + hex_text(WINDOW_FIRST) + "h-" +
-                   hex_text(WINDOW_END - 1) + "h " + type +
-                   ": unless the BIOS's fixed-range MTRRs keep them uncached, board memory is cached and reads "
-                   "may be stale (see the README).";
-    }
-    return {};
+            warning = "/proc/mtrr marks a range holding the board windows " + hex_text(WINDOW_FIRST) + "h-" +
+                      hex_text(WINDOW_END - 1) + "h " + type +
+                      ": unless the BIOS's fixed-range MTRRs keep them uncached, board memory is cached and reads "
+                      "may be stale (see the README).";
+    });
+    return warning;
 }
 
 }  // namespace board_ports
@@ -80,19 +81,11 @@ std::string mtrr_warning(const std::string& mtrr) {
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/system/program.h"
 
 namespace {
 
 using namespace board_ports;
-
-std::string read_text(const char* path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 void release_ports() { ioperm(PORT_FIRST, PORT_COUNT, 0); }
 
@@ -121,7 +114,7 @@ public:
             rights.rawio = (data[CAP_TO_INDEX(CAP_SYS_RAWIO)].effective & CAP_TO_MASK(CAP_SYS_RAWIO)) != 0;
         rights.memory_writable = access("/dev/mem", R_OK | W_OK) == 0;
         // The active mode is the bracketed word: "none [integrity] confidentiality".
-        const std::string text = read_text("/sys/kernel/security/lockdown");
+        const std::string text = file_text("/sys/kernel/security/lockdown");
         const size_t open = text.find('['), close = text.find(']');
         if (open != std::string::npos && close != std::string::npos && open < close) {
             const std::string mode = text.substr(open + 1, close - open - 1);
@@ -129,7 +122,7 @@ public:
         }
         return rights;
     }
-    std::string mtrr() { return read_text("/proc/mtrr"); }
+    std::string mtrr() { return file_text("/proc/mtrr"); }
 
     void drop_rawio() {
         prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_RAWIO, 0, 0);

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <ostream>
 #include <vector>
 
 #include <unistd.h>
@@ -551,19 +550,6 @@ struct SimBoard::Impl {
         if (!within_access) registers.flush(RegisterFile::Paging::Later);
     }
 };
-
-std::ostream& operator<<(std::ostream& os, const SimPortAccess& access) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s %03Xh %02Xh", access.out ? "out" : "in", access.port, access.value);
-    return os << text;
-}
-
-std::ostream& operator<<(std::ostream& os, const SimWindowAccess& access) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%s %04Xh:%04Xh %zu", access.write ? "write" : "read", access.segment,
-                  access.offset, access.count);
-    return os << text;
-}
 
 SimBoard::SimBoard(const std::string& dir) : impl_(std::make_unique<Impl>()) {
     impl_->dir = dir;

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string_view>
 
 #include <dirent.h>
@@ -13,6 +11,7 @@
 
 #include "platform/system/file_guard.h"
 #include "platform/system/path.h"
+#include "platform/system/text.h"
 
 bool dir_list(const std::string& dir, std::vector<DirEntry>& out) {
     out.clear();
@@ -72,18 +71,19 @@ std::vector<std::string> removable_mounts(const std::string& mounts_text) {
     // heap of its own, which the main screen's bell would take for a leak.
     static constexpr std::string_view PLACES[] = {"/media/", "/mnt/", "/run/media/"};
     std::vector<std::string> out;
-    std::istringstream lines(mounts_text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream fields(line);
-        std::string device, point;
-        if (!(fields >> device >> point)) continue;
-        point = unescape_mount(point);
+    for_each_line(mounts_text, [&](std::string_view line) {
+        // The mount point is the second field.
+        constexpr std::string_view BLANKS = " \t";
+        const size_t device = line.find_first_not_of(BLANKS);
+        const size_t after_device = line.find_first_of(BLANKS, device);
+        const size_t from = line.find_first_not_of(BLANKS, after_device);
+        if (from == std::string_view::npos) return;
+        const std::string point = unescape_mount(std::string(line.substr(from, line.find_first_of(BLANKS, from) - from)));
         const bool removable = std::any_of(std::begin(PLACES), std::end(PLACES), [&](std::string_view place) {
             return point.size() > place.size() && point.compare(0, place.size(), place) == 0;
         });
         if (removable && std::find(out.begin(), out.end(), point) == out.end()) out.push_back(point);
-    }
+    });
     return out;
 }
 
@@ -91,10 +91,7 @@ std::vector<std::string> drive_list() {
     std::vector<std::string> out{"/"};
     const std::string home = home_dir();
     if (home != "/") out.push_back(home);
-    std::ifstream mounts("/proc/mounts");
-    std::stringstream text;
-    text << mounts.rdbuf();
-    for (const std::string& point : removable_mounts(text.str())) {
+    for (const std::string& point : removable_mounts(file_text("/proc/mounts"))) {
         if (std::find(out.begin(), out.end(), point) == out.end()) out.push_back(point);
     }
     return out;
