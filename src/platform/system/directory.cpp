@@ -78,7 +78,8 @@ std::vector<std::string> removable_mounts(const std::string& mounts_text) {
         const size_t after_device = line.find_first_of(BLANKS, device);
         const size_t from = line.find_first_not_of(BLANKS, after_device);
         if (from == std::string_view::npos) return;
-        const std::string point = unescape_mount(std::string(line.substr(from, line.find_first_of(BLANKS, from) - from)));
+        const std::string point =
+            unescape_mount(std::string(line.substr(from, line.find_first_of(BLANKS, from) - from)));
         const bool removable = std::any_of(std::begin(PLACES), std::end(PLACES), [&](std::string_view place) {
             return point.size() > place.size() && point.compare(0, place.size(), place) == 0;
         });
